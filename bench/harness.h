@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/store.h"
+
+struct sqlite3;
+
+namespace rentora::bench {
+
+// One database of the bench: `films` films with three actors and one open
+// rental each, and 200k members.
+struct benchdb {
+    store& db;
+    int films;
+};
+
+// An action timed two ways: through the program's own code, and as the raw
+// engine floor doing the same statements with the same opens.
+struct action {
+    std::string name;
+    std::function<void(benchdb&, int run)> ours;
+    std::function<void(benchdb&, int run)> floor;
+    int runs = 200;
+    bool grows = false;  // its result grows with the catalogue, so growth is not a goal
+};
+
+// Opens cd.mdb with the raw key, exactly as the program does, for a floor.
+sqlite3* rawopen(benchdb& b);
+void rawclose(sqlite3* db);
+// Runs one statement on a raw connection, stepping through every row.
+void rawexec(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {});
+
+// Each area adds its actions here; bench.cpp calls them all.
+void data_actions(std::vector<action>& out);
+void counter_actions(std::vector<action>& out);
+void catalogue_actions(std::vector<action>& out);
+void people_actions(std::vector<action>& out);
+
+}  // namespace rentora::bench

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+
+#include "shell/controls.h"
+
+namespace rentora {
+
+// The counter's controls on the main window's frame `xsgp`.
+struct counterform {
+    std::array<control, 2> txtselect;  // film name, customer name
+    std::array<control, 13> txtinfo;   // members 0, 1, 3 to 9 and 12 exist
+    listcontrol lstinfo;               // the film's actors
+    control Label2{"借盘时期：", false};
+    control Text1{"", false};          // borrow date, shown on the return tab only
+    control Label1{"销售光盘"};         // the action label; its caption picks the operation
+    std::uint32_t pdcolour = colour::windowtext;
+
+    // The txtinfo members that exist, in the order the lookup fills them.
+    static constexpr std::array<int, 10> filmfields = {0, 1, 3, 4, 5, 6, 8, 9, 7, 12};
+
+    // Empties everything a lookup fills: the film fields, the date and the actors.
+    void clearfilm() {
+        for (int i : filmfields) txtinfo[i].text.clear();
+        Text1.text.clear();
+        lstinfo.items.clear();
+        lstinfo.selected = -1;
+    }
+};
+
+}  // namespace rentora

@@ -1,0 +1,115 @@
+#include "data/dbconn.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include "data/dberror.h"
+
+namespace rentora {
+
+void raise_engine(sqlite3* db, int rc, const std::string& context) {
+    const std::string message = context + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB) throw dberror(dberror::kind::wrongkey, message, rc);
+    if (primary == SQLITE_CANTOPEN) throw dberror(dberror::kind::missing, message, rc);
+    throw dberror(dberror::kind::engine, message, rc);
+}
+
+std::string quoteid(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+dbstmt::dbstmt(sqlite3* db, const std::string& sql, const dbparams& params) : db_(db) {
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) raise_engine(db, rc, "prepare");
+    bind(params);
+}
+
+void dbstmt::rebind(const dbparams& params) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    bind(params);
+}
+
+void dbstmt::bind(const dbparams& params) {
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const int at = static_cast<int>(i) + 1;
+        int brc = SQLITE_OK;
+        const dbvalue& v = params[i];
+        if (std::holds_alternative<std::monostate>(v)) {
+            brc = sqlite3_bind_null(stmt_, at);
+        } else if (const auto* s = std::get_if<std::string>(&v)) {
+            brc = sqlite3_bind_text(stmt_, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        } else if (const auto* n = std::get_if<long long>(&v)) {
+            brc = sqlite3_bind_int64(stmt_, at, *n);
+        } else {
+            brc = sqlite3_bind_double(stmt_, at, std::get<double>(v));
+        }
+        if (brc != SQLITE_OK) {
+            raise_engine(db_, brc, "bind");
+        }
+    }
+}
+
+dbstmt::~dbstmt() {
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+dbstmt::dbstmt(dbstmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+
+dbstmt& dbstmt::operator=(dbstmt&& other) noexcept {
+    if (this != &other) {
+        if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+bool dbstmt::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    raise_engine(db_, rc, "step");
+}
+
+int dbstmt::columns() const { return sqlite3_column_count(stmt_); }
+
+std::string dbstmt::name(int column) const {
+    const char* n = sqlite3_column_name(stmt_, column);
+    return n != nullptr ? n : "";
+}
+
+std::optional<std::string> dbstmt::get(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return std::string(text != nullptr ? text : "", static_cast<std::size_t>(size));
+}
+
+long long dbstmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+void dbstmt::reset() {
+    if (stmt_ != nullptr) sqlite3_reset(stmt_);
+}
+
+dbconn::~dbconn() {
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+int dbconn::execute(const std::string& sql, const dbparams& params) {
+    dbstmt stmt(db_, sql, params);
+    while (stmt.step()) {
+    }
+    return sqlite3_changes(db_);
+}
+
+long long dbconn::lastrowid() const { return sqlite3_last_insert_rowid(db_); }
+
+}  // namespace rentora

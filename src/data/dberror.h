@@ -1,0 +1,34 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace rentora {
+
+// Every failure of the store reaches the screens as one of these; the screen
+// decides what the user is told (see describe()).
+class dberror : public std::runtime_error {
+public:
+    enum class kind {
+        missing,   // cd.mdb is not in the program's folder
+        wrongkey,  // the file is encrypted with another password
+        notadb,    // the file is not a database of ours at all
+        misuse,    // the link was used out of order (opendb on an open link, ...)
+        engine,    // anything else the engine reported
+    };
+
+    dberror(kind k, const std::string& message, int code = 0)
+        : std::runtime_error(message), kind_(k), code_(code) {}
+
+    kind what_kind() const { return kind_; }
+    int code() const { return code_; }
+
+private:
+    kind kind_;
+    int code_;
+};
+
+// The Chinese text that tells a shop owner what went wrong.
+std::string describe(const dberror& e);
+
+}  // namespace rentora

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/filmrecord.h"
+#include "data/gridrows.h"
+
+namespace rentora {
+
+class store;
+
+// The updatable cursor of a link (`myrec`): the rows of one query over one
+// table, read one at a time as the caller moves, never all at once.
+class recordset {
+public:
+    bool isopen() const { return open_; }
+    bool eof() const;
+
+    // A column of the current row by name; Null is told apart from text.
+    std::optional<std::string> get(std::string_view column) const;
+    // The same, with Null read as empty text.
+    std::string text(std::string_view column) const;
+    // Holds a value for the current (or new) row until update().
+    void set(std::string_view column, dbvalue value);
+
+    void addnew();   // a new row becomes current; update() stores it
+    void update();   // stores the new or changed row; nothing pending does nothing
+    void remove();   // deletes the current row at once
+    void movenext();
+    void movelast();
+
+    const std::vector<std::string>& fields() const { return columns_; }
+    // Every row of the query, from the first, for the result grid.
+    gridrows copyall() const;
+
+private:
+    friend class dblink;
+    enum class rowstate { none, current, added, deleted };
+
+    void open(std::shared_ptr<dbconn> conn, const std::string& sql, const dbparams& params);
+    void close();
+    void fetch();
+    int index(std::string_view column) const;
+    void require_row(const char* what) const;
+
+    std::shared_ptr<dbconn> conn_;
+    std::string table_;
+    std::string sql_;      // the caller's query
+    std::string body_;     // "from ... where ..." of it, for the rowid forms
+    dbparams params_;
+    dbstmt stmt_;
+    std::vector<std::string> columns_;
+    std::vector<std::optional<std::string>> values_;
+    std::vector<std::optional<dbvalue>> pending_;
+    long long rowid_ = 0;
+    rowstate state_ = rowstate::none;
+    bool open_ = false;
+    bool exhausted_ = false;
+};
+
+// `mycon`: statements without rows on the link's connection.
+class connection {
+public:
+    bool isopen() const { return conn_ != nullptr; }
+    int execute(const std::string& sql, const dbparams& params = {});
+
+private:
+    friend class dblink;
+    std::shared_ptr<dbconn> conn_;
+};
+
+// One connection and one cursor, opened for one query and closed again.
+// Values always travel as bound parameters.
+class dblink {
+public:
+    explicit dblink(store& s);
+    ~dblink();
+    dblink(const dblink&) = delete;
+    dblink& operator=(const dblink&) = delete;
+
+    // Opens the connection and the cursor on `dbstring`. Fails on a link that
+    // is still open. A failed open leaves the link closed again.
+    void opendb(const std::string& dbstring, const dbparams& params = {});
+    void closedb();
+    bool isopen() const { return mycon.isopen(); }
+
+    // The catalogue's writers: `sele` is "光盘信息" (the film row) or "演员"
+    // (its actor rows); any other text does nothing.
+    void add(const std::string& sele, const filmrecord& rec);
+    void modi(const std::string& sele, const filmrecord& rec);
+
+    store& owner() const { return *store_; }
+
+    connection mycon;
+    recordset myrec;
+
+private:
+    store* store_;
+    std::unique_ptr<dblink> inner_;
+};
+
+}  // namespace rentora
+
+namespace rentora {
+
+// Closes a link on every way out of an action, the failing ones included.
+class dbclose {
+public:
+    explicit dbclose(dblink& link) : link_(link) {}
+    ~dbclose() {
+        if (link_.isopen()) link_.closedb();
+    }
+    dbclose(const dbclose&) = delete;
+    dbclose& operator=(const dbclose&) = delete;
+
+private:
+    dblink& link_;
+};
+
+}  // namespace rentora

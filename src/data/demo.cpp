@@ -1,0 +1,87 @@
+#include "data/demo.h"
+
+#include <array>
+#include <cstdio>
+
+#include "data/dbconn.h"
+#include "data/passwords.h"
+#include "data/schema.h"
+#include "data/store.h"
+
+namespace rentora {
+
+namespace {
+
+const std::array<const char*, 8> genres = {"动作", "喜剧", "爱情", "科幻", "恐怖", "动画", "纪录", "剧情"};
+const std::array<const char*, 4> formats = {"DVD", "VCD", "蓝光", "CD"};
+const std::array<const char*, 5> languages = {"国语", "粤语", "英语", "日语", "法语"};
+const std::array<const char*, 12> surnames = {"张", "王", "李", "赵", "刘", "陈", "杨", "黄", "周", "吴", "徐", "孙"};
+
+std::string padded(const char* prefix, int i, int width) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%0*d", prefix, width, i);
+    return buf;
+}
+
+std::string person(int i) { return std::string(surnames[i % surnames.size()]) + padded("", i, 4); }
+
+bool empty_table(dbconn& c, const std::string& t) {
+    dbstmt q(c.handle(), "select count(*) from " + quoteid(t));
+    q.step();
+    return q.integer(0) == 0;
+}
+
+}  // namespace
+
+std::string demo_number(int i) { return padded("F", i, 7); }
+std::string demo_name(int i) { return padded("影片", i, 7); }
+std::string demo_member(int i) { return padded("会员", i, 6); }
+
+void init_database(store& s, const std::string& admin, const std::string& password) {
+    create_database(s);
+    auto conn = s.connect();
+    const std::string hash = hashpw(password, s.cost());
+    conn->execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
+                  {dbvalue(admin), dbvalue(hash), dbvalue(hashpw(password, s.cost()))});
+}
+
+void fill_demo(store& s, const demosize& size) {
+    auto conn = s.connect();
+    conn->execute("begin");
+    if (empty_table(*conn, "影片类型")) {
+        for (const char* g : genres) conn->execute("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
+        for (const char* f : formats) conn->execute("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
+        for (const char* l : languages) conn->execute("insert into 影片语言 values (?)", {dbvalue(std::string(l))});
+        conn->execute("update 自定义 set 购买价格 = 30, 出租价格 = 5");
+    }
+    dbstmt film(conn->handle(), "insert into 影片资料 values (?,?,?,?,?,?,?,?,?,?,?,?)");
+    dbstmt actor(conn->handle(), "insert into 演员 values (?, ?)");
+    dbstmt rental(conn->handle(), "insert into 客户日志 values (?, ?, ?)");
+    dbstmt member(conn->handle(), "insert into 客户 values (?, ?, ?, ?, ?)");
+    for (int i = 1; i <= size.films; ++i) {
+        const std::string number = demo_number(i);
+        film.rebind({dbvalue(number), dbvalue(demo_name(i)), dbvalue(80LL + i % 80),
+                       dbvalue(person(i % demo_directors)), dbvalue(1980LL + i % 45),
+                       dbvalue("第" + std::to_string(i) + "部演示影片的介绍。"), dbvalue(20LL + i % 30),
+                       dbvalue(std::string(genres[i % genres.size()])), dbvalue(std::string(languages[i % languages.size()])),
+                       dbvalue(std::string(formats[i % formats.size()])), dbvalue(3LL + i % 5), dbvalue(3LL + i % 5)});
+        film.step();
+        for (int a = 0; a < 3; ++a) {
+            actor.rebind({dbvalue(person(1000 + i * 3 + a)), dbvalue(number)});
+            actor.step();
+        }
+        if (size.members > 0) {
+            rental.rebind({dbvalue(demo_member(1 + i % size.members)), dbvalue(number),
+                             dbvalue(padded("2026-12-", 1 + i % 20, 2))});
+            rental.step();
+        }
+    }
+    for (int m = 1; m <= size.members; ++m) {
+        member.rebind({dbvalue(std::to_string(m)), dbvalue(demo_member(m)), dbvalue(padded("1380000", m, 4)),
+                         dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
+        member.step();
+    }
+    conn->execute("commit");
+}
+
+}  // namespace rentora

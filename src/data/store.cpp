@@ -1,0 +1,130 @@
+#include "data/store.h"
+
+#include <openssl/evp.h>
+#include <sodium.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <array>
+#include <fstream>
+
+#include "data/dbconn.h"
+#include "data/dberror.h"
+
+namespace rentora {
+
+namespace {
+
+constexpr int kdf_iterations = 64000;  // SQLCipher 3's default for a passphrase
+constexpr std::size_t salt_size = 16;
+
+std::string hex(const unsigned char* data, std::size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 0xf];
+    }
+    return out;
+}
+
+}  // namespace
+
+pwcost pwcost::interactive() {
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+pwcost pwcost::minimum() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
+
+store::store(std::filesystem::path folder, std::string password, pwcost cost)
+    : folder_(std::move(folder)), password_(std::move(password)), cost_(cost) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
+}
+
+store::~store() { sodium_memzero(password_.data(), password_.size()); }
+
+void store::setpassword(std::string password) {
+    password_ = std::move(password);
+    keys_.clear();
+}
+
+std::string store::rawkey(const std::string& salt) {
+    if (auto it = keys_.find(salt); it != keys_.end()) return it->second;
+    std::array<unsigned char, 32> key{};
+    if (PKCS5_PBKDF2_HMAC_SHA1(password_.data(), static_cast<int>(password_.size()),
+                               reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                               kdf_iterations, static_cast<int>(key.size()), key.data()) != 1) {
+        throw dberror(dberror::kind::engine, "key derivation failed");
+    }
+    ++derivations_;
+    std::string raw = "x'" + hex(key.data(), key.size()) +
+                      hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size()) + "'";
+    sodium_memzero(key.data(), key.size());
+    return keys_.emplace(salt, std::move(raw)).first->second;
+}
+
+std::shared_ptr<dbconn> store::connect() {
+    const auto path = file();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw dberror(dberror::kind::missing, "no database file at " + path.string());
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string salt(salt_size, '\0');
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
+        if (!in) throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
+    }
+    // An encrypted file is a whole number of pages and has no plain SQLite header.
+    if (ec || size < 512 || size % 512 != 0 || salt.compare(0, 15, "SQLite format 3") == 0) {
+        throw dberror(dberror::kind::notadb, "not an encrypted database: " + path.string());
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    auto conn = std::make_shared<dbconn>(db);
+    if (rc != SQLITE_OK) raise_engine(db, rc, "open");
+    const std::string& key = rawkey(salt);
+    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+        raise_engine(db, SQLITE_ERROR, "key");
+    }
+    sqlite3_busy_timeout(db, 2000);
+    return conn;
+}
+
+dbtxn::dbtxn(store& s) : store_(s) {
+    if (store_.txn_) {
+        done_ = true;  // an inner action joins the transaction that is already running
+        return;
+    }
+    auto conn = store_.connect();
+    conn->execute("BEGIN IMMEDIATE");
+    store_.txn_ = std::move(conn);
+}
+
+dbtxn::~dbtxn() {
+    if (done_) return;
+    auto conn = std::move(store_.txn_);
+    try {
+        conn->execute("ROLLBACK");
+    } catch (const dberror&) {
+        // The connection closes below; the engine undoes the rest from its journal.
+    }
+}
+
+void dbtxn::commit() {
+    if (done_) return;
+    done_ = true;
+    auto conn = std::move(store_.txn_);
+    try {
+        conn->execute("COMMIT");
+    } catch (const dberror&) {
+        try {
+            conn->execute("ROLLBACK");
+        } catch (const dberror&) {
+        }
+        throw;
+    }
+}
+
+}  // namespace rentora

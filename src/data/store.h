@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+struct sqlite3;
+
+namespace rentora {
+
+// Work factor of the Argon2id password hashes. The product uses libsodium's
+// interactive limits; tests pass the minimum ones so that the suite stays fast.
+struct pwcost {
+    unsigned long long ops;
+    std::size_t mem;
+    static pwcost interactive();
+    static pwcost minimum();
+};
+
+class dbconn;
+
+// The database file of one program folder: where it is, its password, and the
+// SQLCipher keys already derived for it. Handed to every dblink.
+class store {
+public:
+    store(std::filesystem::path folder, std::string password, pwcost cost = pwcost::interactive());
+    ~store();
+    store(const store&) = delete;
+    store& operator=(const store&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path file() const { return folder_ / "cd.mdb"; }
+    const std::string& password() const { return password_; }
+    void setpassword(std::string password);
+    const pwcost& cost() const { return cost_; }
+
+    // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt, not per open.
+    std::string rawkey(const std::string& salt);
+    std::size_t derivations() const { return derivations_; }
+
+    // Opens the file, ready for statements. Throws dberror.
+    std::shared_ptr<dbconn> connect();
+
+    // While a transaction runs, every link of this store works on its connection.
+    std::shared_ptr<dbconn> transaction_connection() const { return txn_; }
+
+private:
+    friend class dbtxn;
+    std::filesystem::path folder_;
+    std::string password_;
+    pwcost cost_;
+    std::map<std::string, std::string> keys_;
+    std::size_t derivations_ = 0;
+    std::shared_ptr<dbconn> txn_;
+};
+
+// One action's steps as one transaction: every link of the store joins it,
+// commit() keeps them, and leaving the scope without commit() undoes them.
+class dbtxn {
+public:
+    explicit dbtxn(store& s);
+    ~dbtxn();
+    dbtxn(const dbtxn&) = delete;
+    dbtxn& operator=(const dbtxn&) = delete;
+    void commit();
+
+private:
+    store& store_;
+    bool done_ = false;
+};
+
+}  // namespace rentora

@@ -1,0 +1,52 @@
+#include "shell/login.h"
+
+#include "data/dberror.h"
+#include "data/passwords.h"
+#include "data/store.h"
+#include "shell/ports.h"
+
+namespace rentora {
+
+loadma::loadma(context& ctx) : ctx_(ctx) {
+    Text1[0].text.clear();
+    Text1[1].text.clear();
+}
+
+bool loadma::keypress(int, char32_t key) {
+    if (key != U'\r') return false;
+    return qd_click();
+}
+
+bool loadma::qd_click() {
+    if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
+    dblink& link = *link_;
+    const std::string& typed = Text1[1].text;
+    try {
+        dbclose closer(link);
+        link.opendb("select * from 管理员 where 名字 = ?", {dbvalue(Text1[0].text)});
+        for (; !link.myrec.eof(); link.myrec.movenext()) {
+            const std::string stored = link.myrec.text("密码");
+            const bool hashed = ishash(stored);
+            // Plain passwords of older files compare as the engine's text equality did.
+            if (hashed ? !verifyhash(stored, typed) : !equal_nocase(stored, typed)) continue;
+            if (!hashed) {
+                // The first good login of an older account replaces its plain passwords with hashes.
+                link.myrec.set("密码", hashpw(typed, ctx_.db.cost()));
+                const std::string unlock = link.myrec.text("解屏密码");
+                if (!ishash(unlock)) link.myrec.set("解屏密码", hashpw(unlock, ctx_.db.cost()));
+                link.myrec.update();
+            }
+            ctx_.shared.curadmin = link.myrec.text("名字");
+            return true;
+        }
+    } catch (const dberror& e) {
+        ctx_.msg.show(describe(e), icon::information);
+        return false;
+    }
+    ctx_.msg.show("没有此用户！！！", icon::information);
+    return false;
+}
+
+std::string loadma::status() const { return "当前的管理员：" + ctx_.shared.curadmin; }
+
+}  // namespace rentora

@@ -1,0 +1,125 @@
+#include "shell/mainwin.h"
+
+#include <stdexcept>
+
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "shell/access.h"
+#include "shell/ports.h"
+
+namespace rentora {
+
+const std::vector<commandinfo>& commands() {
+    static const std::vector<commandinfo> all = {
+        {command::backup, "[ 备份数据库 ]", "", screen::backup, true},
+        {command::restore, "[ 恢复数据库 ]", "", screen::restore, true},
+        {command::setff, "[ 设置基本数据 ]", "", screen::setff, true},
+        {command::quit, "[ 退出 ]", "", screen::about, false},
+        {command::addcd, "[ 添加光盘 ]", "添加光盘", screen::cdm, false},
+        {command::modicd, "[ 修改光盘 ]", "修改光盘", screen::cdm, false},
+        {command::delcd, "[ 删除光盘 ]", "删除光盘", screen::cdm, false},
+        {command::querycd, "[ 光盘查询 ]", "光盘查询", screen::cdm, false},
+        {command::addadmin, "[ 添加管理员 ]", "添加管理员", screen::manger, true},
+        {command::modiadmin, "[ 修改管理员 ]", "修改管理员", screen::manger, true},
+        {command::deladmin, "[ 删除管理员 ]", "删除管理员", screen::manger, true},
+        {command::queryadmin, "[ 管理员查询 ]", "管理员查询", screen::manger, true},
+        {command::addmember, "[ 添加新会员 ]", "添加新会员", screen::user, false},
+        {command::modimember, "[ 修改会员 ]", "修改会员", screen::user, false},
+        {command::delmember, "[ 删除会员 ]", "删除会员", screen::user, false},
+        {command::querymember, "[ 查询会员 ]", "查询会员", screen::user, false},
+        {command::intro, "[ 软件简介 ]", "", screen::helpf, false},
+        {command::about, "[ 关于 ]", "", screen::about, false},
+        {command::tbquery, "查询影片", "光盘查询", screen::cdm, false},
+        {command::tbmember, "会员查询", "查询会员", screen::user, false},
+        {command::tblock, "锁屏系统启动", "", screen::sp, false},
+        {command::tbabout, "关于", "", screen::about, false},
+        {command::pd, "判断是否为会员", "查询会员", screen::user, false},
+    };
+    return all;
+}
+
+const commandinfo& info(command c) {
+    for (const auto& i : commands()) {
+        if (i.id == c) return i;
+    }
+    throw std::logic_error("unknown command");
+}
+
+const std::vector<menuentry>& menubar() {
+    static const std::vector<menuentry> bar = [] {
+        auto item = [](command c) { return &info(c); };
+        return std::vector<menuentry>{
+            {"||", {}},
+            {"系统配置", {item(command::backup), item(command::restore), nullptr, item(command::setff), nullptr,
+                          item(command::quit)}},
+            {"||", {}},
+            {"光盘管理", {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd)}},
+            {"||", {}},
+            {"操作员管理", {item(command::addadmin), item(command::modiadmin), item(command::deladmin),
+                            item(command::queryadmin)}},
+            {"||", {}},
+            {"客户管理", {item(command::addmember), item(command::modimember), item(command::delmember),
+                          item(command::querymember)}},
+            {"||", {}},
+            {"帮助", {item(command::intro), item(command::about)}},
+            {"||", {}},
+        };
+    }();
+    return bar;
+}
+
+mainwin::mainwin(context& ctx, openerport& opener) : ctx_(ctx), opener_(opener) {}
+
+mainwin::~mainwin() = default;
+
+dblink& mainwin::link() {
+    if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
+    return *link_;
+}
+
+void mainwin::loaded() {
+    ctx_.shared.curop = "销售光盘";
+    counter.Label1.text = "销售光盘";
+    status = "当前的管理员：" + ctx_.shared.curadmin;
+}
+
+void mainwin::run(command c) {
+    const commandinfo& what = info(c);
+    if (c == command::quit) {
+        opener_.quit();
+        return;
+    }
+    if (what.senior) {
+        // The level is read at each command, so that a change on the
+        // administrator screen takes effect at once.
+        bool allowed = false;
+        try {
+            allowed = issenior(link(), ctx_.shared.curadmin);
+        } catch (const dberror& e) {
+            ctx_.msg.show(describe(e), icon::information);
+            return;
+        }
+        if (!allowed) {
+            ctx_.msg.show("对不起，您没有此权限！！！", icon::information);
+            return;
+        }
+    }
+    if (*what.curop != '\0') ctx_.shared.curop = what.curop;
+    opener_.open(what.opens);
+}
+
+void mainwin::tabclick(int tab) {
+    if (tab < 1 || tab > 3) return;
+    tab_ = tab;
+    counter.Label1.text = tabs[tab - 1];
+    ctx_.shared.curop = tabs[tab - 1];
+    counter.clearfilm();
+    counter.Label2.visible = tab == 3;
+    counter.Text1.visible = tab == 3;
+}
+
+void mainwin::pd_hover() { counter.pdcolour = colour::blue; }
+
+void mainwin::xsgp_hover() { counter.pdcolour = colour::black; }
+
+}  // namespace rentora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace rentora {
+
+enum class icon { information, question };
+
+// Every outcome the user sees is one modal message; tests read them here.
+class msgport {
+public:
+    virtual ~msgport() = default;
+    virtual void show(const std::string& text, icon kind) = 0;
+};
+
+// Today's date, and how a stored date is shown.
+class clockport {
+public:
+    virtual ~clockport() = default;
+    virtual std::string today() const = 0;                            // YYYY-MM-DD
+    virtual std::string shortdate(const std::string& iso) const = 0;  // the platform's short form
+};
+
+// The platform's folder picker; nothing when the user cancels.
+class folderport {
+public:
+    virtual ~folderport() = default;
+    virtual std::optional<std::string> pick(const std::string& title) = 0;
+};
+
+// A repeating timer; the screen that owns it gets `tick` called.
+class tickport {
+public:
+    virtual ~tickport() = default;
+    virtual void start(int interval_ms, std::function<void()> tick) = 0;
+    virtual void stop() = 0;
+};
+
+}  // namespace rentora

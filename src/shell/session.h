@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace rentora {
+
+class store;
+class msgport;
+class clockport;
+class folderport;
+
+// The two values the screens share.
+struct session {
+    std::string curop;     // the current operation, which tells a screen its mode
+    std::string curadmin;  // the 名字 of the administrator who logged in, as stored
+};
+
+// What every screen is handed: the database, the shared values and the ports.
+struct context {
+    store& db;
+    session& shared;
+    msgport& msg;
+    clockport& clock;
+    folderport& folders;
+};
+
+}  // namespace rentora

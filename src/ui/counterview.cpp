@@ -1,0 +1,174 @@
+#include "ui/counterview.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTabBar>
+
+#include "ui/widgets.h"
+
+namespace rentora::ui {
+
+namespace {
+
+struct fieldplace {
+    int index;
+    const char* label;
+    int x, y;
+};
+
+// Left column: number, name, director, year, length; right column: language,
+// genre, format, stock; the description runs below.
+const fieldplace places[] = {
+    {0, "影片编号：", 20, 80},  {1, "影片名称：", 20, 110},  {3, "导    演：", 20, 140},
+    {4, "发行年度：", 20, 170}, {5, "时间长度：", 20, 200},  {6, "影片语言：", 250, 80},
+    {8, "影片类型：", 250, 110}, {9, "影片格式：", 250, 140}, {12, "影片总数：", 250, 170},
+};
+
+}  // namespace
+
+counterview::counterview(mainwin& win, QWidget* parent)
+    : QWidget(parent), win_(win), desk_(win.ctx(), win.counter, win.link()) {
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName("TabStrip1");
+    tabs_->setAccessibleName("柜台业务");
+    for (const char* caption : mainwin::tabs) tabs_->addTab(QIcon(":/tab.svg"), caption);
+    tabs_->setGeometry(8, 4, 360, 26);
+    connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+        pullall();
+        win_.tabclick(i + 1);
+        refresh();
+    });
+
+    auto* frame = new QWidget(this);
+    frame->setObjectName("xsgp");
+    frame->setGeometry(8, 32, 720, 380);
+    frame->setMouseTracking(true);
+    setMouseTracking(true);
+
+    const char* selects[2] = {"输入影片名称：", "输入客户姓名："};
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(selects[i], frame);
+        label->setObjectName(QString("Labinfo(%1)").arg(i));
+        label->setGeometry(12 + i * 300, 12, 100, 24);
+        auto* edit = new QLineEdit(frame);
+        name(edit, QString("txtselect(%1)").arg(i), selects[i]);
+        edit->setGeometry(112 + i * 300, 12, 140, 24);
+        label->setBuddy(edit);
+        txtselect_[i] = edit;
+    }
+    auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", frame);
+    search->setObjectName("search(0)");
+    search->move(258, 12);
+    connect(search, &clicklabel::clicked, this, [this] {
+        pullall();
+        desk_.search_click();
+        refresh();
+    });
+
+    pd_ = new clicklabel("判断是否为会员", frame);
+    pd_->setObjectName("pd");
+    QFont f = pd_->font();
+    f.setUnderline(true);
+    pd_->setFont(f);
+    pd_->setGeometry(560, 12, 110, 24);
+    connect(pd_, &clicklabel::hovered, this, [this] {
+        win_.pd_hover();
+        refresh();
+    });
+    connect(pd_, &clicklabel::clicked, this, [this] {
+        pullall();
+        win_.run(command::pd);
+        refresh();
+    });
+
+    for (const auto& p : places) {
+        auto* label = new QLabel(p.label, frame);
+        label->setObjectName(QString("Labinfo(%1)").arg(p.index + 2));
+        label->setGeometry(p.x - 8, p.y - 32, 80, 24);
+        auto* edit = new QLineEdit(frame);
+        name(edit, QString("txtinfo(%1)").arg(p.index), p.label);
+        edit->setGeometry(p.x + 72, p.y - 32, 140, 24);
+        label->setBuddy(edit);
+        txtinfo_[p.index] = edit;
+    }
+    auto* introlabel = new QLabel("影片介绍：", frame);
+    introlabel->setObjectName("Labinfo(9)");
+    introlabel->setGeometry(12, 200, 80, 24);
+    intro_ = new QPlainTextEdit(frame);
+    name(intro_, "txtinfo(7)", "影片介绍：");
+    intro_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    intro_->setGeometry(92, 200, 370, 110);
+    introlabel->setBuddy(intro_);
+
+    auto* actorlabel = new QLabel("演    员：", frame);
+    actorlabel->setObjectName("Labinfo(14)");
+    actorlabel->setGeometry(480, 48, 70, 24);
+    lstinfo_ = new QListWidget(frame);
+    name(lstinfo_, "lstinfo", "演    员：");
+    lstinfo_->setGeometry(550, 48, 150, 150);
+    actorlabel->setBuddy(lstinfo_);
+
+    label2_ = new QLabel("借盘时期：", frame);
+    label2_->setObjectName("Label2");
+    label2_->setGeometry(480, 210, 70, 24);
+    text1_ = new QLineEdit(frame);
+    name(text1_, "Text1", "借盘时期：");
+    text1_->setGeometry(550, 210, 150, 24);
+    label2_->setBuddy(text1_);
+
+    auto* image = backdrop(":/button.svg", QSize(130, 36), frame);
+    image->setObjectName("Image1");
+    image->move(560, 300);
+    label1_ = new clicklabel(QString(), image);
+    label1_->setObjectName("Label1");
+    label1_->setGeometry(28, 6, 96, 24);
+    connect(label1_, &clicklabel::clicked, this, [this] {
+        pullall();
+        desk_.label1_click();
+        refresh();
+    });
+    refresh();
+}
+
+void counterview::pullall() {
+    auto& form = win_.counter;
+    for (int i = 0; i < 2; ++i) pull(txtselect_[i], form.txtselect[i]);
+    for (int i : counterform::filmfields) {
+        if (i == 7) pull(intro_, form.txtinfo[7]);
+        else pull(txtinfo_[i], form.txtinfo[i]);
+    }
+    pull(text1_, form.Text1);
+}
+
+void counterview::refresh() {
+    const auto& form = win_.counter;
+    for (int i = 0; i < 2; ++i) push(txtselect_[i], form.txtselect[i]);
+    for (int i : counterform::filmfields) {
+        if (i == 7) push(intro_, form.txtinfo[7]);
+        else push(txtinfo_[i], form.txtinfo[i]);
+    }
+    push(lstinfo_, form.lstinfo);
+    push(label2_, form.Label2);
+    push(text1_, form.Text1);
+    label1_->setText(qs(form.Label1.text));
+    label1_->setAccessibleName(qs(form.Label1.text));
+    QPalette p = pd_->palette();
+    p.setColor(QPalette::WindowText, tocolour(form.pdcolour));
+    pd_->setPalette(p);
+    if (tabs_->currentIndex() != win_.tab() - 1) {
+        const QSignalBlocker block(tabs_);
+        tabs_->setCurrentIndex(win_.tab() - 1);
+    }
+}
+
+void counterview::mouseMoveEvent(QMouseEvent* e) {
+    // The pointer left `pd` for its surrounding frame.
+    win_.xsgp_hover();
+    refresh();
+    QWidget::mouseMoveEvent(e);
+}
+
+}  // namespace rentora::ui

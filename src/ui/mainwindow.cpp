@@ -1,0 +1,80 @@
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+
+#include "ui/counterview.h"
+#include "ui/menus.h"
+#include "ui/screens.h"
+#include "ui/widgets.h"
+
+namespace rentora::ui {
+
+mainwindow::mainwindow(context& ctx, openerport* opener)
+    : ctx_(ctx), logic_(ctx, opener != nullptr ? *opener : static_cast<openerport&>(*this)) {
+    setObjectName("main");
+    setWindowTitle("Rentora V1.0");
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    const auto run = [this](command c) {
+        logic_.run(c);
+        refresh();
+    };
+    buildmenus(this, run);
+    buildtoolbar(this, run);
+    counter_ = new counterview(logic_, this);
+    setCentralWidget(counter_);
+    panel1_ = new QLabel(this);
+    panel1_->setObjectName("StatusBar1");
+    statusBar()->addWidget(panel1_, 1);
+    statusBar()->setSizeGripEnabled(false);
+    setFixedSize(outer_width, outer_height);
+}
+
+mainwindow::~mainwindow() = default;
+
+void mainwindow::loaded() {
+    logic_.loaded();
+    refresh();
+}
+
+void mainwindow::refresh() {
+    counter_->refresh();
+    panel1_->setText(qs(logic_.status));
+}
+
+void mainwindow::open(rentora::screen s) {
+    switch (s) {
+        case rentora::screen::cdm: show_cdm(this, ctx_); break;
+        case rentora::screen::user: show_user(this, ctx_); break;
+        case rentora::screen::manger: show_manger(this, ctx_); break;
+        case rentora::screen::setff: show_setff(this, ctx_); break;
+        case rentora::screen::sp: show_sp(this, ctx_); break;
+        case rentora::screen::helpf: show_helpf(this, ctx_); break;
+        case rentora::screen::about: show_about(this, ctx_); break;
+        case rentora::screen::backup: run_backup(this, ctx_); break;
+        case rentora::screen::restore: run_restore(this, ctx_); break;
+    }
+}
+
+void mainwindow::quit() { QApplication::exit(0); }
+
+void mainwindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    locksize();
+}
+
+void mainwindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !isMinimized()) locksize();
+}
+
+void mainwindow::locksize() {
+    // The outer size is fixed: the frame the window manager adds is taken off
+    // the inner size, so that the whole window stays 755 x 542.
+    const int dw = frameGeometry().width() - geometry().width();
+    const int dh = frameGeometry().height() - geometry().height();
+    setFixedSize(outer_width - dw, outer_height - dh);
+}
+
+}  // namespace rentora::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "shell/mainwin.h"
+
+class QLabel;
+
+namespace rentora::ui {
+
+class counterview;
+
+// The main window `main`: it assembles the menu bar, the toolbar, the counter
+// and the status bar, and opens the other screens.
+class mainwindow : public QMainWindow, public openerport {
+public:
+    // `opener` shows the screens; by default this window shows them itself.
+    explicit mainwindow(context& ctx, openerport* opener = nullptr);
+    ~mainwindow() override;
+
+    mainwin& logic() { return logic_; }
+    // After the login: the counter in sale mode and the administrator's name shown.
+    void loaded();
+    void refresh();
+
+    void open(rentora::screen s) override;
+    void quit() override;
+
+    static constexpr int outer_width = 755;
+    static constexpr int outer_height = 542;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void locksize();
+
+    context& ctx_;
+    mainwin logic_;
+    counterview* counter_ = nullptr;
+    QLabel* panel1_ = nullptr;
+};
+
+}  // namespace rentora::ui

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/session.h"
+
+class QWidget;
+
+namespace rentora::ui {
+
+// Each screen the main window opens, shown modally over `parent`.
+void show_cdm(QWidget* parent, context& ctx);
+void show_user(QWidget* parent, context& ctx);
+void show_manger(QWidget* parent, context& ctx);
+void show_setff(QWidget* parent, context& ctx);
+void show_sp(QWidget* parent, context& ctx);
+void show_helpf(QWidget* parent, context& ctx);
+void show_about(QWidget* parent, context& ctx);
+void run_backup(QWidget* parent, context& ctx);
+void run_restore(QWidget* parent, context& ctx);
+
+}  // namespace rentora::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "shell/controls.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QWidget;
+
+namespace rentora::ui {
+
+// A label, or a picture, that acts as a button.
+class clicklabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit clicklabel(const QString& text, QWidget* parent = nullptr);
+    // A picture from the resources, scaled to `size`, with a short accessible name.
+    static clicklabel* picture(const QString& resource, QSize size, const QString& name, QWidget* parent);
+
+signals:
+    void clicked();
+    void hovered();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+QString qs(const std::string& s);
+std::string ss(const QString& s);
+QColor tocolour(std::uint32_t colour);
+
+// Copies a control's logic state onto its widget, and the widget's text back.
+void push(QLineEdit* w, const control& c);
+void push(QPlainTextEdit* w, const control& c);
+void push(QLabel* w, const control& c);
+void push(QComboBox* w, const listcontrol& c);
+void push(QListWidget* w, const listcontrol& c);
+void setback(QWidget* w, std::uint32_t colour);
+void pull(QLineEdit* w, control& c);
+void pull(QPlainTextEdit* w, control& c);
+void pull(QComboBox* w, listcontrol& c);
+
+// Names a widget for automation (its control name) and for screen readers.
+void name(QWidget* w, const QString& control, const QString& accessible);
+
+// Passes every character typed into `w` through `accept` first; a refused one
+// never reaches the widget. Keys that type no character are left alone.
+void filterkeys(QWidget* w, std::function<bool(char32_t)> accept);
+
+// Calls `enter` when Enter is typed into `w`; with `consume` the key stops there.
+void onenter(QWidget* w, std::function<void()> enter, bool consume = true);
+
+// A picture of the resources, drawn as the background of a fixed area.
+QLabel* backdrop(const QString& resource, QSize size, QWidget* parent);
+
+}  // namespace rentora::ui

@@ -1,0 +1,34 @@
+#include "fakes.h"
+
+namespace rentora::testing {
+
+std::vector<std::string> recordingmsg::texts() const {
+    std::vector<std::string> out;
+    for (const auto& [text, kind] : shown) out.push_back(text);
+    return out;
+}
+
+std::string fixedclock::shortdate(const std::string& iso) const {
+    // 2026-12-22 -> 2026/12/22
+    std::string out = iso;
+    for (char& c : out) {
+        if (c == '-') c = '/';
+    }
+    return out;
+}
+
+std::optional<std::string> scriptedfolders::pick(const std::string& title) {
+    titles.push_back(title);
+    if (answers.empty()) return std::nullopt;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void manualticker::start(int interval_ms, std::function<void()> tick) {
+    interval = interval_ms;
+    tick_ = std::move(tick);
+    running = true;
+}
+
+}  // namespace rentora::testing

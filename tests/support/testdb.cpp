@@ -1,0 +1,66 @@
+#include "testdb.h"
+
+#include <atomic>
+#include <random>
+#include <unistd.h>
+
+#include "data/demo.h"
+#include "data/schema.h"
+
+namespace rentora::testing {
+
+tempfolder::tempfolder() {
+    static std::atomic<int> serial{0};
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("rentora-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
+             std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+tempfolder::~tempfolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+testdb::testdb() : testdb(contents::admin) {}
+
+testdb::testdb(contents what)
+    : store_(std::make_unique<store>(folder_.path(), dbpassword, pwcost::minimum())),
+      ctx_{*store_, shared, msg, clock, folders} {
+    if (what == contents::admin) init_database(*store_, admin, adminpw);
+    if (what == contents::tables) create_database(*store_);
+}
+
+int testdb::exec(const std::string& sql, const dbparams& params) { return store_->connect()->execute(sql, params); }
+
+std::string testdb::value(const std::string& sql, const dbparams& params) {
+    auto conn = store_->connect();
+    dbstmt q(conn->handle(), sql, params);
+    if (!q.step()) return "<none>";
+    return q.get(0).value_or("<null>");
+}
+
+long long testdb::count(const std::string& table) { return std::stoll(value("select count(*) from " + quoteid(table))); }
+
+std::vector<std::string> testdb::rows(const std::string& sql, const dbparams& params) {
+    auto conn = store_->connect();
+    dbstmt q(conn->handle(), sql, params);
+    std::vector<std::string> out;
+    while (q.step()) {
+        std::string row;
+        for (int i = 0; i < q.columns(); ++i) row += (i ? "|" : "") + q.get(i).value_or("<null>");
+        out.push_back(row);
+    }
+    return out;
+}
+
+void testdb::addfilm(const std::string& number, const std::string& name, long long stock,
+                     const std::vector<std::string>& actors) {
+    exec("insert into 影片资料 values (?, ?, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', 'DVD', ?, 5)",
+         {dbvalue(number), dbvalue(name), dbvalue(stock)});
+    for (const auto& a : actors) exec("insert into 演员 values (?, ?)", {dbvalue(a), dbvalue(number)});
+}
+
+}  // namespace rentora::testing

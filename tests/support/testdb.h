@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/store.h"
+#include "fakes.h"
+#include "shell/session.h"
+
+namespace rentora::testing {
+
+// A temporary program folder, removed again at the end of the test.
+class tempfolder {
+public:
+    tempfolder();
+    ~tempfolder();
+    tempfolder(const tempfolder&) = delete;
+    tempfolder& operator=(const tempfolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A fresh cd.mdb in a temporary folder, with the nine tables, the 自定义 row
+// (prices 0 and 0) and one senior administrator "店长" whose login and unlock
+// password are "Secret1". Hashes use the minimum work factor.
+class testdb {
+public:
+    static constexpr const char* admin = "店长";
+    static constexpr const char* adminpw = "Secret1";
+    static constexpr const char* dbpassword = "jq";
+
+    enum class contents { admin, tables, nothing };
+    testdb();
+    explicit testdb(contents what);
+
+    store& db() { return *store_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
+
+    // Runs statements straight on the file, for arranging and checking.
+    int exec(const std::string& sql, const dbparams& params = {});
+    // One value of a query, or "<null>"; "<none>" when no row.
+    std::string value(const std::string& sql, const dbparams& params = {});
+    long long count(const std::string& table);
+    // Every row of a query, cells joined by "|".
+    std::vector<std::string> rows(const std::string& sql, const dbparams& params = {});
+
+    // Adds one film with the given actors; numbers are given as text.
+    void addfilm(const std::string& number, const std::string& name, long long stock = 5,
+                 const std::vector<std::string>& actors = {});
+
+    // The context a screen gets, with recording ports.
+    context& ctx() { return ctx_; }
+    session shared;
+    recordingmsg msg;
+    fixedclock clock;
+    scriptedfolders folders;
+
+private:
+    tempfolder folder_;
+    std::unique_ptr<store> store_;
+    context ctx_;
+};
+
+}  // namespace rentora::testing
