@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
     data_actions(actions);
     counter_actions(actions);
     catalogue_actions(actions);
-    people_actions(actions);
+    members_actions(actions);
+    admins_actions(actions);
+    basicdata_actions(actions);
 
     std::map<std::string, double> small;
     for (int films : sizes) {

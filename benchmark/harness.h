@@ -37,6 +37,8 @@ void rawexec(sqlite3* db, const char* sql, const std::vector<std::string>& texts
 void data_actions(std::vector<action>& out);
 void counter_actions(std::vector<action>& out);
 void catalogue_actions(std::vector<action>& out);
-void people_actions(std::vector<action>& out);
+void members_actions(std::vector<action>& out);
+void admins_actions(std::vector<action>& out);
+void basicdata_actions(std::vector<action>& out);
 
 }  // namespace rentora::bench

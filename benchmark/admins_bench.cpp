@@ -2,6 +2,6 @@
 
 namespace rentora::bench {
 
-void people_actions(std::vector<action>&) {}
+void admins_actions(std::vector<action>&) {}
 
 }  // namespace rentora::bench

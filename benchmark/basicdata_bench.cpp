@@ -1,0 +1,7 @@
+#include "harness.h"
+
+namespace rentora::bench {
+
+void basicdata_actions(std::vector<action>&) {}
+
+}  // namespace rentora::bench

@@ -1,0 +1,1 @@
+// The admins screen's logic lives in this folder.

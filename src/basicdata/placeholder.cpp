@@ -1,0 +1,1 @@
+// The basicdata screen's logic lives in this folder.

@@ -1,0 +1,1 @@
+// The members screen's logic lives in this folder.
