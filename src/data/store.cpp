@@ -63,6 +63,10 @@ std::string store::rawkey(const std::string& salt) {
     return keys_.emplace(salt, std::move(raw)).first->second;
 }
 
+void store::adoptkeys(const store& other) {
+    if (other.password_ == password_) keys_.insert(other.keys_.begin(), other.keys_.end());
+}
+
 std::shared_ptr<dbconn> store::connect() {
     const auto path = file();
     std::error_code ec;

@@ -39,6 +39,8 @@ public:
     // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt, not per open.
     std::string rawkey(const std::string& salt);
     std::size_t derivations() const { return derivations_; }
+    // Takes over the keys another store of the same password has derived.
+    void adoptkeys(const store& other);
 
     // Opens the file, ready for statements. Throws dberror.
     std::shared_ptr<dbconn> connect();

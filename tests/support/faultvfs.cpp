@@ -159,6 +159,7 @@ faultresult faultrun(testdb& fixture, const std::function<void(context&)>& actio
     const auto before = dumpstate(fixture);
     std::vector<std::string> after;
     testdb work(testdb::contents::nothing);
+    work.db().adoptkeys(fixture.db());
     copyinto(fixture, work);
     action(work.ctx());
     after = dumpstate(work);

@@ -24,13 +24,34 @@ tempfolder::~tempfolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+// Each kind of fresh file is made once per test program and then copied,
+// which spares every test the key derivation of a new file.
+const store& pristine(testdb::contents what) {
+    static tempfolder folders[2];
+    static std::unique_ptr<store> stores[2];
+    const int i = what == testdb::contents::admin ? 0 : 1;
+    if (!stores[i]) {
+        stores[i] = std::make_unique<store>(folders[i].path(), testdb::dbpassword, pwcost::minimum());
+        if (what == testdb::contents::admin) init_database(*stores[i], testdb::admin, testdb::adminpw);
+        else create_database(*stores[i]);
+        stores[i]->connect();  // derives the key of the file's salt once
+    }
+    return *stores[i];
+}
+
+}  // namespace
+
 testdb::testdb() : testdb(contents::admin) {}
 
 testdb::testdb(contents what)
     : store_(std::make_unique<store>(folder_.path(), dbpassword, pwcost::minimum())),
       ctx_{*store_, shared, msg, clock, folders} {
-    if (what == contents::admin) init_database(*store_, admin, adminpw);
-    if (what == contents::tables) create_database(*store_);
+    if (what == contents::nothing) return;
+    const store& from = pristine(what);
+    std::filesystem::copy_file(from.file(), store_->file());
+    store_->adoptkeys(from);
 }
 
 int testdb::exec(const std::string& sql, const dbparams& params) { return store_->connect()->execute(sql, params); }
