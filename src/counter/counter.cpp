@@ -1,11 +1,191 @@
 #include "counter/counter.h"
 
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "data/passwords.h"
+#include "data/store.h"
+#include "shell/ports.h"
+
 namespace rentora {
+
+namespace {
+
+constexpr const char* filmbyname = "select * from 影片资料 where 影片名称 = ?";
+constexpr const char* nofilm = "没有此影片！！！";
+constexpr const char* notlookedup = "请先查询影片！！！";
+constexpr const char* badstock = "该影片的总数不是整数，无法更改库存！！！";
+
+struct filmcolumn {
+    int field;
+    const char* column;
+};
+
+// The film fields in the order the lookup fills them, with their columns.
+constexpr filmcolumn filmcolumns[] = {
+    {0, "影片编号"}, {1, "影片名称"}, {3, "导演"},     {4, "发行年度"}, {5, "时间长度"},
+    {6, "影片语言"}, {8, "影片类型"}, {9, "影片格式"}, {7, "影片介绍"}, {12, "总数"},
+};
+
+// The stock after a change of `delta`; nothing when the stored value is empty,
+// no whole number, or would leave the range of one.
+std::optional<long long> shifted(const std::optional<std::string>& stock, long long delta) {
+    if (!stock || stock->empty()) return std::nullopt;
+    long long n = 0;
+    const char* begin = stock->data();
+    const char* end = begin + stock->size();
+    const auto [at, ec] = std::from_chars(begin, end, n);
+    if (ec != std::errc() || at != end) return std::nullopt;
+    if (delta > 0 && n > std::numeric_limits<long long>::max() - delta) return std::nullopt;
+    if (delta < 0 && n < std::numeric_limits<long long>::min() - delta) return std::nullopt;
+    return n + delta;
+}
+
+}  // namespace
 
 counterdesk::counterdesk(context& ctx, counterform& form, dblink& link) : ctx_(ctx), form_(form), link_(link) {}
 
-void counterdesk::search_click() {}
+// --- lookup ------------------------------------------------------------------
 
-void counterdesk::label1_click() {}
+void counterdesk::search_click() {
+    form_.clearfilm();
+    if (!lookupfilm()) {
+        ctx_.msg.show(nofilm, icon::information);
+        return;
+    }
+    lookupactors();
+    lookuprental();
+}
+
+bool counterdesk::lookupfilm() {
+    try {
+        dbclose closer(link_);
+        link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+        if (link_.myrec.eof()) return false;
+        for (const auto& c : filmcolumns) form_.txtinfo[c.field].text = link_.myrec.text(c.column);
+        return true;
+    } catch (const dberror&) {
+        // A film that cannot be read is told as one that is not there.
+        form_.clearfilm();
+        return false;
+    }
+}
+
+void counterdesk::lookupactors() {
+    try {
+        dbclose closer(link_);
+        link_.opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form_.txtinfo[0].text)});
+        for (; !link_.myrec.eof(); link_.myrec.movenext()) form_.lstinfo.items.push_back(link_.myrec.text("演员"));
+    } catch (const dberror&) {
+        // The lookup goes on without the actors rather than show half a list.
+        form_.lstinfo.items.clear();
+    }
+}
+
+void counterdesk::lookuprental() {
+    try {
+        dbclose closer(link_);
+        link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
+                     {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
+        if (!link_.myrec.eof()) form_.Text1.text = ctx_.clock.shortdate(link_.myrec.text("借盘时期"));
+    } catch (const dberror&) {
+        form_.Text1.text.clear();
+    }
+}
+
+// --- sale, rental and return ---------------------------------------------------
+
+void counterdesk::label1_click() {
+    if (form_.txtselect[0].text.empty() || form_.txtselect[1].text.empty()) {
+        ctx_.msg.show("请输入影片名称和会员名称！！！", icon::question);
+        return;
+    }
+    // The caption, not curop, says which operation this is: curop may have been
+    // changed by a screen opened since the tab was chosen.
+    const std::string op = form_.Label1.text;
+    std::string outcome;
+    try {
+        if (op == "销售光盘") outcome = sell();
+        else if (op == "出租光盘") outcome = rent();
+        else if (op == "归还光盘") outcome = giveback();
+        else return;
+    } catch (const dberror& e) {
+        outcome = op + "失败，数据库没有任何改动。\n" + describe(e);
+    }
+    ctx_.msg.show(outcome, icon::information);
+}
+
+bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.txtinfo[0].text); }
+
+bool counterdesk::changestock(long long delta) {
+    const auto stock = shifted(link_.myrec.get("总数"), delta);
+    if (!stock) return false;
+    link_.myrec.set("总数", *stock);
+    link_.myrec.update();
+    return true;
+}
+
+// Each operation below leaves by return before commit() on every refusal, so
+// that nothing it may have written stays.
+
+std::string counterdesk::sell() {
+    dbtxn txn(ctx_.db);
+    dbclose closer(link_);
+    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+    if (link_.myrec.eof()) return nofilm;
+    if (!changestock(-1)) return badstock;
+    link_.closedb();
+    txn.commit();
+    return "销售光盘成功！！！";
+}
+
+std::string counterdesk::rent() {
+    dbtxn txn(ctx_.db);
+    dbclose closer(link_);
+    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+    if (link_.myrec.eof()) return nofilm;
+    // The stock goes by the name and the log row by the number: they must name
+    // the same film, or one film loses a disc that another is said to be out.
+    if (!agrees()) return notlookedup;
+    if (!changestock(-1)) return badstock;
+    link_.closedb();
+
+    link_.opendb("select * from 客户日志");
+    link_.myrec.addnew();
+    link_.myrec.set("客户姓名", form_.txtselect[1].text);
+    link_.myrec.set("影片编号", form_.txtinfo[0].text);
+    link_.myrec.set("借盘时期", ctx_.clock.today());
+    link_.myrec.update();
+    link_.closedb();
+    txn.commit();
+    return "出租光盘成功！！！";
+}
+
+std::string counterdesk::giveback() {
+    dbtxn txn(ctx_.db);
+    dbclose closer(link_);
+    // The film is checked before the rental is touched, so that a return that
+    // cannot put the disc back into stock does not lose the rental either.
+    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+    if (link_.myrec.eof()) return nofilm;
+    if (!agrees()) return notlookedup;
+    link_.closedb();
+
+    link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
+                 {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
+    if (link_.myrec.eof()) return "此用户没租盘或已还盘！！！";
+    link_.myrec.remove();
+    link_.closedb();
+
+    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+    if (link_.myrec.eof()) return nofilm;
+    if (!changestock(+1)) return badstock;
+    link_.closedb();
+    txn.commit();
+    return "归还光盘成功！！！";
+}
 
 }  // namespace rentora

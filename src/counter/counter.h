@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "counter/counterform.h"
 #include "shell/session.h"
 
@@ -18,6 +20,22 @@ public:
     void label1_click();  // the action label Label1
 
 private:
+    // The three steps of the lookup; each one that fails is skipped.
+    bool lookupfilm();
+    void lookupactors();
+    void lookuprental();
+
+    // Each operation runs as one transaction and gives the text to show.
+    std::string sell();
+    std::string rent();
+    std::string giveback();
+
+    // On the film row now current: true when its number is the one on screen.
+    bool agrees() const;
+    // On the film row now current: stores 总数 changed by `delta`; false when
+    // the stored value is no whole number.
+    bool changestock(long long delta);
+
     context& ctx_;
     counterform& form_;
     dblink& link_;
