@@ -1,1 +1,0 @@
-// The admins screen's logic lives in this folder.

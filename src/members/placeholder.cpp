@@ -1,1 +1,0 @@
-// The members screen's logic lives in this folder.

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <fstream>
+
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "data/demo.h"
+#include "data/maintenance.h"
+#include "data/schema.h"
+#include "data/settings.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::tempfolder;
+using rentora::testing::testdb;
+
+namespace {
+
+dberror::kind open_failure(store& s) {
+    dblink link(s);
+    try {
+        link.opendb("select * from 管理员");
+    } catch (const dberror& e) {
+        EXPECT_FALSE(link.isopen());
+        return e.what_kind();
+    }
+    ADD_FAILURE() << "the open should have failed";
+    return dberror::kind::engine;
+}
+
+TEST(store, the_key_is_derived_once_per_file_salt_not_per_open) {
+    tempfolder f;
+    store s(f.path(), "jq", pwcost::minimum());
+    init_database(s, "店长", "pw");
+    const auto before = s.derivations();
+    dblink link(s);
+    for (int i = 0; i < 20; ++i) {
+        link.opendb("select * from 管理员");
+        link.closedb();
+    }
+    EXPECT_LE(s.derivations() - before, 1u);
+}
+
+TEST(store, the_raw_key_opens_the_same_file_as_the_passphrase) {
+    testdb t;
+    t.addfilm("A1", "甲");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_key(db, "jq", 2);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select 影片名称 from 影片资料", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "甲");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST(store, each_way_a_file_fails_to_open_is_told_apart) {
+    tempfolder empty;
+    store missing(empty.path(), "jq");
+    EXPECT_EQ(open_failure(missing), dberror::kind::missing);
+    EXPECT_FALSE(std::filesystem::exists(empty.path() / "cd.mdb")) << "opening must never create the file";
+
+    testdb t;
+    store wrong(t.folder(), "xx");
+    EXPECT_EQ(open_failure(wrong), dberror::kind::wrongkey);
+
+    tempfolder junk;
+    std::ofstream(junk.path() / "cd.mdb") << "this is a letter, not a database";
+    store text(junk.path(), "jq");
+    EXPECT_EQ(open_failure(text), dberror::kind::notadb);
+
+    tempfolder plain;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open((plain.path() / "cd.mdb").c_str(), &db);
+        sqlite3_exec(db, "create table t (x)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    store unencrypted(plain.path(), "jq");
+    EXPECT_EQ(open_failure(unencrypted), dberror::kind::notadb);
+}
+
+TEST(store, the_messages_name_the_cause) {
+    EXPECT_EQ(describe(dberror(dberror::kind::missing, "")), "找不到数据库文件 cd.mdb！！！");
+    EXPECT_EQ(describe(dberror(dberror::kind::wrongkey, "")), "数据库密码错误，无法打开 cd.mdb！！！");
+    EXPECT_EQ(describe(dberror(dberror::kind::notadb, "")), "cd.mdb 不是本系统的数据库文件！！！");
+    EXPECT_EQ(describe(dberror(dberror::kind::engine, "disk I/O error")), "数据库操作失败：disk I/O error");
+}
+
+TEST(store, a_transaction_left_without_commit_is_undone) {
+    testdb t;
+    t.addfilm("A1", "甲", 5);
+    {
+        dbtxn txn(t.db());
+        dblink link(t.db());
+        link.opendb("select * from 影片资料");
+        link.myrec.set("总数", 4LL);
+        link.myrec.update();
+        link.closedb();
+    }
+    EXPECT_EQ(t.value("select 总数 from 影片资料"), "5");
+    {
+        dbtxn txn(t.db());
+        dblink link(t.db());
+        link.opendb("select * from 影片资料");
+        link.myrec.set("总数", 4LL);
+        link.myrec.update();
+        link.closedb();
+        txn.commit();
+    }
+    EXPECT_EQ(t.value("select 总数 from 影片资料"), "4");
+}
+
+TEST(store, a_replaced_file_with_a_new_salt_opens_at_the_next_action) {
+    testdb first;
+    testdb second;
+    second.addfilm("B1", "乙");
+    dblink link(first.db());
+    link.opendb("select * from 影片资料");
+    EXPECT_TRUE(link.myrec.eof());
+    link.closedb();
+    // Another file of the same password, as a restore brings it: it has its own salt.
+    std::filesystem::copy_file(second.db().file(), first.db().file(),
+                               std::filesystem::copy_options::overwrite_existing);
+    link.opendb("select * from 影片资料");
+    EXPECT_EQ(link.myrec.text("影片名称"), "乙");
+    link.closedb();
+}
+
+TEST(maintenance, rekey_changes_the_file_and_the_setting_together) {
+    testdb t;
+    t.addfilm("A1", "甲");
+    rekey(t.db(), "zz");
+    EXPECT_EQ(read_db_password(t.folder()), "zz");
+    store reopened(t.folder(), read_db_password(t.folder()));
+    dblink link(reopened);
+    link.opendb("select * from 影片资料");
+    EXPECT_EQ(link.myrec.text("影片名称"), "甲");
+    link.closedb();
+    store old(t.folder(), "jq");
+    EXPECT_EQ(open_failure(old), dberror::kind::wrongkey);
+}
+
+TEST(maintenance, resetting_passwords_hashes_both_and_names_a_missing_account) {
+    testdb t;
+    EXPECT_TRUE(resetpasswords(t.db(), "店长", "New2"));
+    EXPECT_FALSE(resetpasswords(t.db(), "无人", "x"));
+    EXPECT_EQ(t.value("select count(*) from 管理员 where 密码 like '$argon2id$%' and 解屏密码 like '$argon2id$%'"),
+              "1");
+}
+
+}  // namespace

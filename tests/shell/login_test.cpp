@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "data/passwords.h"
+#include "shell/login.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::testdb;
+
+namespace {
+
+class login : public ::testing::Test {
+protected:
+    bool attempt(const std::string& name, const std::string& password) {
+        form.Text1[0].text = name;
+        form.Text1[1].text = password;
+        return form.qd_click();
+    }
+    testdb t;
+    loadma form{t.ctx()};
+};
+
+TEST_F(login, the_right_name_and_password_log_in_and_name_the_administrator_as_stored) {
+    EXPECT_TRUE(attempt("店长", "Secret1"));
+    EXPECT_EQ(t.shared.curadmin, "店长");
+    EXPECT_EQ(form.status(), "当前的管理员：店长");
+    EXPECT_TRUE(t.msg.shown.empty());
+}
+
+TEST_F(login, a_wrong_password_or_name_says_there_is_no_such_user_and_keeps_the_fields) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"店长", "secret1"}, {"店长", "Secret1 "}, {"店长", ""}, {"无人", "Secret1"}, {"", ""}, {"店长 ", "Secret1"}};
+    for (const auto& [name, pw] : cases) {
+        t.msg.clear();
+        EXPECT_FALSE(attempt(name, pw)) << name << "/" << pw;
+        ASSERT_EQ(t.msg.shown.size(), 1u);
+        EXPECT_EQ(t.msg.shown[0].first, "没有此用户！！！");
+        EXPECT_EQ(t.msg.shown[0].second, icon::information);
+        EXPECT_EQ(form.Text1[0].text, name);
+        EXPECT_EQ(form.Text1[1].text, pw);
+        EXPECT_EQ(t.shared.curadmin, "");
+    }
+    // Any number of tries.
+    EXPECT_TRUE(attempt("店长", "Secret1"));
+}
+
+TEST_F(login, the_name_ignores_the_case_of_latin_letters_and_curadmin_is_the_stored_name) {
+    t.exec("insert into 管理员 values ('Mary', ?, '普通管理员', ?)",
+           {dbvalue(hashpw("Pw", t.db().cost())), dbvalue(hashpw("Un", t.db().cost()))});
+    EXPECT_TRUE(attempt("MARY", "Pw"));
+    EXPECT_EQ(t.shared.curadmin, "Mary");
+    EXPECT_FALSE(attempt("mary", "pw"));
+}
+
+TEST_F(login, enter_in_either_field_logs_in_and_other_keys_do_not) {
+    form.Text1[0].text = "店长";
+    form.Text1[1].text = "Secret1";
+    EXPECT_FALSE(form.keypress(1, U'a'));
+    EXPECT_TRUE(t.msg.shown.empty());
+    EXPECT_TRUE(form.keypress(0, U'\r'));
+    t.shared.curadmin.clear();
+    EXPECT_TRUE(form.keypress(1, U'\r'));
+    EXPECT_EQ(t.shared.curadmin, "店长");
+}
+
+TEST_F(login, a_plain_password_of_an_older_file_is_checked_by_the_case_rule_then_hashed) {
+    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    EXPECT_FALSE(attempt("老王", "abd"));
+    EXPECT_EQ(t.value("select 密码 from 管理员 where 名字 = '老王'"), "Abc") << "a failed login changes nothing";
+    EXPECT_TRUE(attempt("老王", "aBC"));
+    const std::string login_hash = t.value("select 密码 from 管理员 where 名字 = '老王'");
+    const std::string unlock_hash = t.value("select 解屏密码 from 管理员 where 名字 = '老王'");
+    EXPECT_TRUE(verifyhash(login_hash, "aBC"));
+    EXPECT_TRUE(verifyhash(unlock_hash, "Lock")) << "the unlock password keeps its value as a hash";
+    EXPECT_FALSE(verifyhash(unlock_hash, "lock"));
+    // From now on the password is exact.
+    EXPECT_FALSE(attempt("老王", "abc"));
+    EXPECT_TRUE(attempt("老王", "aBC"));
+}
+
+TEST_F(login, the_first_matching_account_of_a_shared_name_logs_in) {
+    t.exec("insert into 管理员 values ('店长', ?, '普通管理员', '')", {dbvalue(hashpw("Other", t.db().cost()))});
+    EXPECT_TRUE(attempt("店长", "Other"));
+    EXPECT_TRUE(attempt("店长", "Secret1"));
+}
+
+TEST(login_failures, a_database_that_cannot_be_opened_is_explained_and_the_screen_stays) {
+    testdb t;
+    store wrong(t.folder(), "xx", pwcost::minimum());
+    context ctx{wrong, t.shared, t.msg, t.clock, t.folders};
+    loadma form(ctx);
+    form.Text1[0].text = "店长";
+    form.Text1[1].text = "Secret1";
+    EXPECT_FALSE(form.qd_click());
+    EXPECT_EQ(t.msg.last(), "数据库密码错误，无法打开 cd.mdb！！！");
+    std::filesystem::remove(t.db().file());
+    t.msg.clear();
+    loadma missing(t.ctx());
+    missing.Text1 = form.Text1;
+    EXPECT_FALSE(missing.qd_click());
+    EXPECT_EQ(t.msg.last(), "找不到数据库文件 cd.mdb！！！");
+    EXPECT_EQ(t.shared.curadmin, "");
+}
+
+}  // namespace
