@@ -26,7 +26,7 @@ loginview::loginview(context& ctx, QWidget* parent)
         text_[i] = edit;
         onenter(edit, [this] { login(); });
     }
-    text_[1]->setEchoMode(QLineEdit::Password);
+    masked(text_[1]);
 
     // Each label button lies on its button picture; the picture answers a click
     // of its own, and for both of them that click ends the program.

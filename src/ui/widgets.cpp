@@ -129,6 +129,11 @@ void pull(QComboBox* w, listcontrol& c) {
     for (int i = 0; i < w->count(); ++i) c.items.push_back(ss(w->itemText(i)));
 }
 
+void masked(QLineEdit* w) {
+    w->setEchoMode(QLineEdit::Password);
+    w->setStyleSheet("lineedit-password-character: 42;");
+}
+
 void name(QWidget* w, const QString& control, const QString& accessible) {
     w->setObjectName(control);
     w->setAccessibleName(accessible.trimmed());

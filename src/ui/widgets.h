@@ -49,6 +49,9 @@ void pull(QLineEdit* w, control& c);
 void pull(QPlainTextEdit* w, control& c);
 void pull(QComboBox* w, listcontrol& c);
 
+// A password field that shows each character as "*".
+void masked(QLineEdit* w);
+
 // Names a widget for automation (its control name) and for screen readers.
 void name(QWidget* w, const QString& control, const QString& accessible);
 

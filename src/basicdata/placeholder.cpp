@@ -1,1 +1,0 @@
-// The basicdata screen's logic lives in this folder.
