@@ -1,0 +1,120 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QtTest>
+
+#include "testdb.h"
+#include "typing.h"
+#include "ui/counterview.h"
+
+using namespace rentora;
+using rentora::testing::testdb;
+
+namespace {
+
+struct recordingopener : openerport {
+    void open(screen s) override { opened.push_back(s); }
+    void quit() override {}
+    std::vector<screen> opened;
+};
+
+}  // namespace
+
+class countertest : public QObject {
+    Q_OBJECT
+
+    template <class W>
+    static W* child(QWidget& parent, const char* name) {
+        auto* w = parent.findChild<W*>(name);
+        if (w == nullptr) qFatal("no control %s", name);
+        return w;
+    }
+
+private slots:
+    void a_sale_a_rental_and_a_return_through_the_widgets() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲", "乙"});
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.refresh();
+        view.show();
+        auto stock = [&] { return t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"); };
+        auto* label1 = child<QLabel>(view, "Label1");
+        auto* search = child<QWidget>(view, "search(0)");
+        auto* tabs = child<QTabBar>(view, "TabStrip1");
+        auto* number = child<QLineEdit>(view, "txtinfo(0)");
+        auto* text1 = child<QLineEdit>(view, "Text1");
+
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "英雄");
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(1)"), "李四");
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(number->text(), QString("F1"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(12)")->text(), QString("5"));
+        QCOMPARE(child<QListWidget>(view, "lstinfo")->count(), 2);
+        QVERIFY(!text1->isVisible());
+        QCOMPARE(label1->text(), QString("销售光盘"));
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("销售光盘成功！！！"));
+        QCOMPARE(stock(), std::string("4"));
+
+        // The tab change empties the film: a rental needs a lookup first.
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(label1->text(), QString("出租光盘"));
+        QCOMPARE(number->text(), QString());
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("请先查询影片！！！"));
+        QCOMPARE(stock(), std::string("4"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
+        QCOMPARE(stock(), std::string("3"));
+        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(label1->text(), QString("归还光盘"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QVERIFY(text1->isVisible());
+        QCOMPARE(text1->text(), QString("2026/12/22"));
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("归还光盘成功！！！"));
+        QCOMPARE(stock(), std::string("4"));
+        QCOMPARE(t.count("客户日志"), 0LL);
+        // The screen keeps its texts after the operation.
+        QCOMPARE(number->text(), QString("F1"));
+        QCOMPARE(text1->text(), QString("2026/12/22"));
+
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("此用户没租盘或已还盘！！！"));
+        QCOMPARE(stock(), std::string("4"));
+
+        child<QLineEdit>(view, "txtselect(1)")->clear();
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(t.msg.shown.back(), std::make_pair(std::string("请输入影片名称和会员名称！！！"), icon::question));
+        QCOMPARE(stock(), std::string("4"));
+    }
+
+    void the_member_link_opens_the_member_screen_in_lookup_mode() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.show();
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "英雄");
+        QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(view, "pd"), Qt::LeftButton);
+        QCOMPARE(int(opener.opened.size()), 1);
+        QVERIFY(opener.opened[0] == screen::user);
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("查询会员"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F1"));
+        // The counter still goes by its caption, whatever curop now says.
+        QCOMPARE(child<QLabel>(view, "Label1")->text(), QString("销售光盘"));
+    }
+};
+
+QTEST_MAIN(countertest)
+#include "counter_test.moc"
