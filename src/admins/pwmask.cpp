@@ -1,0 +1,24 @@
+#include "admins/pwmask.h"
+
+namespace rentora {
+
+namespace {
+const std::string maskchar = "\xEE\x80\x80";
+}
+
+bool ismask(const std::string& field) { return field == pwmask; }
+
+std::string typedpw(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (std::size_t i = 0; i < field.size();) {
+        if (field.compare(i, maskchar.size(), maskchar) == 0) {
+            i += maskchar.size();
+        } else {
+            out += field[i++];
+        }
+    }
+    return out;
+}
+
+}  // namespace rentora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "admins/manger.h"
+#include "data/passwords.h"
+#include "shell/access.h"
+#include "shell/login.h"
+#include "testdb.h"
+
+namespace rentora::testing {
+
+// A fresh file with the senior 店长 (Secret1), and helpers to arrange more
+// accounts and to prove what a password field stored.
+class mangertest : public ::testing::Test {
+protected:
+    testdb db;
+
+    void addadmin(const std::string& name, const std::string& pw, const std::string& level, const std::string& unlock) {
+        db.exec("insert into 管理员 values (?, ?, ?, ?)", {dbvalue(name), dbvalue(hashpw(pw, db.db().cost())),
+                                                           dbvalue(level), dbvalue(hashpw(unlock, db.db().cost()))});
+    }
+
+    // The screen opened in a mode, as the main window opens it.
+    manger open(const std::string& curop) {
+        db.shared.curop = curop;
+        return manger(db.ctx());
+    }
+
+    // Logs in through the login screen's own logic.
+    bool login(const std::string& name, const std::string& pw) {
+        loadma l(db.ctx());
+        l.Text1[0].text = name;
+        l.Text1[1].text = pw;
+        return l.qd_click();
+    }
+
+    // The lock opens when the typed text matches the stored unlock hash.
+    bool unlocks(const std::string& name, const std::string& typed) {
+        return verifyhash(db.value("select 解屏密码 from 管理员 where 名字 = ?", {dbvalue(name)}), typed);
+    }
+
+    std::string column(const std::string& col, const std::string& name) {
+        return db.value("select " + col + " from 管理员 where 名字 = ?", {dbvalue(name)});
+    }
+};
+
+}  // namespace rentora::testing
