@@ -90,9 +90,10 @@ public:
     bool isopen() const { return mycon.isopen(); }
 
     // The catalogue's writers: `sele` is "光盘信息" (the film row) or "演员"
-    // (its actor rows); any other text does nothing.
+    // (its actor rows); any other text does nothing. modi gives false when no
+    // film has the record's number, and then writes nothing.
     void add(const std::string& sele, const filmrecord& rec);
-    void modi(const std::string& sele, const filmrecord& rec);
+    bool modi(const std::string& sele, const filmrecord& rec);
 
     store& owner() const { return *store_; }
 

@@ -1,0 +1,144 @@
+// The commit button qd: add, modify or delete the film in the fields, each
+// as one transaction, so that a failure leaves the database as it was.
+#include "catalogue/cdm.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "data/store.h"
+
+namespace rentora {
+
+namespace {
+
+constexpr const char* duplicatenumber = "已经有这个影片编号了！！！";
+
+const char* verb(const std::string& op) {
+    if (op == "添加光盘") return "添加";
+    if (op == "修改光盘") return "修改";
+    return "删除";
+}
+
+bool isconstraint(const dberror& e) { return (e.code() & 0xff) == SQLITE_CONSTRAINT; }
+
+}  // namespace
+
+void cdm::qd_click() {
+    const std::string op = ctx_.shared.curop;
+    if (op != "添加光盘" && op != "修改光盘" && op != "删除光盘") return;
+    if (form.txtinfo[0].text.empty()) return;
+    outcome o;
+    try {
+        if (op == "添加光盘") o = commitadd();
+        else if (op == "修改光盘") o = commitmodify();
+        else o = commitdelete();
+    } catch (const dberror& e) {
+        // The film number is unique in the store as well; its refusal reads as ours.
+        if (op != "删除光盘" && isconstraint(e)) o = {duplicatenumber, icon::question};
+        else o = {std::string(verb(op)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};
+    }
+    show(o);
+}
+
+filmrecord cdm::record() const {
+    filmrecord rec;
+    for (std::size_t i = 0; i < rec.txtinfo.size(); ++i) rec.txtinfo[i] = form.txtinfo[i].text;
+    rec.genre = form.Combo2.text;
+    rec.format = form.Combo3.text;
+    rec.language = form.Combo4.text;
+    rec.actors = form.Combo1.items;
+    return rec;
+}
+
+// The whole-number fields must hold digits that fit the store's 32-bit columns;
+// text pasted into them is refused here, as typed characters are at the key.
+cdm::outcome cdm::checknumbers(bool add) const {
+    for (int i = first_number_field; i <= last_number_field; ++i) {
+        const std::string label = txtinfo_labels[i];
+        switch (checkwhole(form.txtinfo[i].text)) {
+            case wholecheck::ok: break;
+            case wholecheck::empty:
+                if (add) return {"对不起这里的每个选项你都要填写！！！", icon::question};
+                break;  // stored as no value
+            case wholecheck::notdigits: return {label + "只能填写数字！！！", icon::question};
+            case wholecheck::toolarge: return {label + "的数字太大了，不能超过 2147483647！！！", icon::question};
+        }
+    }
+    return {};
+}
+
+cdm::outcome cdm::commitadd() {
+    for (const auto& t : form.txtinfo) {
+        if (t.text.empty()) return {"对不起这里的每个选项你都要填写！！！", icon::question};
+    }
+    if (auto refused = checknumbers(true); !refused.text.empty()) return refused;
+    const filmrecord rec = record();
+    {
+        dbtxn txn(ctx_.db);
+        struct uniquerule {
+            const char* sql;
+            int field;
+            const char* refusal;
+        };
+        const uniquerule rules[] = {
+            {"select * from 影片资料 where 影片名称 = ?", 1, "已经有这部影片了！！！"},
+            {"select * from 影片资料 where 影片编号 = ?", 0, duplicatenumber},
+        };
+        for (const auto& r : rules) {
+            dbclose closer(link());
+            link().opendb(r.sql, {dbvalue(rec.txtinfo[r.field])});
+            if (!link().myrec.eof()) return {r.refusal, icon::question};
+        }
+        link().add("光盘信息", rec);
+        link().add("演员", rec);
+        txn.commit();
+    }
+    // The two prices stay for the next film.
+    for (int i : {0, 1, 2, 3, 4, 7, 8}) form.txtinfo[i].text.clear();
+    form.Combo1.text.clear();
+    form.Combo1.items.clear();
+    form.Combo1.selected = -1;
+    form.Combo2.text.clear();
+    form.Combo3.text.clear();
+    form.Combo4.text.clear();
+    return {"添加成功！！！", icon::information};
+}
+
+cdm::outcome cdm::commitmodify() {
+    if (auto refused = checknumbers(false); !refused.text.empty()) return refused;
+    const filmrecord rec = record();
+    dbtxn txn(ctx_.db);
+    // Without a film of that number the actor rows would belong to no film.
+    if (!link().modi("光盘信息", rec)) return {"无此盘！！！", icon::question};
+    link().modi("演员", rec);
+    txn.commit();
+    return {"修改成功！！！", icon::information};
+}
+
+cdm::outcome cdm::commitdelete() {
+    {
+        dbtxn txn(ctx_.db);
+        {
+            dbclose closer(link());
+            link().opendb("select * from 影片资料 where 影片名称 = ?", {dbvalue(form.txtinfo[1].text)});
+            if (link().myrec.eof()) return {"无此盘！！！", icon::question};
+            link().myrec.remove();
+        }
+        {
+            dbclose closer(link());
+            link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
+            link().mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
+        }
+        txn.commit();
+    }
+    for (auto& t : form.txtinfo) t.text.clear();
+    for (listcontrol* c : {&form.Combo1, &form.Combo2, &form.Combo3, &form.Combo4}) c->text.clear();
+    form.comsel.text.clear();
+    form.txtselect.text.clear();
+    form.lstinfo.items.clear();
+    form.lstinfo.selected = -1;
+    return {"此光盘记录已删除！！！", icon::information};
+}
+
+}  // namespace rentora
