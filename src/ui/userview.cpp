@@ -1,7 +1,166 @@
+#include "ui/userview.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWheelEvent>
+
 #include "ui/screens.h"
+#include "ui/widgets.h"
 
 namespace rentora::ui {
 
-void show_user(QWidget*, context&) {}
+void usercombo::showPopup() {
+    if (!locked_) QComboBox::showPopup();
+}
+
+void usercombo::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F4:
+            if (locked_) return;
+            break;
+        default: break;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void usercombo::wheelEvent(QWheelEvent* e) {
+    if (locked_) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
+
+namespace {
+
+constexpr const char* labels[5] = {"客户号：", "客户姓名：", "客户电话：", "客户OICQ：", "客户Email："};
+
+QFrame* separator(int index, int y, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString("Frame1(%1)").arg(index));
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setGeometry(12, y, 396, 4);
+    return f;
+}
+
+}  // namespace
+
+userview::userview(context& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic_(ctx) {
+    setObjectName("user");
+    setWindowTitle("客户管理");
+    setFixedSize(420, 320);
+
+    auto* find = new QLabel("查询信息：", this);
+    find->setObjectName("Labinfo(1)");
+    find->setGeometry(16, 16, 76, 24);
+    txtselect_ = new QLineEdit(this);
+    name(txtselect_, "txtselect(0)", "查询信息：");
+    txtselect_->setGeometry(92, 16, 130, 24);
+    find->setBuddy(txtselect_);
+    comsel_ = new usercombo(this);
+    comsel_->setEditable(true);
+    comsel_->setInsertPolicy(QComboBox::NoInsert);
+    name(comsel_, "comsel(0)", "查询项目");
+    comsel_->setGeometry(230, 16, 120, 24);
+    auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", this);
+    search->setObjectName("search(0)");
+    search->move(360, 16);
+    connect(search, &clicklabel::clicked, this, [this] {
+        pullall();
+        logic_.search_click();
+        refresh();
+    });
+
+    separator(0, 52, this);
+    for (int i = 0; i < 5; ++i) {
+        auto* label = new QLabel(labels[i], this);
+        label->setObjectName(QString("Label1(%1)").arg(i));
+        label->setGeometry(60, 66 + i * 34, 90, 24);
+        auto* edit = new QLineEdit(this);
+        name(edit, QString("Text1(%1)").arg(i), labels[i]);
+        edit->setGeometry(150, 66 + i * 34, 200, 24);
+        label->setBuddy(edit);
+        // The logic answers every typed character: it refuses non-digits in
+        // the number, telephone and OICQ fields with a message.
+        filterkeys(edit, [this, i](char32_t key) { return logic_.text1_keypress(i, key); });
+        text1_[i] = edit;
+    }
+    separator(1, 240, this);
+
+    qd_ = button(0, "qd", logic_.form().qd.text.c_str(), QPoint(70, 256));
+    connect(qd_, &clicklabel::clicked, this, [this] {
+        pullall();
+        logic_.qd_click();
+        refresh();
+    });
+    auto* back = button(1, "Label2", logic_.form().Label2.text.c_str(), QPoint(220, 256));
+    connect(back, &clicklabel::clicked, this, [this] {
+        logic_.label2_click();
+        if (logic_.closed()) accept();
+    });
+
+    logic_.load();
+    refresh();
+}
+
+clicklabel* userview::button(int index, const char* control, const char* caption, QPoint at) {
+    // Image2 is the button's shadow, Image1 its face, and the label lies on the face.
+    auto* shadow = backdrop(":/button.svg", QSize(130, 36), this);
+    shadow->setObjectName(QString("Image2(%1)").arg(index));
+    shadow->move(at + QPoint(2, 2));
+    shadow->setEnabled(false);
+    auto* face = backdrop(":/button.svg", QSize(130, 36), this);
+    face->setObjectName(QString("Image1(%1)").arg(index));
+    face->move(at);
+    auto* label = new clicklabel(caption, face);
+    name(label, control, caption);
+    label->setGeometry(4, 4, 122, 28);
+    if (index == 0) qdpictures_ = {face, shadow};
+    return label;
+}
+
+void userview::pullall() {
+    auto& f = logic_.form();
+    pull(txtselect_, f.txtselect);
+    pull(comsel_, f.comsel);
+    for (int i = 0; i < 5; ++i) pull(text1_[i], f.Text1[i]);
+}
+
+void userview::refresh() {
+    const auto& f = logic_.form();
+    push(txtselect_, f.txtselect);
+    push(comsel_, f.comsel);
+    comsel_->setlocked(f.comsel.locked);
+    for (int i = 0; i < 5; ++i) push(text1_[i], f.Text1[i]);
+    qd_->setText(qs(f.qd.text));
+    qd_->setAccessibleName(qs(f.qd.text).trimmed());
+    qd_->setVisible(f.qd.visible);
+    for (auto* picture : qdpictures_) picture->setVisible(f.qd.visible);
+}
+
+void userview::keyPressEvent(QKeyEvent* e) {
+    // Escape does not close the screen; only Label2 does.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void userview::closeEvent(QCloseEvent* e) {
+    if (logic_.closed()) e->accept();
+    else e->ignore();
+}
+
+void show_user(QWidget* parent, context& ctx) {
+    userview view(ctx, parent);
+    view.exec();
+}
 
 }  // namespace rentora::ui
