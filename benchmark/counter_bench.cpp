@@ -1,7 +1,211 @@
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "counter/counter.h"
+#include "data/demo.h"
+#include "data/dblink.h"
 #include "harness.h"
+#include "shell/ports.h"
 
 namespace rentora::bench {
 
-void counter_actions(std::vector<action>&) {}
+namespace {
+
+struct quietmsg : msgport {
+    std::string last;
+    void show(const std::string& text, icon) override { last = text; }
+};
+
+struct benchclock : clockport {
+    std::string today() const override { return "2026-12-22"; }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+
+struct nofolders : folderport {
+    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
+};
+
+// One click at the counter, through the program's own code; gives the message.
+struct desk {
+    session shared;
+    quietmsg msg;
+    benchclock clock;
+    nofolders folders;
+    context ctx;
+    counterform form;
+    dblink link;
+    counterdesk counter;
+
+    explicit desk(store& s) : ctx{s, shared, msg, clock, folders}, link(s), counter(ctx, form, link) {}
+};
+
+// A statement of a floor: text or whole-number values, stepped once as the
+// program's cursor does, every column of that row read.
+struct rawrow {
+    bool found = false;
+    long long rowid = 0;
+    long long stock = 0;  // the column asked for, as a number
+};
+
+using rawvalue = std::variant<std::string, long long>;
+
+rawrow rawfirst(sqlite3* db, const char* sql, const std::vector<rawvalue>& values, int column = -1) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db));
+        std::abort();
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int at = static_cast<int>(i) + 1;
+        if (const auto* s = std::get_if<std::string>(&values[i])) {
+            sqlite3_bind_text(st, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, at, std::get<long long>(values[i]));
+        }
+    }
+    rawrow row;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        row.found = true;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+        row.rowid = sqlite3_column_int64(st, 0);
+        if (column >= 0) row.stock = sqlite3_column_int64(st, column);
+    } else if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db));
+        std::abort();
+    }
+    sqlite3_finalize(st);
+    return row;
+}
+
+constexpr const char* filmbyname = "select rowid, * from 影片资料 where 影片名称 = ?";
+constexpr const char* rentalbykey = "select rowid, * from 客户日志 where 客户姓名 = ? and 影片编号 = ?";
+constexpr const char* setstock = "update \"影片资料\" set \"总数\"=? where rowid=?";
+constexpr int stockcolumn = 11;  // 总数, after the rowid
+constexpr const char* customer = "测速客户";
+
+// The films the actions work on: in the middle of the catalogue.
+int lookupfilm(const benchdb& b) { return b.films / 2; }
+int salefilm(const benchdb& b) { return b.films / 2 + 1; }
+int rentfilm(const benchdb& b) { return b.films / 2 + 2; }
+
+void expect(const std::string& shown, const char* wanted) {
+    if (shown == wanted) return;
+    std::fprintf(stderr, "bench: counter said \"%s\", not \"%s\"\n", shown.c_str(), wanted);
+    std::abort();
+}
+
+void click(benchdb& b, const char* op, int film, const char* wanted) {
+    desk d(b.db);
+    d.form.Label1.text = op;
+    d.form.txtselect = {control{demo_name(film)}, control{customer}};
+    d.form.txtinfo[0].text = demo_number(film);
+    d.counter.label1_click();
+    expect(d.msg.last, wanted);
+}
+
+// Before the timed runs of a return: enough open rentals for every run.
+void topup(benchdb& b, int runs) {
+    sqlite3* db = rawopen(b);
+    const std::string number = demo_number(rentfilm(b));
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from 客户日志 where 客户姓名 = ? and 影片编号 = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, customer, -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, number.data(), static_cast<int>(number.size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    const long long have = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    rawexec(db, "begin");
+    for (long long i = have; i < runs; ++i) {
+        rawexec(db, "insert into 客户日志 values (?, ?, '2026-12-01')", {customer, number});
+    }
+    rawexec(db, "commit");
+    rawclose(db);
+}
+
+void rawsale(sqlite3* db, const std::string& name, long long delta) {
+    const rawrow film = rawfirst(db, filmbyname, {name}, stockcolumn);
+    rawfirst(db, setstock, {film.stock + delta, film.rowid});
+}
+
+}  // namespace
+
+void counter_actions(std::vector<action>& out) {
+    const int runs = 200;
+    // The lookup: the film by name, its actors, this customer's open rental; three opens.
+    out.push_back({"counter-lookup",
+                   [](benchdb& b, int run) {
+                       const int k = lookupfilm(b);
+                       desk d(b.db);
+                       d.form.txtselect = {control{demo_name(k)}, control{demo_member(1 + k % 200000)}};
+                       d.counter.search_click();
+                       if (run < 0 && (d.form.lstinfo.items.size() != 3 || d.form.Text1.text.empty())) {
+                           std::fprintf(stderr, "bench: the lookup did not find film %d with its rental\n", k);
+                           std::abort();
+                       }
+                   },
+                   [](benchdb& b, int) {
+                       const int k = lookupfilm(b);
+                       const std::string number = demo_number(k);
+                       sqlite3* db = rawopen(b);
+                       rawexec(db, filmbyname, {demo_name(k)});
+                       rawclose(db);
+                       db = rawopen(b);
+                       rawexec(db, "select rowid, * from 演员 where 影片编号 = ?", {number});
+                       rawclose(db);
+                       db = rawopen(b);
+                       rawexec(db, rentalbykey, {demo_member(1 + k % 200000), number});
+                       rawclose(db);
+                   },
+                   runs});
+    // The sale: the stock minus 1, one transaction.
+    out.push_back({"counter-sale", [](benchdb& b, int) { click(b, "销售光盘", salefilm(b), "销售光盘成功！！！"); },
+                   [](benchdb& b, int) {
+                       sqlite3* db = rawopen(b);
+                       rawexec(db, "BEGIN IMMEDIATE");
+                       rawsale(db, demo_name(salefilm(b)), -1);
+                       rawexec(db, "COMMIT");
+                       rawclose(db);
+                   },
+                   runs});
+    // The rental: the stock minus 1 and a new log row, one transaction; the
+    // open of the whole log reads its first row only.
+    out.push_back({"counter-rental", [](benchdb& b, int) { click(b, "出租光盘", rentfilm(b), "出租光盘成功！！！"); },
+                   [](benchdb& b, int) {
+                       const int k = rentfilm(b);
+                       sqlite3* db = rawopen(b);
+                       rawexec(db, "BEGIN IMMEDIATE");
+                       rawsale(db, demo_name(k), -1);
+                       rawfirst(db, "select rowid, * from 客户日志", {});
+                       rawfirst(db,
+                                "insert into \"客户日志\" (\"客户姓名\",\"影片编号\",\"借盘时期\") values (?,?,?)",
+                                {std::string(customer), demo_number(k), std::string("2026-12-22")});
+                       rawexec(db, "COMMIT");
+                       rawclose(db);
+                   },
+                   runs});
+    // The return: the film checked, one log row deleted, the stock plus 1, one transaction.
+    out.push_back({"counter-return",
+                   [runs](benchdb& b, int run) {
+                       if (run < 0) topup(b, runs + 1);
+                       click(b, "归还光盘", rentfilm(b), "归还光盘成功！！！");
+                   },
+                   [runs](benchdb& b, int run) {
+                       if (run < 0) topup(b, runs + 1);
+                       const int k = rentfilm(b);
+                       sqlite3* db = rawopen(b);
+                       rawexec(db, "BEGIN IMMEDIATE");
+                       rawfirst(db, filmbyname, {demo_name(k)});
+                       const rawrow rental = rawfirst(db, rentalbykey, {std::string(customer), demo_number(k)});
+                       if (!rental.found) std::abort();
+                       rawfirst(db, "delete from \"客户日志\" where rowid=?", {rental.rowid});
+                       rawsale(db, demo_name(k), +1);
+                       rawexec(db, "COMMIT");
+                       rawclose(db);
+                   },
+                   runs});
+}
 
 }  // namespace rentora::bench
