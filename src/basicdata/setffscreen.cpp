@@ -1,0 +1,107 @@
+#include "basicdata/setffscreen.h"
+
+#include <string>
+
+#include "basicdata/price.h"
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "data/store.h"
+#include "shell/ports.h"
+
+namespace rentora {
+
+namespace {
+
+constexpr const char* prices[2] = {"购买价格", "出租价格"};
+
+}  // namespace
+
+setffscreen::setffscreen(context& ctx) : ctx_(ctx) {}
+
+setffscreen::~setffscreen() = default;
+
+dblink& setffscreen::link() {
+    if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
+    return *link_;
+}
+
+void setffscreen::load() {
+    setffform loaded;
+    try {
+        dblink& l = link();
+        dbclose closer(l);
+        for (int i = 0; i < 3; ++i) {
+            const std::string table = tables[i];
+            l.opendb("select * from " + table);
+            for (; !l.myrec.eof(); l.myrec.movenext()) {
+                if (auto v = l.myrec.get(table)) loaded.Combo1[i].items.push_back(std::move(*v));
+            }
+            l.closedb();
+        }
+        l.opendb("select * from 自定义");
+        if (!l.myrec.eof()) {
+            for (int i = 0; i < 2; ++i) loaded.Text1[i].text = l.myrec.text(prices[i]);
+        }
+        l.closedb();
+    } catch (const dberror& e) {
+        ctx_.msg.show("基本数据读取失败，无法设置！！！\n" + describe(e), icon::information);
+        closed_ = true;
+        return;
+    }
+    form_ = std::move(loaded);
+}
+
+void setffscreen::combo1_keypress(int list, char32_t key) {
+    if (key != 13) return;
+    auto& c = form_.Combo1[list];
+    c.items.push_back(c.text);
+    c.text.clear();
+}
+
+void setffscreen::combo1_click(int list, int entry) {
+    auto& c = form_.Combo1[list];
+    c.selected = entry >= 0 && entry < static_cast<int>(c.items.size()) ? entry : -1;
+    lastlist_ = list;
+}
+
+void setffscreen::del_click() {
+    if (lastlist_ < 0) return;
+    auto& c = form_.Combo1[lastlist_];
+    if (c.selected < 0 || c.selected >= static_cast<int>(c.items.size())) return;
+    c.items.erase(c.items.begin() + c.selected);
+    c.selected = -1;
+}
+
+void setffscreen::qd_click() {
+    try {
+        dbtxn txn(ctx_.db);
+        dblink& l = link();
+        dbclose closer(l);
+        l.opendb("select * from 自定义");
+        if (!l.myrec.eof()) {
+            for (int i = 0; i < 2; ++i) {
+                if (const auto price = toprice(form_.Text1[i].text)) l.myrec.set(prices[i], static_cast<long long>(*price));
+            }
+            l.myrec.update();
+        }
+        l.closedb();
+        for (int i = 0; i < 3; ++i) {
+            const std::string table = tables[i];
+            l.opendb("select * from " + table);
+            l.mycon.execute("delete from " + quoteid(table));
+            for (const auto& entry : form_.Combo1[i].items) {
+                l.myrec.addnew();
+                l.myrec.set(table, entry);
+                l.myrec.update();
+            }
+            l.closedb();
+        }
+        txn.commit();
+    } catch (const dberror& e) {
+        ctx_.msg.show("基本数据保存失败，数据库中的数据保持原样！！！\n" + describe(e), icon::information);
+        return;
+    }
+    closed_ = true;
+}
+
+}  // namespace rentora
