@@ -1,7 +1,158 @@
+#include "ui/mangerview.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/mangercombo.h"
 #include "ui/screens.h"
+#include "ui/widgets.h"
 
 namespace rentora::ui {
 
-void show_manger(QWidget*, context&) {}
+namespace {
+
+// Label1(i) and the field it names; Label1(2) names Combo1.
+constexpr const char* labels[4] = {"管理员姓名：", "管理员密码：", "管理员级别：", "解屏密码："};
+
+void separator(int index, int y, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QString("Frame1(%1)").arg(index));
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setGeometry(12, y, 396, 4);
+}
+
+}  // namespace
+
+void mangerview::showfirst::show(const std::string& text, icon kind) {
+    before_();
+    inner_.show(text, kind);
+}
+
+mangerview::mangerview(context& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      msg_(ctx.msg, [this] { refresh(); }),
+      ctx_{ctx.db, ctx.shared, msg_, ctx.clock, ctx.folders},
+      logic_(ctx_) {
+    setObjectName("manger");
+    setWindowTitle("操作员管理");
+    setFixedSize(420, 290);
+
+    auto* find = new QLabel("查询信息：", this);
+    find->setObjectName("Labinfo(1)");
+    find->setGeometry(16, 16, 76, 24);
+    txtselect_ = new QLineEdit(this);
+    name(txtselect_, "txtselect(0)", "查询信息：");
+    txtselect_->setGeometry(92, 16, 130, 24);
+    find->setBuddy(txtselect_);
+    comsel_ = new mangercombo(this);
+    name(comsel_, "comsel(0)", "查询项目");
+    comsel_->setGeometry(230, 16, 120, 24);
+    auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", this);
+    search->setObjectName("search(0)");
+    search->move(360, 16);
+    connect(search, &clicklabel::clicked, this, [this] {
+        pullall();
+        logic_.search_click();
+        refresh();
+    });
+
+    separator(0, 52, this);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(labels[i], this);
+        label->setObjectName(QString("Label1(%1)").arg(i));
+        label->setGeometry(60, 66 + i * 36, 100, 24);
+        QWidget* field = nullptr;
+        if (i == 2) {
+            combo1_ = new mangercombo(this);
+            field = combo1_;
+            name(combo1_, "Combo1", labels[i]);
+        } else {
+            auto* edit = new QLineEdit(this);
+            field = edit;
+            name(edit, QString("Text1(%1)").arg(i), labels[i]);
+            if (i != 0) masked(edit);
+            text1_[i] = edit;
+        }
+        field->setGeometry(160, 66 + i * 36, 190, 24);
+        label->setBuddy(field);
+    }
+    separator(1, 212, this);
+
+    qd_ = button(0, "qd", qs(logic_.qd.text), QPoint(70, 232));
+    connect(qd_, &clicklabel::clicked, this, [this] {
+        pullall();
+        logic_.qd_click();
+        refresh();
+    });
+    auto* back = button(1, "Label2", qs(logic_.Label2.text), QPoint(220, 232));
+    // Nothing is saved and nothing is asked: the fields go with the screen.
+    connect(back, &clicklabel::clicked, this, [this] { leave(); });
+
+    refresh();
+}
+
+clicklabel* mangerview::button(int index, const char* control, const QString& caption, QPoint at) {
+    // Image2 is the button's shadow, Image1 its face, and the label lies on the face.
+    auto* shadow = backdrop(":/button.svg", QSize(130, 36), this);
+    shadow->setObjectName(QString("Image2(%1)").arg(index));
+    shadow->move(at + QPoint(2, 2));
+    shadow->setEnabled(false);
+    auto* face = backdrop(":/button.svg", QSize(130, 36), this);
+    face->setObjectName(QString("Image1(%1)").arg(index));
+    face->move(at);
+    auto* label = new clicklabel(caption, face);
+    name(label, control, caption);
+    label->setGeometry(4, 4, 122, 28);
+    if (index == 0) qdpictures_ = {face, shadow};
+    return label;
+}
+
+void mangerview::pullall() {
+    pull(txtselect_, logic_.txtselect[0]);
+    pull(comsel_, logic_.comsel[0]);
+    for (int i : {0, 1, 3}) pull(text1_[i], logic_.Text1[i]);
+    pull(combo1_, logic_.Combo1);
+}
+
+void mangerview::refresh() {
+    push(txtselect_, logic_.txtselect[0]);
+    push(comsel_, logic_.comsel[0]);
+    comsel_->setlocked(logic_.comsel[0].locked);
+    for (int i : {0, 1, 3}) push(text1_[i], logic_.Text1[i]);
+    push(combo1_, logic_.Combo1);
+    combo1_->setlocked(logic_.Combo1.locked);
+    qd_->setText(qs(logic_.qd.text));
+    qd_->setAccessibleName(qs(logic_.qd.text).trimmed());
+    qd_->setVisible(logic_.qd.visible);
+    for (auto* picture : qdpictures_) picture->setVisible(logic_.qd.visible);
+}
+
+void mangerview::leave() {
+    leaving_ = true;
+    accept();
+}
+
+void mangerview::keyPressEvent(QKeyEvent* e) {
+    // Escape does not close the screen; only Label2 does.
+    if (e->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(e);
+}
+
+void mangerview::closeEvent(QCloseEvent* e) {
+    if (leaving_) {
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void show_manger(QWidget* parent, context& ctx) {
+    mangerview view(ctx, parent);
+    view.exec();
+}
 
 }  // namespace rentora::ui

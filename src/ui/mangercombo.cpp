@@ -1,0 +1,41 @@
+#include "ui/mangercombo.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+namespace rentora::ui {
+
+mangercombo::mangercombo(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    // Typed text is a value of its own, never a new entry of the fixed list.
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void mangercombo::showPopup() {
+    if (!locked_) QComboBox::showPopup();
+}
+
+void mangercombo::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_F4:
+            if (locked_) return;
+            break;
+        default:
+            break;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void mangercombo::wheelEvent(QWheelEvent* e) {
+    if (locked_) {
+        e->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(e);
+}
+
+}  // namespace rentora::ui

@@ -1,0 +1,151 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "data/passwords.h"
+#include "shell/login.h"
+#include "testdb.h"
+#include "typing.h"
+#include "ui/mangerview.h"
+
+using namespace rentora;
+using rentora::testing::testdb;
+
+namespace {
+
+// Records each message with what the name field showed on the screen then.
+class screenmsg : public msgport {
+public:
+    QWidget* view = nullptr;
+    QStringList seen;
+    void show(const std::string& text, icon) override {
+        seen << QString::fromStdString(text) + " / " + view->findChild<QLineEdit*>("Text1(0)")->text();
+    }
+};
+
+}  // namespace
+
+class mangertest : public QObject {
+    Q_OBJECT
+
+private:
+    static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    template <class T = QLineEdit>
+    static T* at(QWidget& view, const char* name) {
+        auto* w = view.findChild<T*>(name);
+        if (w == nullptr) qFatal("no control %s", name);
+        return w;
+    }
+    static void addwang(testdb& t) {
+        t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+               {dbvalue(hashpw("Old-pw", t.db().cost())), dbvalue(hashpw("Old-un", t.db().cost()))});
+    }
+
+private slots:
+    void the_screen_is_a_fixed_dialog_with_masked_named_fields() {
+        testdb t;
+        t.shared.curop = "添加管理员";
+        ui::mangerview view(t.ctx());
+        QCOMPARE(view.windowTitle(), QString("操作员管理"));
+        QVERIFY(!(view.windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(view.minimumSize(), view.maximumSize());
+        for (const char* pw : {"Text1(1)", "Text1(3)"}) {
+            QCOMPARE(at(view, pw)->echoMode(), QLineEdit::Password);
+            QCOMPARE(at(view, pw)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, at(view, pw)),
+                     int('*'));
+        }
+        QCOMPARE(at(view, "Text1(0)")->accessibleName(), QString("管理员姓名："));
+        QCOMPARE(at<QComboBox>(view, "Combo1")->accessibleName(), QString("管理员级别："));
+        QCOMPARE(at(view, "Text1(3)")->accessibleName(), QString("解屏密码："));
+        QCOMPARE(at(view, "txtselect(0)")->accessibleName(), QString("查询信息："));
+        QCOMPARE(at<QWidget>(view, "search(0)")->accessibleName(), QString("查询"));
+        QCOMPARE(at<QLabel>(view, "qd")->text(), QString("       添加"));
+        QCOMPARE(at<QLabel>(view, "qd")->accessibleName(), QString("添加"));
+        QCOMPARE(at<QLabel>(view, "Label2")->text(), QString("      返回"));
+        QVERIFY(at(view, "txtselect(0)")->isReadOnly());
+        QVERIFY(!at(view, "Text1(0)")->isReadOnly());
+        QCOMPARE(at<QComboBox>(view, "Combo1")->count(), 2);
+        QVERIFY(view.findChild<QWidget*>("Text1(2)") == nullptr);
+
+        t.shared.curop = "管理员查询";
+        ui::mangerview lookup(t.ctx());
+        lookup.show();
+        QVERIFY(!at<QLabel>(lookup, "qd")->isVisible());
+        QVERIFY(!at<QLabel>(lookup, "Image1(0)")->isVisible());
+        QVERIFY(!at<QLabel>(lookup, "Image2(0)")->isVisible());
+        QVERIFY(at<QLabel>(lookup, "Label2")->isVisible());
+        QVERIFY(!at(lookup, "txtselect(0)")->isReadOnly());
+    }
+
+    void modify_through_the_controls_keeps_the_masked_password() {
+        testdb t;
+        addwang(t);
+        t.shared.curop = "修改管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "txtselect(0)"), "小王");
+        click(at<QWidget>(view, "search(0)"));
+        QCOMPARE(at(view, "Text1(0)")->text(), QString("小王"));
+        QCOMPARE(at<QComboBox>(view, "Combo1")->currentText(), QString("普通管理员"));
+        // The fields show a mask, never what is stored.
+        QCOMPARE(at(view, "Text1(1)")->displayText(), QString("********"));
+        QVERIFY(!ishash(at(view, "Text1(1)")->text().toStdString()));
+        // A level typed freely, and a new unlock password in place of the mask.
+        auto* level = at<QComboBox>(view, "Combo1")->lineEdit();
+        level->selectAll();
+        rentora::testing::type(level, "值班经理");
+        at(view, "Text1(3)")->clear();
+        rentora::testing::type(at(view, "Text1(3)"), "New-un");
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("修改成功！！！"));
+        QCOMPARE(at<QComboBox>(view, "Combo1")->count(), 2);
+        QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小王'")), QString("值班经理"));
+
+        loadma login(t.ctx());
+        login.Text1[0].text = "小王";
+        login.Text1[1].text = "Old-pw";
+        QVERIFY(login.qd_click());
+        const std::string unlock = t.value("select 解屏密码 from 管理员 where 名字 = '小王'");
+        QVERIFY(verifyhash(unlock, "New-un"));
+        QVERIFY(!verifyhash(unlock, "Old-un"));
+    }
+
+    void delete_shows_the_account_under_its_message_then_empties_the_fields() {
+        testdb t;
+        addwang(t);
+        screenmsg msg;
+        context ctx{t.db(), t.shared, msg, t.clock, t.folders};
+        t.shared.curop = "删除管理员";
+        ui::mangerview view(ctx);
+        msg.view = &view;
+        view.show();
+        rentora::testing::type(at(view, "txtselect(0)"), "小王");
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(msg.seen, QStringList{"删除成功！！！ / 小王"});
+        QCOMPARE(at(view, "Text1(0)")->text(), QString());
+        QCOMPARE(at(view, "Text1(1)")->text(), QString());
+        QCOMPARE(at<QComboBox>(view, "Combo1")->currentText(), QString());
+        QCOMPARE(t.count("管理员"), 1LL);
+    }
+
+    void only_label2_closes_and_asks_nothing() {
+        testdb t;
+        t.shared.curop = "修改管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "Text1(0)"), "未保存");
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(view.isVisible());
+        view.close();
+        QVERIFY(view.isVisible());
+        click(at<QWidget>(view, "Label2"));
+        QVERIFY(!view.isVisible());
+        QCOMPARE(view.result(), int(QDialog::Accepted));
+        QVERIFY(t.msg.shown.empty());
+        QCOMPARE(t.count("管理员"), 1LL);
+    }
+};
+
+QTEST_MAIN(mangertest)
+#include "manger_test.moc"
