@@ -1,0 +1,123 @@
+#include "fixture.h"
+
+using namespace rentora;
+using rentora::testing::catalogue;
+using rentora::testing::testdb;
+using rentora::testing::hero;
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+strings numbers(const cdm& s) {
+    strings out;
+    for (std::size_t r = 0; r < s.form.grid.rows(); ++r) out.emplace_back(s.form.grid.cell(r, 0));
+    return out;
+}
+
+TEST_F(catalogue, modicd_switches_to_modify_mode_and_loads_the_film_of_the_clicked_row) {
+    t.exec("update 影片资料 set 影片名称 = '  Alien ' where 影片编号 = 'F3'");
+    t.exec("update 影片资料 set 导演 = '导演甲'");
+    auto s = open("光盘查询");
+    search(*s, "导演", "导演甲");
+    s->grid_click(1, 4, 1);  // the selection ends on the row of 英雄
+    s->modicd_click();
+    EXPECT_EQ(t.shared.curop, "修改光盘");
+    EXPECT_EQ(s->form.tab, 3);
+    EXPECT_EQ(fields(*s), hero);
+    EXPECT_EQ(s->form.Combo1.items, (strings{"乙", "甲"}));
+    EXPECT_EQ(s->form.Combo2.items.size(), 2u);  // the modify configuration ran
+    EXPECT_FALSE(s->form.txtinfo[0].locked);
+    EXPECT_EQ(s->form.txtselect.text, "英雄");
+    EXPECT_EQ(s->form.comsel.text, "");
+    EXPECT_TRUE(s->form.Frame1.visible);
+    EXPECT_FALSE(s->form.MSHFlexGrid1.visible);
+    EXPECT_EQ(s->form.grid.rows(), 3u);  // hidden, not cleared
+    EXPECT_TRUE(t.msg.shown.empty());
+
+    // The name is trimmed before the lookup, so a stored name with blanks is not found.
+    s->grid_click(3, 0, 3);
+    s->modicd_click();
+    EXPECT_EQ(s->form.txtselect.text, "  Alien ");
+    EXPECT_EQ(fields(*s), hero);
+    EXPECT_TRUE(t.msg.shown.empty());
+    EXPECT_FALSE(s->link().isopen());
+}
+
+TEST_F(catalogue, delecd_by_a_repeated_value_deletes_the_first_film_with_its_actors_and_refreshes_the_grid) {
+    struct c {
+        const char* from;
+        bool gridshown;  // afterwards
+    };
+    for (const auto& k : {c{"光盘查询", false}, c{"删除光盘", true}}) {
+        SCOPED_TRACE(k.from);
+        testdb fresh;
+        rentora::testing::stockshop(fresh);
+        fresh.shared.curop = k.from;
+        cdm s(fresh.ctx());
+        s.load();
+        search(s, "导演", "导演甲");
+        s.grid_click(2, 3, 2);  // 导演 of Matrix, the second row
+        s.delecd_click();
+        EXPECT_EQ(fresh.msg.shown,
+                  (std::vector<std::pair<std::string, icon>>{{"此光盘记录已成功删除！！！", icon::information}}));
+        EXPECT_EQ(fresh.rows("select 影片编号 from 影片资料"), (strings{"F2", "F3"}));
+        EXPECT_EQ(fresh.value("select count(*) from 演员 where 影片编号 = 'F1'"), "0");
+        EXPECT_EQ(fresh.count("演员"), 1);
+        EXPECT_EQ(fresh.shared.curop, "删除光盘");
+        EXPECT_EQ(s.form.tab, 4);
+        EXPECT_EQ(s.form.comsel.text, "导演");
+        EXPECT_EQ(s.form.txtselect.text, "导演甲");
+        EXPECT_EQ(numbers(s), strings{"F2"});
+        EXPECT_EQ(s.form.MSHFlexGrid1.visible, k.gridshown);
+        EXPECT_EQ(s.form.Frame1.visible, !k.gridshown);
+        EXPECT_FALSE(s.link().isopen());
+
+        // Deleting the only match leaves the header row alone.
+        s.grid_click(1, 0, 1);
+        s.delecd_click();
+        EXPECT_EQ(s.form.grid.rows(), 0u);
+        EXPECT_EQ(s.form.grid.columns(), 12u);
+        EXPECT_EQ(fresh.count("影片资料"), 1);
+    }
+}
+
+TEST_F(catalogue, delecd_on_a_cell_that_finds_no_film_deletes_nothing_and_shows_the_fields) {
+    struct c {
+        int row, col;
+        const char* field;
+        const char* value;
+    };
+    const c cases[] = {
+        {1, 5, "影片介绍", "介绍"},  // compared as a number, and it holds text
+        {0, 1, "影片名称", "影片名称"},  // the header row itself
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.field);
+        auto s = open("删除光盘");
+        search(*s, "导演", "导演甲");
+        s->grid_click(k.row, k.col, k.row);
+        t.msg.clear();
+        s->delecd_click();
+        EXPECT_TRUE(t.msg.shown.empty());
+        EXPECT_EQ(t.count("影片资料"), 3);
+        EXPECT_EQ(t.count("演员"), 3);
+        EXPECT_FALSE(s->form.MSHFlexGrid1.visible);
+        EXPECT_TRUE(s->form.Frame1.visible);
+        EXPECT_EQ(s->form.comsel.text, k.field);
+        EXPECT_EQ(s->form.txtselect.text, k.value);
+    }
+}
+
+TEST_F(catalogue, delecd_by_a_number_column_compares_numbers) {
+    auto s = open("光盘查询");
+    search(*s, "时间长度", "117");
+    s->grid_click(1, 10, 1);  // 总数 3 of Alien
+    s->delecd_click();
+    EXPECT_EQ(t.msg.last(), "此光盘记录已成功删除！！！");
+    EXPECT_EQ(t.value("select count(*) from 影片资料 where 影片编号 = 'F3'"), "0");
+    EXPECT_EQ(s->form.comsel.text, "总数");
+    EXPECT_EQ(s->form.txtselect.text, "3");
+}
+
+}  // namespace
