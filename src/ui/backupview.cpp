@@ -1,9 +1,12 @@
+#include "shell/backup.h"
 #include "ui/screens.h"
 
 namespace rentora::ui {
 
-void run_backup(QWidget*, context&) {}
+// The folder picker and the messages go through the context's ports; the
+// copy itself needs no widget.
+void run_backup(QWidget*, context& ctx) { dbcopy(ctx).backup(); }
 
-void run_restore(QWidget*, context&) {}
+void run_restore(QWidget*, context& ctx) { dbcopy(ctx).restore(); }
 
 }  // namespace rentora::ui

@@ -1,7 +1,76 @@
+#include "ui/spview.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "ui/screens.h"
+#include "ui/widgets.h"
 
 namespace rentora::ui {
 
-void show_sp(QWidget*, context&) {}
+spview::spview(context& ctx, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic_(ctx) {
+    setObjectName("sp");
+    setWindowTitle("锁屏系统启动");
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(400, 150);
+
+    auto* label = new QLabel("请输入解锁密码：", this);
+    label->setObjectName("Label1");
+    QFont big = label->font();
+    big.setPointSizeF(14.25);
+    label->setFont(big);
+    label->setGeometry(24, 20, 352, 30);
+
+    text_ = new QLineEdit(this);
+    name(text_, "Text1", "请输入解锁密码：");
+    text_->setEchoMode(QLineEdit::Password);
+    text_->setGeometry(24, 58, 352, 28);
+    label->setBuddy(text_);
+    // Enter in the field is swallowed, so that no default button fires.
+    onenter(text_, [] {});
+
+    auto* button = new QPushButton("确    定", this);
+    name(button, "Command1", "确    定");
+    button->setFont(big);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setGeometry(140, 100, 120, 36);
+    connect(button, &QPushButton::clicked, this, [this] { unlock(); });
+    text_->setFocus();
+}
+
+void spview::unlock() {
+    pull(text_, logic_.Text1);
+    if (!logic_.Command1_click()) return;
+    open_ = true;
+    accept();
+}
+
+void spview::reject() {
+    // Escape and the window manager's close would end up here; the lock stays.
+}
+
+void spview::keyPressEvent(QKeyEvent* e) {
+    // Neither Escape nor Enter does anything on the lock.
+    switch (e->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: e->accept(); return;
+        default: QDialog::keyPressEvent(e);
+    }
+}
+
+void spview::closeEvent(QCloseEvent* e) {
+    if (!open_) e->ignore();
+}
+
+void show_sp(QWidget* parent, context& ctx) {
+    spview lock(ctx, parent);
+    lock.exec();
+}
 
 }  // namespace rentora::ui

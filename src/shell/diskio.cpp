@@ -1,0 +1,30 @@
+#include "shell/diskio.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rentora {
+
+int diskio::open(const std::string& path, int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); }
+
+ssize_t diskio::read(int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); }
+
+ssize_t diskio::write(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+
+int diskio::fsync(int fd) { return ::fsync(fd); }
+
+int diskio::close(int fd) { return ::close(fd); }
+
+int diskio::rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+
+int diskio::link(const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()); }
+
+int diskio::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+diskio& diskio::system() {
+    static diskio real;
+    return real;
+}
+
+}  // namespace rentora

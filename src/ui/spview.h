@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+#include "shell/lock.h"
+
+class QLineEdit;
+
+namespace rentora::ui {
+
+// The screen lock `sp`: no close control, no Escape, no Enter; only its
+// button with the right unlock password lets it go.
+class spview : public QDialog {
+public:
+    spview(context& ctx, QWidget* parent = nullptr);
+    sp& logic() { return logic_; }
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void unlock();
+
+    sp logic_;
+    QLineEdit* text_ = nullptr;
+    bool open_ = false;
+};
+
+}  // namespace rentora::ui

@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string_view>
+
+#include "data/demo.h"
+#include "data/dblink.h"
+#include "data/schema.h"
+#include "faultvfs.h"
+#include "shell/backup.h"
+#include "testdb.h"
+
+namespace rentora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::tempfolder;
+using testing::testdb;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "<none>";
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Files a copy leaves behind under its hidden names.
+std::vector<std::string> hidden(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (e.path().filename().string().front() == '.') out.push_back(e.path().filename().string());
+    }
+    return out;
+}
+
+// The first column of a query on a cd.mdb anywhere, read through a store of its own.
+std::vector<std::string> rowsof(const fs::path& file, const std::string& sql = "select 影片名称 from 影片资料 order by 影片编号") {
+    tempfolder copy;
+    fs::copy_file(file, copy.path() / "cd.mdb");
+    store s(copy.path(), testdb::dbpassword, pwcost::minimum());
+    auto conn = s.connect();
+    dbstmt q(conn->handle(), sql);
+    std::vector<std::string> out;
+    while (q.step()) out.push_back(q.get(0).value_or("<null>"));
+    return out;
+}
+
+// Makes every call for which `failing` says so fail with `err`.
+class faultyio : public diskio {
+public:
+    std::function<bool(std::string_view)> failing;
+    int err = EIO;
+    int tripped = 0;
+
+    int open(const std::string& path, int flags, mode_t mode) override {
+        const bool folder = (flags & O_DIRECTORY) != 0;
+        if (fails(folder ? "openfolder" : (flags & O_CREAT) != 0 ? "create" : "open")) return -1;
+        return diskio::open(path, flags, mode);
+    }
+    ssize_t read(int fd, void* b, std::size_t n) override { return fails("read") ? -1 : diskio::read(fd, b, n); }
+    ssize_t write(int fd, const void* b, std::size_t n) override {
+        return fails("write") ? -1 : diskio::write(fd, b, n);
+    }
+    int fsync(int fd) override { return fails("fsync") ? -1 : diskio::fsync(fd); }
+    int close(int fd) override {
+        diskio::close(fd);
+        return fails("close") ? -1 : 0;
+    }
+    int rename(const std::string& a, const std::string& b) override {
+        return fails("rename") ? -1 : diskio::rename(a, b);
+    }
+    int link(const std::string& a, const std::string& b) override { return fails("link") ? -1 : diskio::link(a, b); }
+
+private:
+    bool fails(std::string_view op) {
+        if (!failing || !failing(op)) return false;
+        ++tripped;
+        errno = err;
+        return true;
+    }
+};
+
+class backups : public ::testing::Test {
+protected:
+    backups() {
+        work.addfilm("001", "影片甲");
+        work.addfilm("002", "影片乙");
+    }
+    bool backup(const std::string& folder, diskio& io = diskio::system()) {
+        work.folders.answers.push_back(folder);
+        return dbcopy(work.ctx(), io).backup();
+    }
+    bool restore(const std::string& folder, diskio& io = diskio::system()) {
+        work.folders.answers.push_back(folder);
+        return dbcopy(work.ctx(), io).restore();
+    }
+    fs::path bak() const { return work.folder() / "cd.mdb.bak"; }
+
+    testdb work;
+    tempfolder target;
+};
+
+TEST(separator, the_chosen_path_ends_with_one_separator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "/"}, {"/media/usb", "/media/usb/"}, {"/media/usb/", "/media/usb/"}, {"", ""}};
+    for (const auto& [picked, used] : cases) EXPECT_EQ(withseparator(picked), used) << picked;
+}
+
+TEST_F(backups, a_backup_and_a_restore_bring_the_rows_back) {
+    ASSERT_TRUE(backup(target.path().string()));  // picked without its separator
+    EXPECT_TRUE(work.msg.shown.empty());
+    EXPECT_EQ(work.folders.titles, std::vector<std::string>{"请选择文件夹........"});
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), slurp(work.db().file()));
+    EXPECT_TRUE(hidden(target.path()).empty());
+
+    work.exec("delete from 影片资料 where 影片编号 = '001'");
+    work.addfilm("003", "影片丙");
+    const std::string changed = slurp(work.db().file());
+
+    ASSERT_TRUE(restore(target.path().string() + "/"));
+    EXPECT_TRUE(work.msg.shown.empty());
+    EXPECT_EQ(work.rows("select 影片名称 from 影片资料 order by 影片编号"),
+              (std::vector<std::string>{"影片甲", "影片乙"}));
+    EXPECT_EQ(slurp(bak()), changed);  // the replaced file, for undoing by hand
+    EXPECT_TRUE(hidden(work.folder()).empty());
+
+    // A later backup replaces the older one of the same name.
+    work.addfilm("004", "影片丁");
+    ASSERT_TRUE(backup(target.path().string()));
+    EXPECT_EQ(rowsof(target.path() / "cd.mdb"), (std::vector<std::string>{"影片甲", "影片乙", "影片丁"}));
+}
+
+TEST_F(backups, the_next_action_after_a_restore_uses_the_restored_file_and_its_key) {
+    testdb other(testdb::contents::nothing);
+    init_database(other.db(), "别人", "pw");  // a file of its own, with a salt of its own
+    other.addfilm("900", "别处的影片");
+    dblink link(work.db());
+    link.opendb("select * from 影片资料");  // the working file's key is known now
+    link.closedb();
+    const auto derived = work.db().derivations();
+
+    ASSERT_TRUE(restore(other.folder().string()));
+    link.opendb("select * from 影片资料");
+    ASSERT_FALSE(link.myrec.eof());
+    EXPECT_EQ(link.myrec.text("影片名称"), "别处的影片");
+    link.closedb();
+    EXPECT_EQ(work.db().derivations(), derived + 1);
+}
+
+TEST_F(backups, no_path_from_the_picker_does_nothing_and_says_nothing) {
+    put(target.path() / "cd.mdb", "older backup");
+    const std::string working = slurp(work.db().file());
+    for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        for (bool isbackup : {true, false}) {
+            work.folders.answers.push_back(answer);
+            dbcopy copy(work.ctx());
+            EXPECT_FALSE(isbackup ? copy.backup() : copy.restore());
+        }
+    }
+    EXPECT_TRUE(work.msg.shown.empty());
+    EXPECT_EQ(slurp(work.db().file()), working);
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+    EXPECT_FALSE(fs::exists(bak()));
+}
+
+// Writes a cd.mdb with the given password that holds one table of its own.
+void foreigndb(const fs::path& file, const char* password) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    if (password != nullptr) sqlite3_key(db, password, static_cast<int>(std::string_view(password).size()));
+    EXPECT_EQ(sqlite3_exec(db, "create table 其他 (x); insert into 其他 values (1)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(backups, a_restore_refuses_anything_but_a_database_of_ours_and_changes_nothing) {
+    struct refusal {
+        const char* what;
+        std::function<void(const fs::path&)> make;  // makes the folder's content
+        const char* told;
+    };
+    const refusal cases[] = {
+        {"no cd.mdb", [](const fs::path&) {}, "所选文件夹中没有 cd.mdb 文件"},
+        {"a folder named cd.mdb", [](const fs::path& d) { fs::create_directory(d / "cd.mdb"); },
+         "所选文件夹中没有 cd.mdb 文件"},
+        {"a text file", [](const fs::path& d) { put(d / "cd.mdb", "not a database"); },
+         "所选的 cd.mdb 不是本系统的数据库文件"},
+        {"another password",
+         [](const fs::path& d) {
+             store s(d, "zz", pwcost::minimum());
+             create_database(s);
+         },
+         "所选的 cd.mdb 与本系统的数据库密码不符"},
+        {"a plain SQLite file", [](const fs::path& d) { foreigndb(d / "cd.mdb", nullptr); },
+         "所选的 cd.mdb 不是本系统的数据库文件"},
+        {"our password, other tables", [](const fs::path& d) { foreigndb(d / "cd.mdb", testdb::dbpassword); },
+         "所选的 cd.mdb 缺少本系统的数据表"},
+        {"one of our tables missing",
+         [](const fs::path& d) {
+             store s(d, testdb::dbpassword, pwcost::minimum());
+             create_database(s);
+             s.connect()->execute("drop table 演员");
+         },
+         "所选的 cd.mdb 缺少本系统的数据表"},
+    };
+    const std::string working = slurp(work.db().file());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tempfolder from;
+        c.make(from.path());
+        work.msg.clear();
+        EXPECT_FALSE(restore(from.path().string()));
+        ASSERT_EQ(work.msg.shown.size(), 1u);
+        EXPECT_EQ(work.msg.last(), std::string("恢复数据库失败：") + c.told + "，当前的数据库没有改变！！！");
+        EXPECT_EQ(work.msg.shown[0].second, icon::information);
+        EXPECT_EQ(slurp(work.db().file()), working);
+        EXPECT_FALSE(fs::exists(bak()));
+        EXPECT_TRUE(hidden(work.folder()).empty());
+    }
+}
+
+TEST_F(backups, a_backup_into_a_folder_that_cannot_be_written_says_so) {
+    // Permission bits do not stop root, so there a folder below a plain file serves.
+    fs::path folder = target.path() / "locked";
+    std::string told = "备份数据库失败：所选文件夹不可写入！！！";
+    if (geteuid() == 0) {
+        put(target.path() / "plain", "a file");
+        folder = target.path() / "plain" / "below";
+        told = "备份数据库失败：所选文件夹不存在或不是文件夹！！！";
+    } else {
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    EXPECT_FALSE(backup(folder.string()));
+    EXPECT_EQ(work.msg.last(), told);
+    EXPECT_FALSE(fs::exists(folder / "cd.mdb"));
+}
+
+TEST_F(backups, a_failed_write_keeps_the_older_backup_and_says_why) {
+    struct failure {
+        const char* op;
+        int err;
+        const char* told;
+    };
+    const failure cases[] = {
+        {"create", EACCES, "所选文件夹不可写入"},    {"create", EROFS, "所选文件夹不可写入（只读的磁盘）"},
+        {"write", ENOSPC, "磁盘空间不足"},           {"fsync", EIO, "磁盘读写错误"},
+        {"rename", EISDIR, "所选文件夹中已有名为 cd.mdb 的文件夹"},
+        {"open", EACCES, "没有读取数据库文件 cd.mdb 的权限"},
+        {"read", EIO, "磁盘读写错误"},               {"write", EFBIG, "写入文件时出错（错误代码 27）"},
+    };
+    put(target.path() / "cd.mdb", "older backup");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.told);
+        faultyio io;
+        io.err = c.err;
+        io.failing = [&](std::string_view op) { return op == c.op; };
+        work.msg.clear();
+        EXPECT_FALSE(backup(target.path().string(), io));
+        EXPECT_GT(io.tripped, 0);
+        EXPECT_EQ(work.msg.last(), std::string("备份数据库失败：") + c.told + "！！！");
+        EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+        EXPECT_TRUE(hidden(target.path()).empty());
+    }
+}
+
+// Fails the nth file call of one run, for every n until a run meets no fault.
+template <typename run>
+void everycall(run&& once) {
+    for (long n = 0;; ++n) {
+        faultyio io;
+        long calls = 0;
+        io.failing = [&](std::string_view) { return calls++ == n; };
+        once(io, n);
+        if (io.tripped == 0) break;
+        ASSERT_LT(n, 1000);
+    }
+}
+
+TEST_F(backups, a_backup_failing_at_any_call_leaves_the_old_backup_or_the_whole_new_one) {
+    const std::string working = slurp(work.db().file());
+    int old = 0, fresh = 0;
+    everycall([&](faultyio& io, long n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        put(target.path() / "cd.mdb", "older backup");
+        work.msg.clear();
+        backup(target.path().string(), io);
+        const std::string now = slurp(target.path() / "cd.mdb");
+        EXPECT_EQ(slurp(work.db().file()), working);
+        EXPECT_TRUE(now == "older backup" || now == working);
+        EXPECT_EQ(now == "older backup", !work.msg.shown.empty()) << work.msg.last();
+        EXPECT_TRUE(hidden(target.path()).empty());
+        (now == working ? fresh : old)++;
+    });
+    EXPECT_GT(old, 0);
+    EXPECT_GT(fresh, 0);
+}
+
+TEST_F(backups, a_restore_failing_at_any_call_leaves_the_working_file_whole) {
+    testdb other;
+    other.addfilm("900", "别处的影片");
+    const std::string before = slurp(work.db().file());
+    const std::string restored = slurp(other.db().file());
+    int kept = 0, swapped = 0;
+    everycall([&](faultyio& io, long n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        put(work.db().file(), before);
+        put(bak(), "older bak");
+        work.msg.clear();
+        restore(other.folder().string(), io);
+        const std::string now = slurp(work.db().file());
+        if (now == before) {
+            ++kept;
+            EXPECT_FALSE(work.msg.shown.empty());
+            EXPECT_EQ(slurp(bak()), "older bak");
+            EXPECT_TRUE(hidden(work.folder()).empty());
+        } else {
+            ++swapped;
+            EXPECT_EQ(now, restored);
+            const auto left = hidden(work.folder());
+            if (work.msg.shown.empty()) {
+                EXPECT_EQ(slurp(bak()), before);
+                EXPECT_TRUE(left.empty());
+            } else {
+                // The old file could not take its .bak name: it is kept, and the message names it.
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_EQ(slurp(work.folder() / left[0]), before);
+                EXPECT_NE(work.msg.last().find(left[0]), std::string::npos);
+                fs::remove(work.folder() / left[0]);
+            }
+        }
+    });
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(swapped, 0);
+}
+
+TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
+    // The file and its journal as a crash in the middle of a large transaction leaves them.
+    testdb crashed(testdb::contents::nothing);
+    {
+        auto conn = work.db().connect();
+        conn->execute("begin");
+        for (int i = 0; i < 200; ++i) {
+            conn->execute("insert into 演员 values (?, '001')", {dbvalue(std::string(400, 'x') + std::to_string(i))});
+        }
+        conn->execute("commit");
+        // A small cache makes the engine write changed pages into the file before the commit.
+        conn->execute("pragma cache_size = 2");
+        conn->execute("begin");
+        conn->execute("delete from 演员");
+        conn->execute("delete from 影片资料");
+        ASSERT_TRUE(fs::exists(work.folder() / "cd.mdb-journal"));
+        fs::copy_file(work.db().file(), crashed.db().file());
+        fs::copy_file(work.folder() / "cd.mdb-journal", crashed.folder() / "cd.mdb-journal");
+        conn->execute("rollback");
+    }
+    const std::vector<std::string> actors = {"200"}, ok = {"ok"};
+
+    // Opening the file first rolls the journal back, so that the copies are whole.
+    crashed.folders.answers = {target.path().string(), work.folder().string()};
+    crashed.db().adoptkeys(work.db());
+    dbcopy copy(crashed.ctx());
+    ASSERT_TRUE(copy.backup());
+    EXPECT_EQ(rowsof(target.path() / "cd.mdb"), (std::vector<std::string>{"影片甲", "影片乙"}));
+    EXPECT_EQ(rowsof(target.path() / "cd.mdb", "select count(*) from 演员"), actors);
+    EXPECT_EQ(rowsof(target.path() / "cd.mdb", "pragma integrity_check"), ok);
+    work.exec("delete from 影片资料 where 影片编号 = '002'");
+    ASSERT_TRUE(copy.restore());
+    EXPECT_TRUE(crashed.msg.shown.empty()) << crashed.msg.last();
+    EXPECT_FALSE(fs::exists(crashed.folder() / "cd.mdb-journal"));
+    EXPECT_TRUE(testing::integrity_ok(crashed));
+    EXPECT_EQ(crashed.rows("select 影片名称 from 影片资料"), std::vector<std::string>{"影片甲"});
+    EXPECT_EQ(rowsof(crashed.folder() / "cd.mdb.bak", "select count(*) from 演员"), actors);
+
+    // A journal that no opening rolls back goes along with its file to cd.mdb.bak.
+    testdb broken(testdb::contents::nothing);
+    put(broken.db().file(), "a torn file");
+    put(broken.folder() / "cd.mdb-journal", "its journal");
+    broken.folders.answers = {target.path().string()};
+    broken.db().adoptkeys(work.db());
+    ASSERT_TRUE(dbcopy(broken.ctx()).restore());
+    EXPECT_TRUE(broken.msg.shown.empty()) << broken.msg.last();
+    EXPECT_FALSE(fs::exists(broken.folder() / "cd.mdb-journal"));
+    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.bak-journal"), "its journal");
+    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.bak"), "a torn file");
+    EXPECT_TRUE(testing::integrity_ok(broken));
+    EXPECT_EQ(broken.count("演员"), 200);
+}
+
+}  // namespace
+}  // namespace rentora
