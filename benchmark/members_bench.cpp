@@ -1,7 +1,140 @@
+#include <sqlcipher/sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/demo.h"
 #include "harness.h"
+#include "members/userscreen.h"
+#include "shell/ports.h"
 
 namespace rentora::bench {
 
-void members_actions(std::vector<action>&) {}
+namespace {
+
+struct quietmsg : msgport {
+    std::string last;
+    void show(const std::string& text, icon) override { last = text; }
+};
+
+struct benchclock : clockport {
+    std::string today() const override { return "2026-12-22"; }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+
+struct nofolders : folderport {
+    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
+};
+
+// The member screen, opened for one operation.
+struct memberscreen {
+    session shared;
+    quietmsg msg;
+    benchclock clock;
+    nofolders folders;
+    context ctx;
+    userscreen screen;
+
+    memberscreen(store& s, const char* curop) : ctx{s, shared, msg, clock, folders}, screen(ctx) {
+        shared.curop = curop;
+    }
+};
+
+void expect(const std::string& got, const char* wanted, const char* action) {
+    if (got == wanted) return;
+    std::fprintf(stderr, "bench %s: got \"%s\", wanted \"%s\"\n", action, got.c_str(), wanted);
+    std::abort();
+}
+
+// A floor statement stepped once, as the program's cursor does after an open.
+void rawfirst(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db));
+        std::abort();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+    }
+    sqlite3_finalize(st);
+}
+
+// Spreads the searches over the 200k members.
+std::string member(int run) { return demo_member(1 + static_cast<int>((run + 2LL) * 7919 % 200000)); }
+
+// New members get numbers and names no earlier bench run has used, so that
+// every add takes the registering path.
+std::string fresh(int serial) {
+    static const long long base =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() *
+        10000;
+    return std::to_string(base + serial);
+}
+
+int serial = 0;
+
+}  // namespace
+
+void members_actions(std::vector<action>& out) {
+    // Opening in add mode proposes the last member's number plus one: two
+    // cursor positions, never a walk over the 200k members.
+    out.push_back({"member-suggest",
+                   [](benchdb& b, int) {
+                       memberscreen m(b.db, "添加新会员");
+                       m.screen.load();
+                       if (m.screen.form().Text1[0].text.empty()) expect(m.msg.last, "a number", "member-suggest");
+                   },
+                   [](benchdb& b, int) {
+                       sqlite3* db = rawopen(b);
+                       rawfirst(db, "select rowid, * from 客户");
+                       rawfirst(db, "select rowid, * from 客户 order by rowid desc limit 1");
+                       rawclose(db);
+                   }});
+    out.push_back({"member-search",
+                   [](benchdb& b, int run) {
+                       memberscreen m(b.db, "查询会员");
+                       m.screen.load();
+                       m.screen.form().txtselect.text = member(run);
+                       m.screen.search_click();
+                       expect(m.screen.form().Text1[1].text, member(run).c_str(), "member-search");
+                   },
+                   [](benchdb& b, int run) {
+                       sqlite3* db = rawopen(b);
+                       rawfirst(db, "select rowid, * from 客户 where 客户姓名 = ?", {member(run)});
+                       rawclose(db);
+                   }});
+    // Registering: the name and the number are looked up, then the row is
+    // appended, all in one durable transaction.
+    out.push_back({"member-add",
+                   [](benchdb& b, int) {
+                       memberscreen m(b.db, "添加新会员");
+                       const std::string id = fresh(serial++);
+                       auto& t = m.screen.form().Text1;
+                       t[0].text = id;
+                       t[1].text = "新会员" + id;
+                       t[2].text = "13800000000";
+                       t[4].text = "new@example.com";
+                       m.screen.qd_click();
+                       expect(m.msg.last, "用户注册成功！！！", "member-add");
+                   },
+                   [](benchdb& b, int) {
+                       const std::string id = fresh(serial++);
+                       const std::string name = "新会员" + id;
+                       sqlite3* db = rawopen(b);
+                       rawexec(db, "BEGIN IMMEDIATE");
+                       rawfirst(db, "select rowid, * from 客户 where 客户姓名 = ?", {name});
+                       rawfirst(db, "select rowid, * from 客户 where 客户号 = ?", {id});
+                       rawexec(db, R"(insert into "客户" ("客户号","客户姓名","电话","OICQ","Email") values (?,?,?,?,?))",
+                               {id, name, "13800000000", "", "new@example.com"});
+                       rawexec(db, "COMMIT");
+                       rawclose(db);
+                   }});
+}
 
 }  // namespace rentora::bench

@@ -8,12 +8,13 @@ namespace rentora {
 
 namespace {
 
-// The largest numeric member number: the engine picks the one row with the
-// longest digit string once leading zeros are gone, so no row reaches the
-// program but that one.
+// The largest numeric member number: the longest digit string once leading
+// zeros are gone. The engine ranks the rows by rowid and key alone and hands
+// the program only the one row it picked. It does scan the table, which is
+// why it serves only when the last member's number is not a number.
 constexpr const char* largest_numeric =
-    "select * from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
-    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1";
+    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
 
 }  // namespace
 

@@ -54,7 +54,10 @@ QFrame* separator(int index, int y, QWidget* parent) {
 }  // namespace
 
 userview::userview(context& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic_(ctx) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      msg_(ctx.msg, [this] { refresh(); }),
+      ctx_{ctx.db, ctx.shared, msg_, ctx.clock, ctx.folders},
+      logic_(ctx_) {
     setObjectName("user");
     setWindowTitle("客户管理");
     setFixedSize(420, 320);
@@ -91,7 +94,10 @@ userview::userview(context& ctx, QWidget* parent)
         label->setBuddy(edit);
         // The logic answers every typed character: it refuses non-digits in
         // the number, telephone and OICQ fields with a message.
-        filterkeys(edit, [this, i](char32_t key) { return logic_.text1_keypress(i, key); });
+        filterkeys(edit, [this, i](char32_t key) {
+            pullall();
+            return logic_.text1_keypress(i, key);
+        });
         text1_[i] = edit;
     }
     separator(1, 240, this);

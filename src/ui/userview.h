@@ -3,8 +3,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "members/userscreen.h"
+#include "shell/ports.h"
 
 class QLabel;
 class QLineEdit;
@@ -40,10 +42,28 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Puts the logic's fields on the widgets before each message, so that the
+    // message shows over the fields as the logic has left them (a search that
+    // found nobody has emptied them already).
+    class showfirst : public msgport {
+    public:
+        showfirst(msgport& inner, std::function<void()> before) : inner_(inner), before_(std::move(before)) {}
+        void show(const std::string& text, icon kind) override {
+            before_();
+            inner_.show(text, kind);
+        }
+
+    private:
+        msgport& inner_;
+        std::function<void()> before_;
+    };
+
     clicklabel* button(int index, const char* control, const char* caption, QPoint at);
     void pullall();
     void refresh();
 
+    showfirst msg_;
+    context ctx_;
     userscreen logic_;
     QLineEdit* txtselect_ = nullptr;
     usercombo* comsel_ = nullptr;

@@ -1,0 +1,108 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QtTest>
+
+#include "faultvfs.h"
+#include "testdb.h"
+#include "ui/setffview.h"
+
+using rentora::dbvalue;
+using rentora::testing::testdb;
+using rentora::ui::setffview;
+using strings = std::vector<std::string>;
+
+class setff_test : public QObject {
+    Q_OBJECT
+
+private:
+    static void arrange(testdb& t) {
+        for (const char* g : {"动作", "喜剧"}) t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
+        for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
+        t.exec("insert into 影片语言 values ('国语')");
+        t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
+    }
+    static QWidget* combo(setffview& v, int i) { return v.findChild<QWidget*>(QString("Combo1(%1)").arg(i)); }
+    static QLineEdit* edit(setffview& v, int i) { return combo(v, i)->findChild<QLineEdit*>("edit"); }
+    static QListWidget* list(setffview& v, int i) { return combo(v, i)->findChild<QListWidget*>("list"); }
+    static QLineEdit* price(setffview& v, int i) { return v.findChild<QLineEdit*>(QString("Text1(%1)").arg(i)); }
+    // Clicks an entry; the popup `dele` comes up and `choose` says whether its command is taken.
+    static void clickentry(setffview& v, int i, int row, bool choose) {
+        QTimer::singleShot(0, &v, [&v, choose] {
+            QMenu* menu = v.dele();
+            const bool shown = menu->isVisible();
+            if (choose) v.findChild<QAction*>("del")->trigger();
+            menu->hide();
+            QVERIFY(shown);
+        });
+        QListWidget* l = list(v, i);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(row)).center());
+    }
+    static void retype(QLineEdit* e, const char* text) {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+
+private slots:
+    void edits_and_saves_through_the_controls() {
+        testdb t;
+        arrange(t);
+        setffview v(t.ctx());
+        v.show();
+        QCOMPARE(v.windowTitle(), QString("[ 设置基本数据 ]"));
+        QCOMPARE(v.minimumSize(), v.maximumSize());
+        QVERIFY(!(v.windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(list(v, 0)->count(), 2);
+        QCOMPARE(price(v, 0)->text(), QString("30"));
+        QCOMPARE(edit(v, 2)->accessibleName(), QString("影片语言："));
+        QCOMPARE(v.dele()->actions().value(0)->text(), QString("删除数据"));
+
+        QTest::keyClicks(edit(v, 0), "Sci-Fi");
+        QTest::keyClick(edit(v, 0), Qt::Key_Return);
+        QCOMPARE(edit(v, 0)->text(), QString());
+        QCOMPARE(list(v, 0)->item(2)->text(), QString("Sci-Fi"));
+        QTest::keyClick(edit(v, 2), Qt::Key_Return);  // an empty entry is added too
+
+        clickentry(v, 1, 0, false);  // dismissed: nothing goes
+        QCOMPARE(list(v, 1)->count(), 2);
+        clickentry(v, 1, 0, true);
+        QCOMPARE(list(v, 1)->count(), 1);
+        QCOMPARE(list(v, 1)->item(0)->text(), QString("VCD"));
+
+        retype(price(v, 0), "12.5");
+        retype(price(v, 1), "abc");
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(v.isVisible());
+        QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
+        QVERIFY(!v.isVisible());
+        QVERIFY(t.msg.shown.empty());
+        QCOMPARE(t.rows("select * from 影片类型 order by rowid"), (strings{"动作", "喜剧", "Sci-Fi"}));
+        QCOMPARE(t.rows("select * from 影片格式 order by rowid"), (strings{"VCD"}));
+        QCOMPARE(t.rows("select * from 影片语言 order by rowid"), (strings{"国语", ""}));
+        QCOMPARE(t.rows("select * from 自定义"), (strings{"12|5"}));
+    }
+
+    void stays_open_with_its_edits_when_the_save_fails() {
+        testdb t;
+        arrange(t);
+        const auto before = rentora::testing::dumpstate(t);
+        setffview v(t.ctx());
+        v.show();
+        QTest::keyClicks(edit(v, 1), "Blu-ray");
+        QTest::keyClick(edit(v, 1), Qt::Key_Return);
+        {
+            rentora::testing::faultvfs vfs;
+            vfs.failafter(0);
+            QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
+        }
+        QVERIFY(v.isVisible());
+        QCOMPARE(t.msg.shown.size(), std::size_t(1));
+        QVERIFY(rentora::testing::dumpstate(t) == before);
+        QCOMPARE(list(v, 1)->count(), 3);
+    }
+};
+
+QTEST_MAIN(setff_test)
+#include "setff_test.moc"

@@ -1,0 +1,90 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "testdb.h"
+#include "ui/userview.h"
+
+using rentora::icon;
+using rentora::testing::testdb;
+using rentora::ui::userview;
+
+class user_test : public QObject {
+    Q_OBJECT
+
+private:
+    static QLineEdit* field(userview& v, int i) { return v.findChild<QLineEdit*>(QString("Text1(%1)").arg(i)); }
+    static void click(userview& v, const char* control) {
+        auto* w = v.findChild<QLabel*>(control);
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton);
+    }
+
+private slots:
+    void registers_a_member_through_the_controls() {
+        testdb t;
+        t.shared.curop = "添加新会员";
+        userview v(t.ctx());
+        v.show();
+        QCOMPARE(v.windowTitle(), QString("客户管理"));
+        QCOMPARE(v.minimumSize(), v.maximumSize());
+        QVERIFY(!(v.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(v.findChild<QLineEdit*>("txtselect(0)")->isReadOnly());
+        QVERIFY(v.findChild<QComboBox*>("comsel(0)")->lineEdit()->isReadOnly());
+        QCOMPARE(v.findChild<QLabel*>("qd")->text(), QString("       添加"));
+        QCOMPARE(v.findChild<QLabel*>("qd")->accessibleName(), QString("添加"));
+        QCOMPARE(field(v, 1)->accessibleName(), QString("客户姓名："));
+        QCOMPARE(field(v, 0)->text(), QString("1"));
+
+        // The number field takes digits only, Backspace included.
+        QTest::keyClicks(field(v, 0), "2a");
+        QTest::keyClick(field(v, 0), Qt::Key_Backspace);
+        QCOMPARE(field(v, 0)->text(), QString("12"));
+        QCOMPARE(t.msg.texts(), (std::vector<std::string>{"请输入数字！！！", "请输入数字！！！"}));
+        // Delete types no character and still erases.
+        field(v, 0)->setCursorPosition(0);
+        QTest::keyClick(field(v, 0), Qt::Key_Delete);
+        QCOMPARE(field(v, 0)->text(), QString("2"));
+        t.msg.clear();
+
+        QTest::keyClicks(field(v, 1), "O'Brien");
+        QTest::keyClick(field(v, 1), Qt::Key_Backspace);
+        QTest::keyClicks(field(v, 2), "13800");
+        QTest::keyClicks(field(v, 4), "ob@example.com");
+        click(v, "qd");
+        QCOMPARE(t.msg.last(), std::string("用户注册成功！！！"));
+        QCOMPARE(t.rows("select * from 客户"), (std::vector<std::string>{"2|O'Brie|13800||ob@example.com"}));
+        for (int i = 0; i < 5; ++i) QCOMPARE(field(v, i)->text(), QString());
+
+        // Escape leaves the screen open; Label2 closes it.
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(v.isVisible());
+        click(v, "Label2");
+        QVERIFY(!v.isVisible());
+        QCOMPARE(v.result(), int(QDialog::Accepted));
+    }
+
+    void looks_a_member_up_with_the_commit_hidden() {
+        testdb t;
+        t.exec("insert into 客户 values ('7', '张三', '111', '222', 'a@b')");
+        t.shared.curop = "查询会员";
+        userview v(t.ctx());
+        v.show();
+        QVERIFY(!v.findChild<QLabel*>("qd")->isVisible());
+        QVERIFY(!v.findChild<QLabel*>("Image1(0)")->isVisible());
+        QVERIFY(v.findChild<QLabel*>("Image1(1)")->isVisible());
+        auto* comsel = v.findChild<QComboBox*>("comsel(0)");
+        QCOMPARE(comsel->currentText(), QString("客户姓名"));
+        comsel->setCurrentIndex(1);
+        QTest::keyClicks(v.findChild<QLineEdit*>("txtselect(0)"), "7");
+        click(v, "search(0)");
+        QCOMPARE(field(v, 1)->text(), QString("张三"));
+        QCOMPARE(field(v, 4)->text(), QString("a@b"));
+        QVERIFY(t.msg.shown.empty());
+        QCOMPARE(v.findChild<QLabel*>("search(0)")->accessibleName(), QString("查询"));
+    }
+};
+
+QTEST_MAIN(user_test)
+#include "user_test.moc"
