@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include "shell/controls.h"
+
+class QLineEdit;
+class QListWidget;
+
+namespace rentora::ui {
+
+// A simple combo box: an edit line above a list that is always open, as the
+// catalogue's actor list Combo1 is drawn.
+class cdmactors : public QWidget {
+    Q_OBJECT
+public:
+    explicit cdmactors(QWidget* parent);
+    QLineEdit* edit() const { return edit_; }
+    QListWidget* list() const { return list_; }
+
+    void push(const listcontrol& c, bool selectline);
+    void pull(listcontrol& c) const;
+
+signals:
+    // The user chose an entry, with the pointer or the arrow keys.
+    void chosen(int index);
+
+private:
+    QLineEdit* edit_;
+    QListWidget* list_;
+};
+
+}  // namespace rentora::ui

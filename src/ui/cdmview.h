@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <map>
+
+#include "catalogue/cdm.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QTabBar;
+class QTableView;
+
+namespace rentora::ui {
+
+class cdmactors;
+class cdmgrid;
+
+// The catalogue screen `cdm`, opened modally by the main window. Every event
+// copies the widgets into the logic, runs its handler and shows the result.
+class cdmview : public QDialog {
+public:
+    cdmview(context& ctx, QWidget* parent = nullptr);
+    ~cdmview() override;
+    cdm& logic() { return logic_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void build_panel();
+    void build_search();
+    void build_buttons();
+    void build_menus();
+    // Runs a handler between copying the widgets in and showing the outcome.
+    template <class F>
+    void handle(F f) {
+        pullall();
+        f();
+        refresh();
+    }
+    void pullall();
+    void refresh();
+    void applyfocus();
+    void gridclicked();
+
+    cdm logic_;
+    QTabBar* tabs_ = nullptr;
+    QWidget* frame1_ = nullptr;
+    std::array<QLineEdit*, 8> txtinfo_{};  // members 0 to 7
+    QPlainTextEdit* txtinfo8_ = nullptr;
+    cdmactors* combo1_ = nullptr;
+    std::array<QComboBox*, 3> combos_{};  // Combo2, Combo3, Combo4
+    QListWidget* lstinfo_ = nullptr;
+    QTableView* grid_ = nullptr;
+    cdmgrid* model_ = nullptr;
+    std::array<QWidget*, 4> searchrow_{};  // Labinfo(1), txtselect(0), comsel(0), search(0)
+    QLineEdit* txtselect_ = nullptr;
+    QComboBox* comsel_ = nullptr;
+    QMenu* listmenu_ = nullptr;
+    QMenu* gridmenu_ = nullptr;
+    std::map<std::string, QWidget*> byname_;
+    std::vector<std::string> order_;
+    unsigned gridfills_ = 0;
+};
+
+}  // namespace rentora::ui

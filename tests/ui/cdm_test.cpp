@@ -1,0 +1,177 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QtTest>
+
+#include "testdb.h"
+#include "typing.h"
+#include "ui/cdmactors.h"
+#include "ui/cdmview.h"
+
+using namespace rentora;
+using rentora::testing::testdb;
+using rentora::testing::type;
+
+class cdmtest : public QObject {
+    Q_OBJECT
+
+private:
+    static void click(QWidget* w, QPoint at = {}) {
+        QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
+    }
+    template <class W = QWidget>
+    static W* find(QWidget& view, const char* name) {
+        auto* w = view.findChild<W*>(name);
+        if (w == nullptr) qFatal("no control %s", name);
+        return w;
+    }
+    static QString last(testdb& t) { return QString::fromStdString(t.msg.last()); }
+    static void clicktab(QWidget& view, int index) {
+        auto* tabs = find<QTabBar>(view, "TabStrip1");
+        click(tabs, tabs->tabRect(index).center());
+    }
+
+private slots:
+    void the_window_opens_in_query_mode_as_designed() {
+        testdb t;
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        QCOMPARE(view.windowTitle(), QString("光盘管理光盘查询"));
+        QVERIFY(!(view.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(view.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QCOMPARE(view.minimumSize(), view.maximumSize());
+        QVERIFY(!find(view, "Combo1")->isVisible());
+        QVERIFY(find(view, "lstinfo")->isVisible());
+        QVERIFY(find<QLineEdit>(view, "txtinfo(4)")->isReadOnly());
+        QVERIFY(!find(view, "MSHFlexGrid1")->isVisible());
+        QCOMPARE(view.focusWidget(), find(view, "txtselect(0)"));
+        QCOMPARE(find<QLabel>(view, "qd")->accessibleName(), QString("确定"));
+        QCOMPARE(find(view, "txtinfo(7)")->accessibleName(), QString("影片总数："));
+        QCOMPARE(find(view, "search(0)")->accessibleName(), QString("查询"));
+        QCOMPARE(find<QComboBox>(view, "comsel(0)")->count(), 10);
+        // A letter in a read-only number field is refused with the message.
+        type(find(view, "txtinfo(4)"), "a");
+        QCOMPARE(last(t), QString("请输入数字！！！"));
+        click(find(view, "qx"));
+        QVERIFY(!view.isVisible());
+    }
+
+    void a_film_with_two_actors_is_added_through_the_screen_and_found_again() {
+        testdb t;
+        t.exec("insert into 影片类型 values ('剧情'), ('动作')");
+        t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
+        t.shared.curop = "添加光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        QCOMPARE(view.windowTitle(), QString("   光盘管理---------添加光盘"));
+        QVERIFY(!find(view, "txtselect(0)")->isVisible());
+        QCOMPARE(view.focusWidget(), find(view, "txtinfo(0)"));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(6)")->text(), QString("30"));
+
+        const std::pair<const char*, const char*> typed[] = {
+            {"txtinfo(0)", "F9"},  {"txtinfo(1)", "霸王别姬"}, {"txtinfo(2)", "陈凯歌"}, {"txtinfo(3)", "1993"},
+            {"txtinfo(4)", "171"}, {"txtinfo(7)", "2"},        {"txtinfo(8)", "京剧"},
+        };
+        for (const auto& [control, text] : typed) type(find(view, control), text);
+        // Backspace is refused in a number field too: the year stays as typed.
+        QTest::keyClick(find(view, "txtinfo(3)"), Qt::Key_Backspace);
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(3)")->text(), QString("1993"));
+        QCOMPARE(last(t), QString("请输入数字！！！"));
+
+        auto* genre = find<QComboBox>(view, "Combo2");
+        QCOMPARE(genre->count(), 2);
+        type(genre->lineEdit(), "剧情");
+        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        for (const char* name : {"张国荣", "巩俐"}) {
+            type(actors->edit(), name);
+            QTest::keyClick(actors->edit(), Qt::Key_Return);
+            QCOMPARE(actors->edit()->selectedText(), QString(name));
+        }
+        QCOMPARE(actors->list()->count(), 2);
+        t.msg.clear();
+        click(find(view, "qd"));
+        QCOMPARE(last(t), QString("添加成功！！！"));
+        QCOMPARE(t.rows("select 影片名称, 发行年度, 影片类型, 购买价格 from 影片资料"),
+                 (std::vector<std::string>{"霸王别姬|1993|剧情|30"}));
+        QCOMPARE(t.rows("select 演员 from 演员 where 影片编号 = 'F9'"), (std::vector<std::string>{"张国荣", "巩俐"}));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString());
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(5)")->text(), QString("5"));
+        QCOMPARE(actors->list()->count(), 0);
+
+        clicktab(view, 0);
+        QCOMPARE(view.windowTitle(), QString("   光盘管理---------光盘查询"));
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("光盘查询"));
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(find(view, "txtselect(0)"), "f9");
+        click(find(view, "search(0)"));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
+        QCOMPARE(find<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
+        auto* list = find<QListWidget>(view, "lstinfo");
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QString("巩俐"));
+    }
+
+    void the_removal_menu_takes_the_chosen_actor_out() {
+        testdb t;
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        for (const char* name : {"甲", "乙", "丙"}) {
+            actors->edit()->clear();
+            type(actors->edit(), name);
+            QTest::keyClick(actors->edit(), Qt::Key_Return);
+        }
+        auto* list = actors->list();
+        click(list->viewport(), list->visualItemRect(list->item(1)).center());
+        auto* menu = find<QMenu>(view, "list");
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().at(0)->text(), QString("删除指定的演员"));
+        menu->actions().at(0)->trigger();
+        menu->hide();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QString("丙"));
+    }
+
+    void a_grid_cell_opens_the_grid_menu_whose_delete_refreshes_the_grid() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲"});
+        t.addfilm("F2", "Matrix", 2);
+        t.shared.curop = "删除光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(find(view, "txtselect(0)"), "导演甲");
+        QTest::keyClick(find(view, "txtselect(0)"), Qt::Key_Return);
+        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        QVERIFY(grid->isVisible());
+        QVERIFY(!find(view, "Frame1")->isVisible());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->columnCount(), 12);
+        QCOMPARE(grid->model()->headerData(5, Qt::Horizontal).toString(), QString("影片介绍"));
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), QString("Matrix"));
+
+        const QModelIndex cell = grid->model()->index(1, 0);
+        click(grid->viewport(), grid->visualRect(cell).center());
+        auto* menu = find<QMenu>(view, "modimsf");
+        QVERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().at(1)->text(), QString("册除光盘"));
+        menu->actions().at(1)->trigger();
+        menu->hide();
+        QCOMPARE(last(t), QString("此光盘记录已成功删除！！！"));
+        QCOMPARE(t.rows("select 影片编号 from 影片资料"), std::vector<std::string>{"F1"});
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QVERIFY(grid->isVisible());
+        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
+        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F2"));
+    }
+};
+
+QTEST_MAIN(cdmtest)
+#include "cdm_test.moc"
