@@ -13,6 +13,11 @@ void gridrows::push(std::string_view text) {
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
 }
 
+void gridrows::shrink() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+}
+
 std::size_t gridrows::bytes() const {
     std::size_t n = text_.capacity() + ends_.capacity() * sizeof(std::uint32_t);
     for (const auto& h : header_) n += h.capacity();

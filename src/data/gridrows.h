@@ -21,6 +21,8 @@ public:
 
     // Appends one cell; a row is complete after columns() cells.
     void push(std::string_view text);
+    // Gives back the room that growing left unused, once all rows are in.
+    void shrink();
     std::size_t bytes() const;
 
 private:

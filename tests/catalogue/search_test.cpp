@@ -150,3 +150,27 @@ TEST_F(catalogue, a_store_failure_is_told_and_the_screen_stays_usable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(catalogue_grid, a_result_of_100k_films_is_held_within_twice_its_text) {
+    rentora::testing::testdb t;
+    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+           "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
+           "30, '动作', '国语', 'DVD', 5, 5 from n");
+    t.shared.curop = "光盘查询";
+    cdm s(t.ctx());
+    s.load();
+    s.form.comsel.text = "影片格式";
+    s.form.txtselect.text = "dvd";
+    s.search_click();
+    const auto& g = s.form.grid;
+    ASSERT_EQ(g.rows(), 100000u);
+    std::size_t text = 0;
+    for (std::size_t r = 0; r < g.rows(); ++r) {
+        for (std::size_t c = 0; c < g.columns(); ++c) text += g.cell(r, c).size();
+    }
+    EXPECT_LT(g.bytes(), 2 * text);
+}
+
+}  // namespace
