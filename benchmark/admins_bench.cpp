@@ -4,22 +4,6 @@
 
 namespace rentora::bench {
 
-namespace {
-
-// Ports that the search needs only to exist.
-struct quietmsg : msgport {
-    void show(const std::string&, icon) override {}
-};
-struct noclock : clockport {
-    std::string today() const override { return "2026-12-22"; }
-    std::string shortdate(const std::string& iso) const override { return iso; }
-};
-struct nofolders : folderport {
-    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
-};
-
-}  // namespace
-
 void admins_actions(std::vector<action>& out) {
     // The administrator screen's search by name: one open, one row, the fields
     // filled (the password hashes are not read, so no hash time is in it).
@@ -27,7 +11,7 @@ void admins_actions(std::vector<action>& out) {
                    [](benchdb& b, int) {
                        session shared{"管理员查询", "店长"};
                        quietmsg msg;
-                       noclock clock;
+                       benchclock clock;
                        nofolders folders;
                        context ctx{b.db, shared, msg, clock, folders};
                        manger screen(ctx);

@@ -19,23 +19,11 @@ namespace {
 constexpr int writeruns = 100;
 const std::vector<std::string> fiveactors = {"演员一", "演员二", "演员三", "演员四", "演员五"};
 
-struct quietmsg : msgport {
-    std::string last;
-    void show(const std::string& text, icon) override { last = text; }
-};
-struct noclock : clockport {
-    std::string today() const override { return "2026-12-22"; }
-    std::string shortdate(const std::string& iso) const override { return iso; }
-};
-struct nofolders : folderport {
-    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
-};
-
 // One open screen per bench database, made again at the warm-up run of each action.
 struct screen {
     session shared;
     quietmsg msg;
-    noclock clock;
+    benchclock clock;
     nofolders folders;
     context ctx;
     cdm logic;

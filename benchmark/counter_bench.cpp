@@ -13,20 +13,6 @@ namespace rentora::bench {
 
 namespace {
 
-struct quietmsg : msgport {
-    std::string last;
-    void show(const std::string& text, icon) override { last = text; }
-};
-
-struct benchclock : clockport {
-    std::string today() const override { return "2026-12-22"; }
-    std::string shortdate(const std::string& iso) const override { return iso; }
-};
-
-struct nofolders : folderport {
-    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
-};
-
 // One click at the counter, through the program's own code; gives the message.
 struct desk {
     session shared;

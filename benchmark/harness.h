@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/store.h"
+#include "shell/ports.h"
 
 struct sqlite3;
 
@@ -25,6 +26,20 @@ struct action {
     std::function<void(benchdb&, int run)> floor;
     int runs = 200;
     bool grows = false;  // its result grows with the catalogue, so growth is not a goal
+};
+
+// The ports a screen needs in the bench: the last message kept, a fixed
+// date, and a folder picker that is never answered.
+struct quietmsg : msgport {
+    std::string last;
+    void show(const std::string& text, icon) override { last = text; }
+};
+struct benchclock : clockport {
+    std::string today() const override { return "2026-12-22"; }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+struct nofolders : folderport {
+    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
 };
 
 // Opens cd.mdb with the raw key, exactly as the program does, for a floor.

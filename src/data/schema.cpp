@@ -128,7 +128,7 @@ bool check_database(const std::filesystem::path& file, const std::string& passwo
                 ++i;
             }
             if (!same || i != t.columns.size()) {
-                if (why) *why = "table " + t.name + " is missing or has other columns";
+                if (why) *why = "数据库中缺少表“" + t.name + "”，或它的列不对！！！";
                 return false;
             }
         }

@@ -3,11 +3,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace rentora {
 
 namespace {
+
+// The entry of the [database] section, as it is written.
+constexpr std::string_view password_entry = "password=";
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -26,7 +30,7 @@ bool is_section(const std::string& line, std::string* name) {
 bool is_password_key(const std::string& line, std::string* value) {
     const std::string t = trim(line);
     const auto eq = t.find('=');
-    if (eq == std::string::npos || trim(t.substr(0, eq)) != "password") return false;
+    if (eq == std::string::npos || trim(t.substr(0, eq)) + '=' != password_entry) return false;
     *value = trim(t.substr(eq + 1));
     return true;
 }
@@ -67,7 +71,7 @@ void write_db_password(const std::filesystem::path& folder, const std::string& p
             section = name;
             if (section == "database") database_at = static_cast<int>(i);
         } else if (section == "database" && is_password_key(lines[i], &value)) {
-            lines[i] = "password=" + password;
+            lines[i] = std::string(password_entry) + password;
             written = true;
         }
     }
@@ -76,7 +80,7 @@ void write_db_password(const std::filesystem::path& folder, const std::string& p
             lines.push_back("[database]");
             database_at = static_cast<int>(lines.size()) - 1;
         }
-        lines.insert(lines.begin() + database_at + 1, "password=" + password);
+        lines.insert(lines.begin() + database_at + 1, std::string(password_entry) + password);
     }
     const auto target = settings_file(folder);
     const auto temp = folder / "rentora.ini.tmp";

@@ -1,12 +1,11 @@
 #include "ui/mangerview.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ui/mangercombo.h"
+#include "ui/lockedcombo.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
 
@@ -17,20 +16,7 @@ namespace {
 // Label1(i) and the field it names; Label1(2) names Combo1.
 constexpr const char* labels[4] = {"管理员姓名：", "管理员密码：", "管理员级别：", "解屏密码："};
 
-void separator(int index, int y, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString("Frame1(%1)").arg(index));
-    f->setFrameShape(QFrame::HLine);
-    f->setFrameShadow(QFrame::Sunken);
-    f->setGeometry(12, y, 396, 4);
-}
-
 }  // namespace
-
-void mangerview::showfirst::show(const std::string& text, icon kind) {
-    before_();
-    inner_.show(text, kind);
-}
 
 mangerview::mangerview(context& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -48,7 +34,7 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     name(txtselect_, "txtselect(0)", "查询信息：");
     txtselect_->setGeometry(92, 16, 130, 24);
     find->setBuddy(txtselect_);
-    comsel_ = new mangercombo(this);
+    comsel_ = new lockedcombo(this);
     name(comsel_, "comsel(0)", "查询项目");
     comsel_->setGeometry(230, 16, 120, 24);
     auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", this);
@@ -60,14 +46,14 @@ mangerview::mangerview(context& ctx, QWidget* parent)
         refresh();
     });
 
-    separator(0, 52, this);
+    hline(QString("Frame1(0)"), QRect(12, 52, 396, 4), this);
     for (int i = 0; i < 4; ++i) {
         auto* label = new QLabel(labels[i], this);
         label->setObjectName(QString("Label1(%1)").arg(i));
         label->setGeometry(60, 66 + i * 36, 100, 24);
         QWidget* field = nullptr;
         if (i == 2) {
-            combo1_ = new mangercombo(this);
+            combo1_ = new lockedcombo(this);
             field = combo1_;
             name(combo1_, "Combo1", labels[i]);
         } else {
@@ -80,7 +66,7 @@ mangerview::mangerview(context& ctx, QWidget* parent)
         field->setGeometry(160, 66 + i * 36, 190, 24);
         label->setBuddy(field);
     }
-    separator(1, 212, this);
+    hline(QString("Frame1(1)"), QRect(12, 212, 396, 4), this);
 
     qd_ = button(0, "qd", qs(logic_.qd.text), QPoint(70, 232));
     connect(qd_, &clicklabel::clicked, this, [this] {

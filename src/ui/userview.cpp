@@ -1,55 +1,19 @@
 #include "ui/userview.h"
 
 #include <QCloseEvent>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWheelEvent>
 
+#include "ui/lockedcombo.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
 
-void usercombo::showPopup() {
-    if (!locked_) QComboBox::showPopup();
-}
-
-void usercombo::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_F4:
-            if (locked_) return;
-            break;
-        default: break;
-    }
-    QComboBox::keyPressEvent(e);
-}
-
-void usercombo::wheelEvent(QWheelEvent* e) {
-    if (locked_) {
-        e->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(e);
-}
-
 namespace {
 
 constexpr const char* labels[5] = {"客户号：", "客户姓名：", "客户电话：", "客户OICQ：", "客户Email："};
-
-QFrame* separator(int index, int y, QWidget* parent) {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString("Frame1(%1)").arg(index));
-    f->setFrameShape(QFrame::HLine);
-    f->setFrameShadow(QFrame::Sunken);
-    f->setGeometry(12, y, 396, 4);
-    return f;
-}
 
 }  // namespace
 
@@ -69,9 +33,7 @@ userview::userview(context& ctx, QWidget* parent)
     name(txtselect_, "txtselect(0)", "查询信息：");
     txtselect_->setGeometry(92, 16, 130, 24);
     find->setBuddy(txtselect_);
-    comsel_ = new usercombo(this);
-    comsel_->setEditable(true);
-    comsel_->setInsertPolicy(QComboBox::NoInsert);
+    comsel_ = new lockedcombo(this);
     name(comsel_, "comsel(0)", "查询项目");
     comsel_->setGeometry(230, 16, 120, 24);
     auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", this);
@@ -83,7 +45,7 @@ userview::userview(context& ctx, QWidget* parent)
         refresh();
     });
 
-    separator(0, 52, this);
+    hline(QString("Frame1(0)"), QRect(12, 52, 396, 4), this);
     for (int i = 0; i < 5; ++i) {
         auto* label = new QLabel(labels[i], this);
         label->setObjectName(QString("Label1(%1)").arg(i));
@@ -100,7 +62,7 @@ userview::userview(context& ctx, QWidget* parent)
         });
         text1_[i] = edit;
     }
-    separator(1, 240, this);
+    hline(QString("Frame1(1)"), QRect(12, 240, 396, 4), this);
 
     qd_ = button(0, "qd", logic_.form().qd.text.c_str(), QPoint(70, 256));
     connect(qd_, &clicklabel::clicked, this, [this] {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -201,6 +202,15 @@ void onenter(QWidget* w, std::function<void()> enter, bool consume) {
         enter();
         return consume;
     }));
+}
+
+QFrame* hline(const QString& control, QRect where, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(control);
+    f->setFrameShape(QFrame::HLine);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setGeometry(where);
+    return f;
 }
 
 QLabel* backdrop(const QString& resource, QSize size, QWidget* parent) {

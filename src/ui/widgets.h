@@ -9,6 +9,7 @@
 #include "shell/controls.h"
 
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -61,6 +62,9 @@ void filterkeys(QWidget* w, std::function<bool(char32_t)> accept);
 
 // Calls `enter` when Enter is typed into `w`; with `consume` the key stops there.
 void onenter(QWidget* w, std::function<void()> enter, bool consume = true);
+
+// A sunken horizontal line, as a frame one line high.
+QFrame* hline(const QString& control, QRect where, QWidget* parent);
 
 // A picture of the resources, drawn as the background of a fixed area.
 QLabel* backdrop(const QString& resource, QSize size, QWidget* parent);

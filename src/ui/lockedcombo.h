@@ -4,11 +4,11 @@
 
 namespace rentora::ui {
 
-// An editable combo box of the administrator screen that, while locked, keeps
-// both its text and its choice: no popup, no arrow keys, no wheel.
-class mangercombo : public QComboBox {
+// An editable combo box that, while locked, keeps both its text and its
+// choice: no popup, no arrow keys, no wheel. Typed text never joins its list.
+class lockedcombo : public QComboBox {
 public:
-    explicit mangercombo(QWidget* parent = nullptr);
+    explicit lockedcombo(QWidget* parent = nullptr);
     void setlocked(bool locked) { locked_ = locked; }
     void showPopup() override;
 

@@ -1,21 +1,21 @@
-#include "ui/mangercombo.h"
+#include "ui/lockedcombo.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 namespace rentora::ui {
 
-mangercombo::mangercombo(QWidget* parent) : QComboBox(parent) {
+lockedcombo::lockedcombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     // Typed text is a value of its own, never a new entry of the fixed list.
     setInsertPolicy(QComboBox::NoInsert);
 }
 
-void mangercombo::showPopup() {
+void lockedcombo::showPopup() {
     if (!locked_) QComboBox::showPopup();
 }
 
-void mangercombo::keyPressEvent(QKeyEvent* e) {
+void lockedcombo::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
@@ -30,7 +30,7 @@ void mangercombo::keyPressEvent(QKeyEvent* e) {
     QComboBox::keyPressEvent(e);
 }
 
-void mangercombo::wheelEvent(QWheelEvent* e) {
+void lockedcombo::wheelEvent(QWheelEvent* e) {
     if (locked_) {
         e->ignore();
         return;
