@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/passwords.h"
+#include "faultvfs.h"
 #include "shell/login.h"
 #include "testdb.h"
 
@@ -82,6 +83,46 @@ TEST_F(login, the_first_matching_account_of_a_shared_name_logs_in) {
     t.exec("insert into 管理员 values ('店长', ?, '普通管理员', '')", {dbvalue(hashpw("Other", t.db().cost()))});
     EXPECT_TRUE(attempt("店长", "Other"));
     EXPECT_TRUE(attempt("店长", "Secret1"));
+}
+
+TEST(login_failures, the_upgrade_of_an_older_account_is_whole_or_not_at_all_at_every_failing_write) {
+    // Hashes have random salts, so the state after is told by its shape: both
+    // passwords plain as before, or both hashes of the same passwords.
+    testdb t;
+    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    const auto pristine = t.folder() / "pristine.mdb";
+    std::filesystem::copy_file(t.db().file(), pristine);
+    rentora::testing::faultvfs vfs;
+    int before = 0, after = 0;
+    for (long n = 0;; ++n) {
+        std::filesystem::remove(t.folder() / "cd.mdb-journal");
+        std::filesystem::copy_file(pristine, t.db().file(), std::filesystem::copy_options::overwrite_existing);
+        t.msg.clear();
+        t.shared.curadmin.clear();
+        loadma form(t.ctx());
+        form.Text1 = {control{"老王"}, control{"abc"}};
+        vfs.failafter(n);
+        const bool in = form.qd_click();
+        const bool tripped = vfs.tripped();
+        vfs.failafter(-1);
+        ASSERT_TRUE(rentora::testing::integrity_ok(t)) << n;
+        const auto row = t.rows("select 密码, 解屏密码 from 管理员 where 名字 = '老王'");
+        ASSERT_EQ(row.size(), 1u);
+        const auto bar = row[0].find('|');
+        const std::string login = row[0].substr(0, bar), unlock = row[0].substr(bar + 1);
+        if (login == "Abc" && unlock == "Lock") {
+            ++before;
+            EXPECT_FALSE(in) << n;
+            EXPECT_EQ(t.msg.shown.size(), 1u) << "a failed login says why";
+        } else {
+            ++after;
+            EXPECT_TRUE(verifyhash(login, "abc") && verifyhash(unlock, "Lock")) << n << ": " << row[0];
+            EXPECT_TRUE(in);
+        }
+        if (!tripped) break;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(after, 1);
 }
 
 TEST(login_failures, a_database_that_cannot_be_opened_is_explained_and_the_screen_stays) {
