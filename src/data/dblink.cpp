@@ -193,6 +193,8 @@ gridrows recordset::copyall() const {
     while (all.step()) {
         for (int i = 0; i < n; ++i) rows.push(all.get(i).value_or(std::string()));
     }
+    // The grid holds the copy for as long as its screen is open.
+    rows.shrink();
     return rows;
 }
 
