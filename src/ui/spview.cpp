@@ -27,7 +27,7 @@ spview::spview(context& ctx, QWidget* parent)
 
     text_ = new QLineEdit(this);
     name(text_, "Text1", "请输入解锁密码：");
-    text_->setEchoMode(QLineEdit::Password);
+    masked(text_);
     text_->setGeometry(24, 58, 352, 28);
     label->setBuddy(text_);
     // Enter in the field is swallowed, so that no default button fires.

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -41,6 +42,9 @@ private slots:
         QCOMPARE(label->text(), QString("请输入解锁密码："));
         QCOMPARE(label->font().pointSizeF(), 14.25);
         QCOMPARE(field(&lock)->echoMode(), QLineEdit::Password);
+        // Each typed character shows as "*", whatever the style would draw.
+        QCOMPARE(field(&lock)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, field(&lock)),
+                 int('*'));
         QCOMPARE(field(&lock)->accessibleName(), QString("请输入解锁密码："));
         QCOMPARE(button(&lock)->text(), QString("确    定"));
         QCOMPARE(button(&lock)->accessibleName(), QString("确    定"));
