@@ -1,15 +1,14 @@
 #include "ui/cdmactors.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QVBoxLayout>
 
+#include "ui/cdmactorlist.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
 
-cdmactors::cdmactors(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), list_(new QListWidget(this)) {
+cdmactors::cdmactors(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), list_(new cdmactorlist(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -17,12 +16,12 @@ cdmactors::cdmactors(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(thi
     layout->addWidget(list_);
     setFocusProxy(edit_);
     // A pointer click chooses on release, so that one click opens one menu;
-    // the arrow keys choose as the current row moves.
+    // the arrow keys choose as they move the current row.
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit chosen(list_->row(item)); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && QApplication::mouseButtons() == Qt::NoButton) emit chosen(row);
-    });
+    connect(list_, &cdmactorlist::keyed, this, &cdmactors::chosen);
 }
+
+QListWidget* cdmactors::list() const { return list_; }
 
 void cdmactors::push(const listcontrol& c, bool selectline) {
     QStringList items;

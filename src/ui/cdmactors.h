@@ -9,6 +9,8 @@ class QListWidget;
 
 namespace rentora::ui {
 
+class cdmactorlist;
+
 // A simple combo box: an edit line above a list that is always open, as the
 // catalogue's actor list Combo1 is drawn.
 class cdmactors : public QWidget {
@@ -16,7 +18,7 @@ class cdmactors : public QWidget {
 public:
     explicit cdmactors(QWidget* parent);
     QLineEdit* edit() const { return edit_; }
-    QListWidget* list() const { return list_; }
+    QListWidget* list() const;
 
     void push(const listcontrol& c, bool selectline);
     void pull(listcontrol& c) const;
@@ -27,7 +29,7 @@ signals:
 
 private:
     QLineEdit* edit_;
-    QListWidget* list_;
+    cdmactorlist* list_;
 };
 
 }  // namespace rentora::ui

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -76,7 +77,8 @@ cdmview::cdmview(context& ctx, QWidget* parent)
     grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(22);
-    connect(grid_, &QTableView::clicked, this, [this] { gridclicked(); });
+    // Any click on the grid opens its menu, also one below the last row.
+    grid_->viewport()->installEventFilter(this);
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { gridclicked(); });
 
     build_panel();
@@ -94,6 +96,7 @@ cdmview::~cdmview() {
     // The widgets outlive the logic while the dialog tears them down; what they
     // signal then must not reach it.
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    grid_->viewport()->removeEventFilter(this);
     grid_->setModel(nullptr);
 }
 
@@ -225,6 +228,16 @@ void cdmview::gridclicked() {
     const int row = at.isValid() ? at.row() + 1 : 0;
     const int col = at.isValid() ? at.column() : 0;
     handle([&] { logic_.grid_click(row, col, row); });
+}
+
+bool cdmview::eventFilter(QObject* watched, QEvent* e) {
+    // The press has made the clicked cell current by now; a click on no cell
+    // leaves the current one as it was.
+    if (watched == grid_->viewport() && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        gridclicked();
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void cdmview::paintEvent(QPaintEvent* e) {

@@ -139,6 +139,63 @@ private slots:
         QCOMPARE(list->item(1)->text(), QString("丙"));
     }
 
+    void the_removal_menu_opens_for_a_choice_and_not_for_the_focus_arriving() {
+        testdb t;
+        t.shared.curop = "添加光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        for (const char* name : {"甲", "乙", "丙"}) {
+            actors->edit()->clear();
+            type(actors->edit(), name);
+            QTest::keyClick(actors->edit(), Qt::Key_Return);
+        }
+        auto* list = actors->list();
+        auto* menu = find<QMenu>(view, "list");
+        // Tab from the edit line into the list chooses no entry.
+        list->setFocus(Qt::TabFocusReason);
+        QVERIFY(list->hasFocus());
+        QVERIFY(!menu->isVisible());
+        menu->actions().at(0)->trigger();
+        QCOMPARE(list->count(), 3);
+        // An arrow key chooses, and the removal takes the entry it chose.
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QVERIFY(menu->isVisible());
+        menu->actions().at(0)->trigger();
+        menu->hide();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), QString("甲"));
+        QCOMPARE(list->item(1)->text(), QString("丙"));
+    }
+
+    void a_click_below_the_last_row_opens_the_grid_menu_on_the_current_cell() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.addfilm("F2", "Matrix", 2);
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(find(view, "txtselect(0)"), "导演甲");
+        click(find(view, "search(0)"));
+        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* menu = find<QMenu>(view, "modimsf");
+        click(grid->viewport(), grid->visualRect(grid->model()->index(1, 3)).center());
+        QVERIFY(menu->isVisible());
+        menu->hide();
+        const QPoint below(10, grid->viewport()->height() - 4);
+        QVERIFY(!grid->indexAt(below).isValid());
+        click(grid->viewport(), below);
+        QVERIFY(menu->isVisible());
+        menu->actions().at(0)->trigger();
+        menu->hide();
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("修改光盘"));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
+        QVERIFY(!grid->isVisible());
+    }
+
     void a_grid_cell_opens_the_grid_menu_whose_delete_refreshes_the_grid() {
         testdb t;
         t.addfilm("F1", "英雄", 5, {"甲"});
