@@ -103,8 +103,9 @@ counterview::counterview(mainwin& win, QWidget* parent)
     intro_->setGeometry(92, 200, 370, 110);
     introlabel->setBuddy(intro_);
 
+    // Labinfo(14) labels the stock field; 4 is the member the film fields leave free.
     auto* actorlabel = new QLabel("演    员：", frame);
-    actorlabel->setObjectName("Labinfo(14)");
+    actorlabel->setObjectName("Labinfo(4)");
     actorlabel->setGeometry(480, 48, 70, 24);
     lstinfo_ = new QListWidget(frame);
     name(lstinfo_, "lstinfo", "演    员：");

@@ -12,6 +12,7 @@
 #include "typing.h"
 #include "ui/cdmactors.h"
 #include "ui/cdmview.h"
+#include "ui/widgets.h"
 
 using namespace rentora;
 using rentora::testing::testdb;
@@ -60,6 +61,32 @@ private slots:
         QCOMPARE(last(t), QString("请输入数字！！！"));
         click(find(view, "qx"));
         QVERIFY(!view.isVisible());
+    }
+
+    void every_control_has_one_name_of_its_own_and_an_accessible_name() {
+        testdb t;
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        QMap<QString, int> names;
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++names[w->objectName()];
+            const bool actionable = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                                    qobject_cast<QListWidget*>(w) || qobject_cast<QComboBox*>(w) ||
+                                    qobject_cast<QTabBar*>(w) || qobject_cast<QTableView*>(w) ||
+                                    qobject_cast<ui::clicklabel*>(w);
+            // A combo's own edit line is the combo; the actor combo's two parts carry its name.
+            if (!actionable || qobject_cast<QComboBox*>(w->parentWidget())) continue;
+            if (!qobject_cast<ui::cdmactors*>(w->parentWidget())) {
+                QVERIFY2(!w->objectName().isEmpty(), qPrintable(w->metaObject()->className()));
+            }
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        for (const char* face : {"Image1(0)", "Image1(1)", "Image2(0)", "Image2(1)", "Label1", "Label2"}) {
+            QVERIFY2(names.contains(face), face);
+        }
+        QCOMPARE(find(view, "qx")->accessibleName(), QString("取消"));
+        QCOMPARE(find(view, "Combo1")->accessibleName(), QString("演    员："));
     }
 
     void a_film_with_two_actors_is_added_through_the_screen_and_found_again() {

@@ -1,12 +1,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QtTest>
 
 #include "testdb.h"
 #include "typing.h"
 #include "ui/counterview.h"
+#include "ui/widgets.h"
 
 using namespace rentora;
 using rentora::testing::testdb;
@@ -94,6 +96,28 @@ private slots:
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(t.msg.shown.back(), std::make_pair(std::string("请输入影片名称和会员名称！！！"), icon::question));
         QCOMPARE(stock(), std::string("4"));
+    }
+
+    void every_control_has_one_name_of_its_own_and_an_accessible_name() {
+        testdb t;
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        QMap<QString, int> names;
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++names[w->objectName()];
+            const bool actionable = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                                    qobject_cast<QListWidget*>(w) || qobject_cast<QTabBar*>(w) ||
+                                    qobject_cast<ui::clicklabel*>(w);
+            if (actionable) {
+                QVERIFY2(!w->objectName().isEmpty(), qPrintable(w->metaObject()->className()));
+                QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+            }
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        QCOMPARE(child<QWidget>(view, "Labinfo(4)")->property("text").toString(), QString("演    员："));
+        QCOMPARE(child<QWidget>(view, "Labinfo(14)")->property("text").toString(), QString("影片总数："));
     }
 
     void the_member_link_opens_the_member_screen_in_lookup_mode() {
