@@ -7,6 +7,7 @@
 #include "admins/manger.h"
 #include "data/passwords.h"
 #include "shell/access.h"
+#include "shell/lock.h"
 #include "shell/login.h"
 #include "testdb.h"
 
@@ -37,9 +38,15 @@ protected:
         return l.qd_click();
     }
 
-    // The lock opens when the typed text matches the stored unlock hash.
+    // Unlocks through the screen lock's own logic, as the administrator
+    // `name` who logged in; its messages stay out of the screen's record.
     bool unlocks(const std::string& name, const std::string& typed) {
-        return verifyhash(db.value("select 解屏密码 from 管理员 where 名字 = ?", {dbvalue(name)}), typed);
+        session shared{db.shared.curop, name};
+        recordingmsg quiet;
+        context ctx{db.db(), shared, quiet, db.clock, db.folders};
+        sp lock(ctx);
+        lock.Text1.text = typed;
+        return lock.Command1_click();
     }
 
     std::string column(const std::string& col, const std::string& name) {
