@@ -1,11 +1,15 @@
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QtTest>
 
 #include "data/passwords.h"
 #include "shell/login.h"
 #include "testdb.h"
+#include "ui/widgets.h"
 #include "typing.h"
 #include "ui/mangerview.h"
 
@@ -30,6 +34,33 @@ class mangertest : public QObject {
     Q_OBJECT
 
 private:
+    // Every control a person can act on has an objectName of its own and an
+    // accessible name; the edit line inside a combo box goes by its combo box.
+    static QString namecheck(QWidget& view) {
+        QMap<QString, int> names;
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            QWidget* owner = w->parentWidget();
+            if (qobject_cast<QComboBox*>(owner) != nullptr) continue;
+            const QString name = w->objectName();
+            if (!name.isEmpty() && !name.startsWith("qt_")) {
+                // The parts of a composite control are named within it.
+                const bool part = owner != &view && qobject_cast<QLabel*>(owner) == nullptr &&
+                                  !owner->objectName().isEmpty() && !owner->objectName().startsWith("qt_");
+                ++names[part ? owner->objectName() + "/" + name : name];
+            }
+            const bool actionable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                    qobject_cast<QListWidget*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                    qobject_cast<rentora::ui::clicklabel*>(w);
+            if (!actionable) continue;
+            if (name.isEmpty()) return QString("unnamed ") + w->metaObject()->className();
+            if (w->accessibleName().isEmpty()) return "no accessible name: " + name;
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (it.value() != 1) return "name used twice: " + it.key();
+        }
+        return {};
+    }
+
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     template <class T = QLineEdit>
     static T* at(QWidget& view, const char* name) {
@@ -144,6 +175,13 @@ private slots:
         QCOMPARE(view.result(), int(QDialog::Accepted));
         QVERIFY(t.msg.shown.empty());
         QCOMPARE(t.count("管理员"), 1LL);
+    }
+
+    void every_control_has_a_name_of_its_own_and_an_accessible_name() {
+        testdb t;
+        t.shared.curop = "修改管理员";
+        ui::mangerview view(t.ctx());
+        QCOMPARE(namecheck(view), QString());
     }
 };
 

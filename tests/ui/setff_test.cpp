@@ -1,11 +1,15 @@
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QtTest>
 
 #include "faultvfs.h"
 #include "testdb.h"
+#include "ui/widgets.h"
 #include "ui/setffview.h"
 
 using rentora::dbvalue;
@@ -17,6 +21,33 @@ class setff_test : public QObject {
     Q_OBJECT
 
 private:
+    // Every control a person can act on has an objectName of its own and an
+    // accessible name; the edit line inside a combo box goes by its combo box.
+    static QString namecheck(QWidget& view) {
+        QMap<QString, int> names;
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            QWidget* owner = w->parentWidget();
+            if (qobject_cast<QComboBox*>(owner) != nullptr) continue;
+            const QString name = w->objectName();
+            if (!name.isEmpty() && !name.startsWith("qt_")) {
+                // The parts of a composite control are named within it.
+                const bool part = owner != &view && qobject_cast<QLabel*>(owner) == nullptr &&
+                                  !owner->objectName().isEmpty() && !owner->objectName().startsWith("qt_");
+                ++names[part ? owner->objectName() + "/" + name : name];
+            }
+            const bool actionable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                    qobject_cast<QListWidget*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                    qobject_cast<rentora::ui::clicklabel*>(w);
+            if (!actionable) continue;
+            if (name.isEmpty()) return QString("unnamed ") + w->metaObject()->className();
+            if (w->accessibleName().isEmpty()) return "no accessible name: " + name;
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (it.value() != 1) return "name used twice: " + it.key();
+        }
+        return {};
+    }
+
     static void arrange(testdb& t) {
         for (const char* g : {"动作", "喜剧"}) t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
         for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
@@ -101,6 +132,13 @@ private slots:
         QCOMPARE(t.msg.shown.size(), std::size_t(1));
         QVERIFY(rentora::testing::dumpstate(t) == before);
         QCOMPARE(list(v, 1)->count(), 3);
+    }
+
+    void every_control_has_a_name_of_its_own_and_an_accessible_name() {
+        testdb t;
+        arrange(t);
+        setffview v(t.ctx());
+        QCOMPARE(namecheck(v), QString());
     }
 };
 

@@ -1,9 +1,13 @@
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QtTest>
 
 #include "testdb.h"
+#include "ui/widgets.h"
 #include "ui/userview.h"
 
 using rentora::icon;
@@ -14,6 +18,33 @@ class user_test : public QObject {
     Q_OBJECT
 
 private:
+    // Every control a person can act on has an objectName of its own and an
+    // accessible name; the edit line inside a combo box goes by its combo box.
+    static QString namecheck(QWidget& view) {
+        QMap<QString, int> names;
+        for (QWidget* w : view.findChildren<QWidget*>()) {
+            QWidget* owner = w->parentWidget();
+            if (qobject_cast<QComboBox*>(owner) != nullptr) continue;
+            const QString name = w->objectName();
+            if (!name.isEmpty() && !name.startsWith("qt_")) {
+                // The parts of a composite control are named within it.
+                const bool part = owner != &view && qobject_cast<QLabel*>(owner) == nullptr &&
+                                  !owner->objectName().isEmpty() && !owner->objectName().startsWith("qt_");
+                ++names[part ? owner->objectName() + "/" + name : name];
+            }
+            const bool actionable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                                    qobject_cast<QListWidget*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                    qobject_cast<rentora::ui::clicklabel*>(w);
+            if (!actionable) continue;
+            if (name.isEmpty()) return QString("unnamed ") + w->metaObject()->className();
+            if (w->accessibleName().isEmpty()) return "no accessible name: " + name;
+        }
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            if (it.value() != 1) return "name used twice: " + it.key();
+        }
+        return {};
+    }
+
     static QLineEdit* field(userview& v, int i) { return v.findChild<QLineEdit*>(QString("Text1(%1)").arg(i)); }
     static void click(userview& v, const char* control) {
         auto* w = v.findChild<QLabel*>(control);
@@ -83,6 +114,13 @@ private slots:
         QCOMPARE(field(v, 4)->text(), QString("a@b"));
         QVERIFY(t.msg.shown.empty());
         QCOMPARE(v.findChild<QLabel*>("search(0)")->accessibleName(), QString("查询"));
+    }
+
+    void every_control_has_a_name_of_its_own_and_an_accessible_name() {
+        testdb t;
+        t.shared.curop = "修改会员";
+        userview v(t.ctx());
+        QCOMPARE(namecheck(v), QString());
     }
 };
 
