@@ -89,6 +89,34 @@ private slots:
         QCOMPARE(find(view, "Combo1")->accessibleName(), QString("演    员："));
     }
 
+    void text_from_an_input_method_meets_the_digits_rule_too() {
+        testdb t;
+        t.shared.curop = "添加光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        auto commit = [](QWidget* w, const QString& text) {
+            QInputMethodEvent e;
+            e.setCommitString(text);
+            QApplication::sendEvent(w, &e);
+        };
+        auto* year = find<QLineEdit>(view, "txtinfo(3)");
+        commit(year, "1993");
+        QCOMPARE(year->text(), QString("1993"));
+        QVERIFY(t.msg.shown.empty());
+        for (const char* text : {"年", "１", "9年"}) {
+            t.msg.clear();
+            commit(year, text);
+            QCOMPARE(year->text(), QString("1993"));
+            QCOMPARE(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"请输入数字！！！", icon::information}}));
+        }
+        t.msg.clear();
+        commit(find(view, "txtinfo(1)"), "霸王别姬");
+        commit(find(view, "txtinfo(8)"), "京剧");
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
+        QCOMPARE(find<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
+        QVERIFY(t.msg.shown.empty());
+    }
+
     void a_film_with_two_actors_is_added_through_the_screen_and_found_again() {
         testdb t;
         t.exec("insert into 影片类型 values ('剧情'), ('动作')");
