@@ -9,9 +9,9 @@
 #include "data/passwords.h"
 #include "shell/login.h"
 #include "testdb.h"
-#include "ui/widgets.h"
 #include "typing.h"
 #include "ui/mangerview.h"
+#include "ui/widgets.h"
 
 using namespace rentora;
 using rentora::testing::testdb;

@@ -9,8 +9,8 @@
 
 #include "faultvfs.h"
 #include "testdb.h"
-#include "ui/widgets.h"
 #include "ui/setffview.h"
+#include "ui/widgets.h"
 
 using rentora::dbvalue;
 using rentora::testing::testdb;

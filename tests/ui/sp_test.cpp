@@ -12,10 +12,10 @@
 
 #include "data/passwords.h"
 #include "testdb.h"
-#include "ui/widgets.h"
 #include "typing.h"
 #include "ui/screens.h"
 #include "ui/spview.h"
+#include "ui/widgets.h"
 
 using namespace rentora;
 using rentora::testing::testdb;

@@ -1,5 +1,7 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,8 +9,8 @@
 #include <QtTest>
 
 #include "testdb.h"
-#include "ui/widgets.h"
 #include "ui/userview.h"
+#include "ui/widgets.h"
 
 using rentora::icon;
 using rentora::testing::testdb;
@@ -121,6 +123,37 @@ private slots:
         t.shared.curop = "修改会员";
         userview v(t.ctx());
         QCOMPARE(namecheck(v), QString());
+    }
+
+    void text_from_an_input_method_meets_the_digits_rule_too() {
+        testdb t;
+        t.shared.curop = "修改会员";
+        userview v(t.ctx());
+        v.show();
+        auto commit = [](QWidget* w, const QString& text) {
+            QInputMethodEvent e;
+            e.setCommitString(text);
+            QApplication::sendEvent(w, &e);
+        };
+        commit(field(v, 2), "138");
+        QCOMPARE(field(v, 2)->text(), QString("138"));
+        QVERIFY(t.msg.shown.empty());
+        for (int i : {0, 2, 3}) {
+            for (const char* text : {"号", "１", "9号"}) {
+                t.msg.clear();
+                const QString before = field(v, i)->text();
+                commit(field(v, i), text);
+                QCOMPARE(field(v, i)->text(), before);
+                QCOMPARE(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"请输入数字！！！", icon::information}}));
+            }
+        }
+        // The name and the e-mail take any text.
+        t.msg.clear();
+        commit(field(v, 1), "张三");
+        commit(field(v, 4), "张@例子");
+        QCOMPARE(field(v, 1)->text(), QString("张三"));
+        QCOMPARE(field(v, 4)->text(), QString("张@例子"));
+        QVERIFY(t.msg.shown.empty());
     }
 };
 
