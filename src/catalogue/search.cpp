@@ -99,8 +99,6 @@ bool cdm::fillgrid(const filmquery& q, bool evenempty) {
     link().opendb(q.sql, q.params);
     if (link().myrec.eof() && !evenempty) return false;
     form.grid = link().myrec.copyall();
-    // A large result is held for as long as the screen is open.
-    form.grid.shrink();
     ++form.gridfills;
     form.gridrow = form.gridcol = form.gridend = 0;
     return true;

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,7 +141,6 @@ void cdmview::build_panel() {
             txtinfo8_->setTabChangesFocus(true);
             name(txtinfo8_, control, p.label);
             filterkeys(txtinfo8_, [this](char32_t k) { return logic_.txtinfo_keypress(8, k); });
-            txtinfo8_->installEventFilter(this);
             field = txtinfo8_;
         } else {
             const int i = control.at(8).digitValue();
@@ -150,7 +148,6 @@ void cdmview::build_panel() {
             edit->setGeometry(p.x + 76, p.y, 140, 26);
             name(edit, control, p.label);
             filterkeys(edit, [this, i](char32_t k) { return logic_.txtinfo_keypress(i, k); });
-            edit->installEventFilter(this);
             txtinfo_[i] = edit;
             field = edit;
             if (i == 3 || i == 4) {
@@ -234,17 +231,6 @@ void cdmview::gridclicked() {
 }
 
 bool cdmview::eventFilter(QObject* watched, QEvent* e) {
-    // Text from an input method (how Chinese is typed) is typed characters as
-    // well: each one meets the field's key rule, and the first refused one
-    // discards the whole input.
-    if (e->type() == QEvent::InputMethod) {
-        for (int i = 0; i < 9; ++i) {
-            if (watched != (i < 8 ? static_cast<QObject*>(txtinfo_[i]) : txtinfo8_)) continue;
-            for (char32_t k : static_cast<QInputMethodEvent*>(e)->commitString().toUcs4()) {
-                if (!logic_.txtinfo_keypress(i, k)) return true;
-            }
-        }
-    }
     // The press has made the clicked cell current by now; a click on no cell
     // leaves the current one as it was.
     if (watched == grid_->viewport() && e->type() == QEvent::MouseButtonRelease &&

@@ -1,7 +1,6 @@
 #include "ui/userview.h"
 
 #include <QCloseEvent>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +60,6 @@ userview::userview(context& ctx, QWidget* parent)
             pullall();
             return logic_.text1_keypress(i, key);
         });
-        edit->installEventFilter(this);  // text from an input method, below
         text1_[i] = edit;
     }
     hline(QString("Frame1(1)"), QRect(12, 240, 396, 4), this);
@@ -115,21 +113,6 @@ void userview::refresh() {
     qd_->setAccessibleName(qs(f.qd.text).trimmed());
     qd_->setVisible(f.qd.visible);
     for (auto* picture : qdpictures_) picture->setVisible(f.qd.visible);
-}
-
-bool userview::eventFilter(QObject* watched, QEvent* e) {
-    // Text from an input method (how Chinese is typed) is typed characters as
-    // well: each one meets the field's key rule, and the first refused one
-    // discards the whole input.
-    if (e->type() != QEvent::InputMethod) return QDialog::eventFilter(watched, e);
-    for (int i = 0; i < 5; ++i) {
-        if (watched != text1_[i]) continue;
-        pullall();
-        for (char32_t key : static_cast<QInputMethodEvent*>(e)->commitString().toUcs4()) {
-            if (!logic_.text1_keypress(i, key)) return true;
-        }
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 void userview::keyPressEvent(QKeyEvent* e) {

@@ -24,7 +24,6 @@ public:
     userscreen& logic() { return logic_; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,8 @@ clicklabel* clicklabel::picture(const QString& resource, QSize size, const QStri
     l->setPixmap(QIcon(resource).pixmap(size));
     l->setFixedSize(size);
     l->setAccessibleName(name);
+    // A picture answers the pointer only: no key starts what it starts.
+    l->setFocusPolicy(Qt::NoFocus);
     return l;
 }
 
@@ -142,16 +145,13 @@ void name(QWidget* w, const QString& control, const QString& accessible) {
 
 namespace {
 
-class keyfilter : public QObject {
+class eventfilter : public QObject {
 public:
-    keyfilter(QObject* parent, std::function<bool(QKeyEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress) return false;
-        return handle_(static_cast<QKeyEvent*>(e));
-    }
+    eventfilter(QObject* parent, std::function<bool(QEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
+    bool eventFilter(QObject*, QEvent* e) override { return handle_(e); }
 
 private:
-    std::function<bool(QKeyEvent*)> handle_;
+    std::function<bool(QEvent*)> handle_;
 };
 
 // The character a key press types, or 0 for keys that type none.
@@ -188,17 +188,29 @@ QWidget* target(QWidget* w) {
 
 void filterkeys(QWidget* w, std::function<bool(char32_t)> accept) {
     QWidget* t = target(w);
-    t->installEventFilter(new keyfilter(t, [accept = std::move(accept)](QKeyEvent* e) {
-        const char32_t k = typed(e);
-        if (k == 0) return false;
-        return !accept(k);
+    t->installEventFilter(new eventfilter(t, [accept = std::move(accept)](QEvent* e) {
+        if (e->type() == QEvent::KeyPress) {
+            const char32_t k = typed(static_cast<QKeyEvent*>(e));
+            return k != 0 && !accept(k);
+        }
+        if (e->type() == QEvent::InputMethod) {
+            // Text from an input method (how Chinese is typed) is typed characters
+            // as well: each one meets the rule, and the first refused one
+            // discards the whole input.
+            for (char32_t k : static_cast<QInputMethodEvent*>(e)->commitString().toUcs4()) {
+                if (!accept(k)) return true;
+            }
+        }
+        return false;
     }));
 }
 
 void onenter(QWidget* w, std::function<void()> enter, bool consume) {
     QWidget* t = target(w);
-    t->installEventFilter(new keyfilter(t, [enter = std::move(enter), consume](QKeyEvent* e) {
-        if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+    t->installEventFilter(new eventfilter(t, [enter = std::move(enter), consume](QEvent* e) {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
         enter();
         return consume;
     }));

@@ -56,8 +56,9 @@ void masked(QLineEdit* w);
 // Names a widget for automation (its control name) and for screen readers.
 void name(QWidget* w, const QString& control, const QString& accessible);
 
-// Passes every character typed into `w` through `accept` first; a refused one
-// never reaches the widget. Keys that type no character are left alone.
+// Passes every character typed into `w`, by key or by input method, through
+// `accept` first; a refused one never reaches the widget. Keys that type no
+// character are left alone.
 void filterkeys(QWidget* w, std::function<bool(char32_t)> accept);
 
 // Calls `enter` when Enter is typed into `w`; with `consume` the key stops there.
