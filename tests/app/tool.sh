@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# rentora-db: creates, fills and looks after cd.mdb, with clear errors, and
+# never replaces a file without --force.
+set -uo pipefail
+tool=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+unset RENTORA_DB_PASSWORD
+fails=0
+check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
+  local what=$1 want=$2; shift 2
+  out=$("$@" 2>&1); got=$?
+  if [ "$got" != "$want" ]; then echo "FAIL: $what: status $got, wanted $want: $out"; fails=$((fails + 1)); fi
+}
+says() {  # says DESCRIPTION TEXT: the last command's output holds TEXT
+  case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac
+}
+rows() { printf 'PRAGMA key=%s;\n%s\n' "'$1'" "$2" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
+
+check "init" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin"
+[ "$(rows jq 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: init made no administrator"; fails=$((fails + 1)); }
+check "a second init" 1 sh -c "printf 'pw1\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin"
+says "a second init" "already exists; add --force"
+check "demo" 0 "$tool" --dir "$folder" demo --films 12 --members 3
+[ "$(rows jq 'select count(*) from 影片资料;')" = 12 ] || { echo "FAIL: demo films"; fails=$((fails + 1)); }
+[ "$(rows jq 'select count(*) from 演员;')" = 36 ] || { echo "FAIL: demo actors"; fails=$((fails + 1)); }
+check "a forced init starts over" 0 sh -c "printf 'pw2\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
+[ "$(rows jq 'select count(*) from 影片资料;')" = 0 ] || { echo "FAIL: --force kept the old file"; fails=$((fails + 1)); }
+check "passwd of nobody" 1 sh -c "printf 'x\n' | '$tool' --dir '$folder' passwd 无人 --password-stdin"
+says "passwd of nobody" "no administrator named 无人"
+check "passwd" 0 sh -c "printf 'pw3\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
+check "an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
+check "rekey" 0 sh -c "printf 'kk\n' | '$tool' --dir '$folder' rekey --password-stdin"
+grep -qx 'password=kk' "$folder/rentora.ini" || { echo "FAIL: rekey did not save the setting"; fails=$((fails + 1)); }
+[ "$(rows kk 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: the new password does not open the file"; fails=$((fails + 1)); }
+check "a wrong password" 1 env RENTORA_DB_PASSWORD=zz "$tool" --dir "$folder" demo --films 1
+says "a wrong password" "数据库密码错误"
+check "an unknown command" 2 "$tool" --dir "$folder" frobnicate
+says "an unknown command" "usage: rentora-db"
+check "a missing folder" 1 "$tool" --dir "$folder/none" demo --films 1
+check "a bad number" 2 "$tool" --dir "$folder" demo --films lots
+[ "$fails" -eq 0 ] && echo "rentora-db: all checks hold"
+exit "$fails"
