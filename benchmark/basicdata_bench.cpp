@@ -90,16 +90,6 @@ void putback(benchdb& b, int run, int runs) {
     kept.erase(it);
 }
 
-// A floor statement stepped once, as the program's cursor does after an open.
-void rawfirst(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail("floor", sqlite3_errmsg(db));
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
-    }
-    sqlite3_finalize(st);
-}
-
 constexpr int runs = 200;
 
 }  // namespace

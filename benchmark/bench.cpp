@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -32,20 +33,38 @@ sqlite3* rawopen(benchdb& b) {
 
 void rawclose(sqlite3* db) { sqlite3_close(db); }
 
-void rawexec(sqlite3* db, const char* sql, const std::vector<std::string>& texts) {
+namespace {
+
+// Steps `sql` through at most `rows` rows, reading every column; gives the
+// first column of the first row.
+std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
         std::abort();
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
         sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
                           SQLITE_TRANSIENT);
     }
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string first;
+    for (long n = 0; n < rows && sqlite3_step(st) == SQLITE_ROW; ++n) {
         for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (n == 0 && text != nullptr) first = text;
     }
     sqlite3_finalize(st);
+    return first;
+}
+
+}  // namespace
+
+void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
+    rawstep(db, sql, texts, std::numeric_limits<long>::max());
+}
+
+std::string rawfirst(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
+    return rawstep(db, sql, texts, 1);
 }
 
 namespace {

@@ -52,24 +52,6 @@ void expect(const std::string& what) {
     current()->msg.last.clear();
 }
 
-// Prepares, binds and steps once, reading the row: what opening a cursor
-// costs. Gives the first column (the rowid) of the row, if any.
-std::string rawfirst(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {}) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) std::abort();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
-                          SQLITE_TRANSIENT);
-    }
-    std::string first;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
-        first = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    }
-    sqlite3_finalize(st);
-    return first;
-}
-
 // Statements on the file outside any timed path: arranging and cleaning up.
 void rawrun(benchdb& b, const char* sql, const std::vector<std::string>& texts = {}) {
     sqlite3* db = rawopen(b);

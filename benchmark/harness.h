@@ -46,7 +46,10 @@ struct nofolders : folderport {
 sqlite3* rawopen(benchdb& b);
 void rawclose(sqlite3* db);
 // Runs one statement on a raw connection, stepping through every row.
-void rawexec(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {});
+void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
+// Prepares, binds and steps once, reading the row, as opening a cursor does.
+// Gives the first column of that row (the rowid of a "select rowid, *"), if any.
+std::string rawfirst(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
 
 // Each area adds its actions here; bench.cpp calls them all.
 void data_actions(std::vector<action>& out);

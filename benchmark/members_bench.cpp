@@ -33,23 +33,6 @@ void expect(const std::string& got, const char* wanted, const char* action) {
     std::abort();
 }
 
-// A floor statement stepped once, as the program's cursor does after an open.
-void rawfirst(sqlite3* db, const char* sql, const std::vector<std::string>& texts = {}) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s: %s\n", sql, sqlite3_errmsg(db));
-        std::abort();
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
-                          SQLITE_TRANSIENT);
-    }
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
-    }
-    sqlite3_finalize(st);
-}
-
 // Spreads the searches over the 200k members.
 std::string member(int run) { return demo_member(1 + static_cast<int>((run + 2LL) * 7919 % 200000)); }
 

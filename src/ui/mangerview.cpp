@@ -7,6 +7,7 @@
 
 #include "ui/lockedcombo.h"
 #include "ui/screens.h"
+#include "ui/searchrow.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
@@ -27,20 +28,10 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     setWindowTitle("操作员管理");
     setFixedSize(420, 290);
 
-    auto* find = new QLabel("查询信息：", this);
-    find->setObjectName("Labinfo(1)");
-    find->setGeometry(16, 16, 76, 24);
-    txtselect_ = new QLineEdit(this);
-    name(txtselect_, "txtselect(0)", "查询信息：");
-    txtselect_->setGeometry(92, 16, 130, 24);
-    find->setBuddy(txtselect_);
-    comsel_ = new lockedcombo(this);
-    name(comsel_, "comsel(0)", "查询项目");
-    comsel_->setGeometry(230, 16, 120, 24);
-    auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", this);
-    search->setObjectName("search(0)");
-    search->move(360, 16);
-    connect(search, &clicklabel::clicked, this, [this] {
+    const searchrow row = addsearchrow(this);
+    txtselect_ = row.txtselect;
+    comsel_ = row.comsel;
+    connect(row.search, &clicklabel::clicked, this, [this] {
         pullall();
         logic_.search_click();
         refresh();
