@@ -9,13 +9,6 @@
 namespace rentora::testing {
 namespace {
 
-struct openlog : openerport {
-    void open(screen s) override { opened.push_back(s); }
-    void quit() override { ++quits; }
-    std::vector<screen> opened;
-    int quits = 0;
-};
-
 const command guarded[] = {command::backup,    command::restore,  command::setff,     command::addadmin,
                            command::modiadmin, command::deladmin, command::queryadmin};
 
@@ -38,7 +31,7 @@ protected:
         t.exec("update 管理员 set 级别 = ? where 名字 = ?", {dbvalue(level), dbvalue(name)});
     }
     testdb t;
-    openlog opener;
+    recordingopener opener;
     mainwin win{t.ctx(), opener};
 };
 

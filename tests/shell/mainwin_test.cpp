@@ -7,15 +7,9 @@
 
 using namespace rentora;
 using rentora::testing::testdb;
+using rentora::testing::recordingopener;
 
 namespace {
-
-struct recordingopener : openerport {
-    void open(screen s) override { opened.push_back(s); }
-    void quit() override { ++quits; }
-    std::vector<screen> opened;
-    int quits = 0;
-};
 
 class mainwindow : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/mainwin.h"
 #include "shell/ports.h"
 
 namespace rentora::testing {
@@ -53,6 +54,14 @@ public:
 
 private:
     std::function<void()> tick_;
+};
+
+// Records the screens the main window opens, and its quits, instead of showing them.
+struct recordingopener : openerport {
+    void open(screen s) override { opened.push_back(s); }
+    void quit() override { ++quits; }
+    std::vector<screen> opened;
+    int quits = 0;
 };
 
 }  // namespace rentora::testing

@@ -12,16 +12,7 @@
 
 using namespace rentora;
 using rentora::testing::testdb;
-
-namespace {
-
-struct recordingopener : openerport {
-    void open(screen s) override { opened.push_back(s); }
-    void quit() override {}
-    std::vector<screen> opened;
-};
-
-}  // namespace
+using rentora::testing::recordingopener;
 
 class countertest : public QObject {
     Q_OBJECT

@@ -16,15 +16,7 @@
 
 using namespace rentora;
 using rentora::testing::testdb;
-
-namespace {
-struct recordingopener : openerport {
-    void open(screen s) override { opened.push_back(s); }
-    void quit() override { ++quits; }
-    std::vector<screen> opened;
-    int quits = 0;
-};
-}  // namespace
+using rentora::testing::recordingopener;
 
 class maintest : public QObject {
     Q_OBJECT
