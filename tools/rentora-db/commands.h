@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cli.h"
+
+namespace rentoradb {
+
+// One function per command; each reads its own options from ctx.a.
+void cmd_init(cmdcontext& ctx);
+void cmd_demo(cmdcontext& ctx);
+void cmd_passwd(cmdcontext& ctx);
+void cmd_rekey(cmdcontext& ctx);
+
+struct command {
+    const char* name;
+    void (*run)(cmdcontext&);
+    const char* help;  // the usage lines of the command
+};
+
+// Every command of the tool, in the order the usage lists them.
+inline const command commands[] = {
+    {"init", cmd_init,
+     "  init --admin NAME [--password-stdin] [--force]\n"
+     "        create cd.mdb with its first senior administrator (unlock password = login password)\n"},
+    {"demo", cmd_demo,
+     "  demo --films N [--members M]\n"
+     "        add demo films (three actors and one open rental each) and members\n"},
+    {"passwd", cmd_passwd,
+     "  passwd NAME [--password-stdin]\n"
+     "        reset an administrator's login and unlock passwords\n"},
+    {"rekey", cmd_rekey,
+     "  rekey [--password-stdin]\n"
+     "        change the database password and the setting in rentora.ini together\n"},
+};
+
+}  // namespace rentoradb

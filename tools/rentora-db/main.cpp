@@ -1,0 +1,58 @@
+// rentora-db [--dir FOLDER] COMMAND: creates and looks after cd.mdb.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "data/dberror.h"
+#include "data/settings.h"
+#include "data/store.h"
+
+using namespace rentora;
+using namespace rentoradb;
+
+namespace {
+
+std::string usage() {
+    std::string text = "usage: rentora-db [--dir FOLDER] COMMAND\n\n";
+    for (const auto& c : commands) text += c.help;
+    text +=
+        "\n"
+        "FOLDER defaults to the folder of this tool, where the program rentora is installed.\n"
+        "The database password is read from RENTORA_DB_PASSWORD, else from rentora.ini.\n";
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    args a{std::vector<std::string>(argv + 1, argv + argc)};
+    std::filesystem::path folder = toolfolder();
+    if (a.more() && (a.words[0] == "--help" || a.words[0] == "-h")) {
+        std::cout << usage();
+        return 0;
+    }
+    if (a.more() && a.words[0] == "--dir") {
+        a.next();
+        folder = a.value("--dir");
+    }
+    if (!a.more()) fail("no command\n" + usage(), 2);
+    const std::string name = a.next();
+    const command* found = nullptr;
+    for (const auto& c : commands) {
+        if (name == c.name) found = &c;
+    }
+    if (found == nullptr) fail("unknown command " + name + "\n" + usage(), 2);
+    if (!std::filesystem::is_directory(folder)) fail("no such folder: " + folder.string());
+    store s(folder, read_db_password(folder));
+    cmdcontext ctx{s, folder, a};
+    try {
+        found->run(ctx);
+    } catch (const dberror& e) {
+        fail(describe(e) + " (" + e.what() + ")");
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+    return 0;
+}
