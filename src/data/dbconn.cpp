@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "data/dberror.h"
+#include "data/pgengine.h"
 
 namespace rentora {
 
@@ -30,7 +31,18 @@ dbstmt::dbstmt(sqlite3* db, const std::string& sql, const dbparams& params) : db
     bind(params);
 }
 
+dbstmt::dbstmt(dbconn& conn, const std::string& sql, const dbparams& params) : db_(conn.handle()) {
+    if (conn.server() != nullptr) {
+        pg_ = std::make_unique<pgcursor>(*conn.server(), pg_translate(sql), params);
+        return;
+    }
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) raise_engine(db_, rc, "prepare");
+    bind(params);
+}
+
 void dbstmt::rebind(const dbparams& params) {
+    if (pg_) return pg_->rerun(params);
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     bind(params);
@@ -56,60 +68,77 @@ void dbstmt::bind(const dbparams& params) {
     }
 }
 
+dbstmt::dbstmt() = default;
+
 dbstmt::~dbstmt() {
     if (stmt_ != nullptr) sqlite3_finalize(stmt_);
 }
 
-dbstmt::dbstmt(dbstmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
+dbstmt::dbstmt(dbstmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_), pg_(std::move(other.pg_)) {
+    other.stmt_ = nullptr;
+}
 
 dbstmt& dbstmt::operator=(dbstmt&& other) noexcept {
     if (this != &other) {
         if (stmt_ != nullptr) sqlite3_finalize(stmt_);
         db_ = other.db_;
         stmt_ = other.stmt_;
+        pg_ = std::move(other.pg_);
         other.stmt_ = nullptr;
     }
     return *this;
 }
 
 bool dbstmt::step() {
+    if (pg_) return pg_->step();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     raise_engine(db_, rc, "step");
 }
 
-int dbstmt::columns() const { return sqlite3_column_count(stmt_); }
+int dbstmt::columns() const { return pg_ ? pg_->columns() : sqlite3_column_count(stmt_); }
 
 std::string dbstmt::name(int column) const {
+    if (pg_) return pg_->name(column);
     const char* n = sqlite3_column_name(stmt_, column);
     return n != nullptr ? n : "";
 }
 
 std::optional<std::string> dbstmt::get(int column) const {
+    if (pg_) return pg_->get(column);
     if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int size = sqlite3_column_bytes(stmt_, column);
     return std::string(text != nullptr ? text : "", static_cast<std::size_t>(size));
 }
 
-long long dbstmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+long long dbstmt::integer(int column) const { return pg_ ? pg_->integer(column) : sqlite3_column_int64(stmt_, column); }
 
 void dbstmt::reset() {
+    if (pg_) return pg_->rerun();
     if (stmt_ != nullptr) sqlite3_reset(stmt_);
 }
+
+dbconn::dbconn(std::shared_ptr<pgsession> server) : pg_(std::move(server)) {}
 
 dbconn::~dbconn() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
 int dbconn::execute(const std::string& sql, const dbparams& params) {
+    if (pg_) return pg_->execute(sql, params);
     dbstmt stmt(db_, sql, params);
     while (stmt.step()) {
     }
     return sqlite3_changes(db_);
 }
 
-long long dbconn::lastrowid() const { return sqlite3_last_insert_rowid(db_); }
+long long dbconn::lastrowid() const { return pg_ ? pg_->lastrowid() : sqlite3_last_insert_rowid(db_); }
+
+void dbconn::beginwrite() {
+    if (pg_) return pg_->beginwrite();
+    execute("BEGIN IMMEDIATE");
+}
 
 }  // namespace rentora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,10 @@ struct sqlite3_stmt;
 
 namespace rentora {
 
+class pgsession;
+class pgcursor;
+class dbconn;
+
 // A value bound to a statement: Null, text, or a number.
 using dbvalue = std::variant<std::monostate, std::string, long long, double>;
 using dbparams = std::vector<dbvalue>;
@@ -18,8 +23,10 @@ using dbparams = std::vector<dbvalue>;
 // A prepared statement that finalises itself.
 class dbstmt {
 public:
-    dbstmt() = default;
+    dbstmt();
     dbstmt(sqlite3* db, const std::string& sql, const dbparams& params = {});
+    // A statement on either engine: the connection knows which one it is.
+    dbstmt(dbconn& conn, const std::string& sql, const dbparams& params = {});
     ~dbstmt();
     dbstmt(dbstmt&& other) noexcept;
     dbstmt& operator=(dbstmt&& other) noexcept;
@@ -35,29 +42,37 @@ public:
     void reset();
     // Runs the same statement again with other values.
     void rebind(const dbparams& params);
-    explicit operator bool() const { return stmt_ != nullptr; }
+    explicit operator bool() const { return stmt_ != nullptr || pg_ != nullptr; }
 
 private:
     void bind(const dbparams& params);
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::unique_ptr<pgcursor> pg_;
 };
 
-// One open connection to cd.mdb (the `mycon` of a link).
+// One open connection (the `mycon` of a link): to cd.mdb, or to the shop's
+// server. Nothing above the data layer asks which.
 class dbconn {
 public:
     explicit dbconn(sqlite3* db) : db_(db) {}
+    explicit dbconn(std::shared_ptr<pgsession> server);
     ~dbconn();
     dbconn(const dbconn&) = delete;
     dbconn& operator=(const dbconn&) = delete;
 
+    // The file's own handle, for what only a file has (keys, backup, its schema); none on a server.
     sqlite3* handle() const { return db_; }
+    pgsession* server() const { return pg_.get(); }
     // Runs a statement that returns no rows; gives the number of rows changed.
     int execute(const std::string& sql, const dbparams& params = {});
     long long lastrowid() const;
+    // Starts a write transaction: one writer at a time, on either engine.
+    void beginwrite();
 
 private:
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
+    std::shared_ptr<pgsession> pg_;
 };
 
 // Throws the dberror that matches an engine result code.

@@ -14,6 +14,7 @@ public:
         wrongkey,  // the file is encrypted with another password
         notadb,    // the file is not a database of ours at all
         misuse,    // the link was used out of order (opendb on an open link, ...)
+        server,    // the shop's server cannot be reached, or went away during the action
         engine,    // anything else the engine reported
     };
 

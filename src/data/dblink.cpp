@@ -44,7 +44,7 @@ void recordset::open(std::shared_ptr<dbconn> conn, const std::string& sql, const
     sql_ = sql;
     body_ = " from " + table_ + rest;
     params_ = params;
-    stmt_ = dbstmt(conn_->handle(), "select rowid," + std::string(" *") + body_, params_);
+    stmt_ = dbstmt(*conn_, "select rowid," + std::string(" *") + body_, params_);
     columns_.clear();
     for (int i = 1; i < stmt_.columns(); ++i) columns_.push_back(stmt_.name(i));
     pending_.assign(columns_.size(), std::nullopt);
@@ -178,14 +178,14 @@ void recordset::movelast() {
     if (!open_) throw dberror(dberror::kind::misuse, "move on a closed cursor");
     // The unordered result runs in row order, so its last row is the one with the
     // highest rowid: found through the rowid index instead of stepping every row.
-    stmt_ = dbstmt(conn_->handle(), "select rowid, *" + body_ + " order by rowid desc limit 1", params_);
+    stmt_ = dbstmt(*conn_, "select rowid, *" + body_ + " order by rowid desc limit 1", params_);
     exhausted_ = false;
     fetch();
 }
 
 gridrows recordset::copyall() const {
     if (!open_) throw dberror(dberror::kind::misuse, "copy of a closed cursor");
-    dbstmt all(conn_->handle(), "select *" + body_, params_);
+    dbstmt all(*conn_, "select *" + body_, params_);
     std::vector<std::string> header;
     for (int i = 0; i < all.columns(); ++i) header.push_back(all.name(i));
     gridrows rows(std::move(header));

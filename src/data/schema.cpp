@@ -55,6 +55,8 @@ const char* const ddl[] = {
 
 }  // namespace
 
+std::vector<std::string> schema_statements() { return {std::begin(ddl), std::end(ddl)}; }
+
 const std::vector<table>& schema_tables() {
     static const std::vector<table> tables = {
         {"影片资料",
@@ -144,6 +146,7 @@ std::string describe(const dberror& e) {
         case dberror::kind::missing: return "找不到数据库文件 cd.mdb！！！";
         case dberror::kind::wrongkey: return "数据库密码错误，无法打开 cd.mdb！！！";
         case dberror::kind::notadb: return "cd.mdb 不是本系统的数据库文件！！！";
+        case dberror::kind::server: return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
         case dberror::kind::misuse:
         case dberror::kind::engine: break;
     }

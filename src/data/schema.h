@@ -20,6 +20,8 @@ struct table {
 
 // The nine tables of cd.mdb, in a fixed order.
 const std::vector<table>& schema_tables();
+// The statements that make the tables and indexes of a new file, in order.
+std::vector<std::string> schema_statements();
 const table* find_table(const std::string& name);
 // True when `name` is a column of `table`: the only way a name that the user
 // typed may reach a query.

@@ -9,6 +9,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/pgengine.h"
 
 namespace rentora {
 
@@ -67,7 +68,21 @@ void store::adoptkeys(const store& other) {
     if (other.password_ == password_) keys_.insert(other.keys_.begin(), other.keys_.end());
 }
 
+void store::useserver(serversettings where) {
+    sessions_.clear();
+    server_ = std::move(where);
+}
+
 std::shared_ptr<dbconn> store::connect() {
+    if (server_) {
+        // A session the server dropped is replaced here, so the next action reconnects.
+        std::erase_if(sessions_, [](const auto& p) { return p.use_count() == 1 && !p->healthy(); });
+        for (const auto& p : sessions_) {
+            if (p.use_count() == 1) return std::make_shared<dbconn>(p);
+        }
+        sessions_.push_back(std::make_shared<pgsession>(*server_));
+        return std::make_shared<dbconn>(sessions_.back());
+    }
     const auto path = file();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
@@ -102,7 +117,7 @@ dbtxn::dbtxn(store& s) : store_(s) {
         return;
     }
     auto conn = store_.connect();
-    conn->execute("BEGIN IMMEDIATE");
+    conn->beginwrite();
     store_.txn_ = std::move(conn);
 }
 

@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "data/serversettings.h"
 
 struct sqlite3;
 
@@ -20,6 +24,7 @@ struct pwcost {
 };
 
 class dbconn;
+class pgsession;
 
 // The database file of one program folder: where it is, its password, and the
 // SQLCipher keys already derived for it. Handed to every dblink.
@@ -42,8 +47,14 @@ public:
     // Takes over the keys another store of the same password has derived.
     void adoptkeys(const store& other);
 
-    // Opens the file, ready for statements. Throws dberror.
+    // Opens the file, or takes a free connection to the shop's server, ready for
+    // statements. Throws dberror.
     std::shared_ptr<dbconn> connect();
+
+    // From now on the data lives on the shop's server, not in cd.mdb.
+    void useserver(serversettings where);
+    bool onserver() const { return server_.has_value(); }
+    const std::optional<serversettings>& server() const { return server_; }
 
     // While a transaction runs, every link of this store works on its connection.
     std::shared_ptr<dbconn> transaction_connection() const { return txn_; }
@@ -56,6 +67,10 @@ private:
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;
     std::shared_ptr<dbconn> txn_;
+    std::optional<serversettings> server_;
+    // Connections to the server stay open between actions: one is free when the
+    // store alone holds it.
+    std::vector<std::shared_ptr<pgsession>> sessions_;
 };
 
 // One action's steps as one transaction: every link of the store joins it,

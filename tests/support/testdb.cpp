@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include "data/demo.h"
+#include "data/passwords.h"
+#include "data/pgschema.h"
 #include "data/schema.h"
+#include "serverdb.h"
 
 namespace rentora::testing {
 
@@ -48,6 +51,18 @@ testdb::testdb() : testdb(contents::admin) {}
 testdb::testdb(contents what)
     : store_(std::make_unique<store>(folder_.path(), dbpassword, pwcost::minimum())),
       ctx_{*store_, shared, msg, clock, folders} {
+    if (const auto server = fresh_server_database()) {
+        store_->useserver(*server);
+        if (what == contents::nothing) return;
+        create_server_schema(*store_);
+        if (what == contents::admin) {
+            // Hashed once per program, as the file fixtures are.
+            static const std::string hash = hashpw(adminpw, pwcost::minimum());
+            exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
+                 {dbvalue(std::string(admin)), dbvalue(hash), dbvalue(hash)});
+        }
+        return;
+    }
     if (what == contents::nothing) return;
     const store& from = pristine(what);
     std::filesystem::copy_file(from.file(), store_->file());
@@ -58,7 +73,7 @@ int testdb::exec(const std::string& sql, const dbparams& params) { return store_
 
 std::string testdb::value(const std::string& sql, const dbparams& params) {
     auto conn = store_->connect();
-    dbstmt q(conn->handle(), sql, params);
+    dbstmt q(*conn, sql, params);
     if (!q.step()) return "<none>";
     return q.get(0).value_or("<null>");
 }
@@ -67,7 +82,7 @@ long long testdb::count(const std::string& table) { return std::stoll(value("sel
 
 std::vector<std::string> testdb::rows(const std::string& sql, const dbparams& params) {
     auto conn = store_->connect();
-    dbstmt q(conn->handle(), sql, params);
+    dbstmt q(*conn, sql, params);
     std::vector<std::string> out;
     while (q.step()) {
         std::string row;

@@ -39,6 +39,9 @@ public:
     explicit testdb(contents what);
 
     store& db() { return *store_; }
+    // True when the tests of this program run against the throwaway server
+    // (RENTORA_TEST_PGHOST names its socket folder), not against a file.
+    bool onserver() const { return store_->onserver(); }
     const std::filesystem::path& folder() const { return folder_.path(); }
 
     // Runs statements straight on the file, for arranging and checking.

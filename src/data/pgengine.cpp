@@ -1,0 +1,270 @@
+#include "data/pgengine.h"
+
+#include <libpq-fe.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "data/dberror.h"
+#include "data/schema.h"
+
+namespace rentora {
+
+namespace {
+
+// A number no other program is likely to lock: the writers' turn.
+constexpr long long writer_lock = 0x52454e54;  // "RENT"
+
+bool word_at(const std::string& s, std::size_t& at, const char* word) {
+    std::size_t i = at;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    std::size_t k = 0;
+    for (; word[k] != '\0'; ++k) {
+        if (i + k >= s.size() || std::tolower(static_cast<unsigned char>(s[i + k])) != word[k]) return false;
+    }
+    at = i + k;
+    return true;
+}
+
+std::string column_list(const table& t, bool with_rowid) {
+    std::string out = with_rowid ? "rowid" : "";
+    for (const auto& c : t.columns) out += (out.empty() ? "" : ",") + quoteid(c.name);
+    return out;
+}
+
+// A table name at `at` (quoted or bare); `at` moves past it.
+std::string read_name(const std::string& sql, std::size_t& at) {
+    while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
+    std::string name;
+    if (at < sql.size() && sql[at] == '"') {
+        for (++at; at < sql.size(); ++at) {
+            if (sql[at] != '"') {
+                name += sql[at];
+            } else if (at + 1 < sql.size() && sql[at + 1] == '"') {
+                name += '"';
+                ++at;
+            } else {
+                ++at;
+                break;
+            }
+        }
+        return name;
+    }
+    const std::size_t begin = at;
+    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';' && sql[at] != ')' &&
+           sql[at] != '(')
+        ++at;
+    return sql.substr(begin, at - begin);
+}
+
+bool has_word(const std::string& sql, const char* phrase) {
+    std::string lower;
+    for (char c : sql) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(phrase) != std::string::npos;
+}
+
+// "insert into T values (...)" names T's columns, so the rowid column is left to the server.
+std::string name_insert_columns(const std::string& sql) {
+    std::size_t at = 0;
+    if (!word_at(sql, at, "insert") || !word_at(sql, at, "into")) return sql;
+    const table* t = find_table(read_name(sql, at));
+    std::size_t values_at = at;
+    if (t == nullptr || !word_at(sql, values_at, "values")) return sql;
+    return sql.substr(0, at) + " (" + column_list(*t, false) + ")" + sql.substr(at);
+}
+
+// "select * from T" and "select rowid, * from T": T's own columns instead of the
+// star. The file hands such rows back in the order they were added; so does this.
+std::string expand_star(const std::string& sql) {
+    std::size_t at = 0;
+    if (!word_at(sql, at, "select")) return sql;
+    const std::size_t list_begin = at;
+    bool with_rowid = false;
+    std::size_t probe = at;
+    if (word_at(sql, probe, "rowid") && word_at(sql, probe, ",")) {
+        with_rowid = true;
+        at = probe;
+    }
+    if (!word_at(sql, at, "*")) return sql;
+    const std::size_t list_end = at;
+    std::size_t name_at = at;
+    if (!word_at(sql, name_at, "from")) return sql;
+    const std::string name = read_name(sql, name_at);
+    const table* t = find_table(name);
+    if (t == nullptr) return sql;
+    std::string out = sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + sql.substr(list_end);
+    if (!has_word(sql, "order by") && !has_word(sql, " limit ")) {
+        while (!out.empty() && (out.back() == ';' || std::isspace(static_cast<unsigned char>(out.back())))) out.pop_back();
+        out += " order by rowid";
+    }
+    return out;
+}
+
+std::string placeholders(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += "$" + std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void raise_pg(pg_conn* conn, pg_result* res, const std::string& context) {
+    std::string message = context + ": ";
+    const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    message += res != nullptr ? PQresultErrorMessage(res) : PQerrorMessage(conn);
+    const std::string code = state != nullptr ? state : "";
+    if (res != nullptr) PQclear(res);
+    // The screens know the file engine's codes; a broken unique rule reads as the file's.
+    if (code == "23505") throw dberror(dberror::kind::engine, message, SQLITE_CONSTRAINT_UNIQUE);
+    if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
+        PQstatus(conn) != CONNECTION_OK) {
+        throw dberror(dberror::kind::server, message, SQLITE_IOERR);
+    }
+    throw dberror(dberror::kind::engine, message, SQLITE_ERROR);
+}
+
+}  // namespace
+
+pgstatement pg_translate(const std::string& sql) {
+    std::size_t at = 0;
+    if (word_at(sql, at, "begin") && word_at(sql, at, "immediate")) return {"BEGIN", false};
+    pgstatement st{placeholders(name_insert_columns(expand_star(sql))), false};
+    at = 0;
+    if (word_at(st.sql, at, "insert") && st.sql.find(" returning ") == std::string::npos) {
+        st.sql += " returning rowid";
+        st.returning = true;
+    }
+    return st;
+}
+
+// --- pgsession ---------------------------------------------------------------
+
+pgsession::pgsession(const serversettings& where) {
+    const auto pairs = where.keywords();
+    std::vector<const char*> keys, values;
+    for (const auto& [k, v] : pairs) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+        const std::string why = conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory";
+        if (conn_ != nullptr) PQfinish(conn_);
+        conn_ = nullptr;
+        throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, SQLITE_CANTOPEN);
+    }
+    PQsetClientEncoding(conn_, "UTF8");
+}
+
+pgsession::~pgsession() {
+    if (conn_ != nullptr) PQfinish(conn_);
+}
+
+bool pgsession::healthy() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+
+pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    std::vector<unsigned int> types(params.size(), 0);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const dbvalue& v = params[i];
+        if (std::holds_alternative<std::monostate>(v)) continue;
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            texts[i] = *s;  // untyped, so that the column's own type (and its case rule) decides
+        } else if (const auto* n = std::get_if<long long>(&v)) {
+            texts[i] = std::to_string(*n);
+            types[i] = 20;  // int8
+        } else {
+            texts[i] = std::to_string(std::get<double>(v));
+            types[i] = 701;  // float8
+        }
+        values[i] = texts[i].c_str();
+    }
+    pg_result* res = PQexecParams(conn_, st.sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
+                                  nullptr, nullptr, 0);
+    const auto status = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise_pg(conn_, res, "statement");
+    return res;
+}
+
+int pgsession::execute(const std::string& sql, const dbparams& params) {
+    const pgstatement st = pg_translate(sql);
+    pg_result* res = run(st, params);
+    const char* n = PQcmdTuples(res);
+    const int changed = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
+    if (st.returning && PQntuples(res) > 0) lastrowid_ = std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10);
+    PQclear(res);
+    return changed;
+}
+
+void pgsession::beginwrite() {
+    execute("BEGIN");
+    execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
+}
+
+// --- pgcursor ----------------------------------------------------------------
+
+pgcursor::pgcursor(pgsession& session, pgstatement statement, const dbparams& params)
+    : session_(session), statement_(std::move(statement)), params_(params) {
+    result_ = session_.run(statement_, params_);
+}
+
+pgcursor::~pgcursor() {
+    if (result_ != nullptr) PQclear(result_);
+}
+
+void pgcursor::rerun(const dbparams& params) {
+    params_ = params;
+    rerun();
+}
+
+void pgcursor::rerun() {
+    if (result_ != nullptr) PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+    result_ = session_.run(statement_, params_);
+}
+
+bool pgcursor::step() {
+    if (row_ + 1 >= PQntuples(result_)) {
+        row_ = PQntuples(result_);
+        return false;
+    }
+    ++row_;
+    return true;
+}
+
+int pgcursor::columns() const { return PQnfields(result_); }
+
+std::string pgcursor::name(int column) const {
+    const char* n = PQfname(result_, column);
+    return n != nullptr ? n : "";
+}
+
+std::optional<std::string> pgcursor::get(int column) const {
+    if (PQgetisnull(result_, row_, column)) return std::nullopt;
+    return std::string(PQgetvalue(result_, row_, column), static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+}
+
+long long pgcursor::integer(int column) const {
+    if (PQgetisnull(result_, row_, column)) return 0;
+    return std::strtoll(PQgetvalue(result_, row_, column), nullptr, 10);
+}
+
+}  // namespace rentora

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/serversettings.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace rentora {
+
+// A statement of the program's own dialect, turned into PostgreSQL's.
+struct pgstatement {
+    std::string sql;
+    bool returning = false;  // an insert that hands back its new row's rowid
+};
+
+// ? becomes $1..$n (outside quotes); "select [rowid,] * from T" names T's own
+// columns, so that the insertion-order column stays out of the screens' rows;
+// an insert hands back its rowid for lastrowid().
+pgstatement pg_translate(const std::string& sql);
+
+class pgsession;
+
+// The rows of one statement, read one at a time.
+class pgcursor {
+public:
+    pgcursor(pgsession& session, pgstatement statement, const dbparams& params);
+    ~pgcursor();
+    pgcursor(const pgcursor&) = delete;
+    pgcursor& operator=(const pgcursor&) = delete;
+
+    bool step();
+    int columns() const;
+    std::string name(int column) const;
+    std::optional<std::string> get(int column) const;
+    long long integer(int column) const;
+    // Runs the statement again, with the same values or with other ones.
+    void rerun();
+    void rerun(const dbparams& params);
+
+private:
+    pgsession& session_;
+    pgstatement statement_;
+    dbparams params_;
+    pg_result* result_ = nullptr;
+    int row_ = -1;
+};
+
+// One connection to the shop's server.
+class pgsession {
+public:
+    explicit pgsession(const serversettings& where);
+    ~pgsession();
+    pgsession(const pgsession&) = delete;
+    pgsession& operator=(const pgsession&) = delete;
+
+    // True while the server is there; a broken session is replaced at the next action.
+    bool healthy() const;
+    int execute(const std::string& sql, const dbparams& params = {});
+    long long lastrowid() const { return lastrowid_; }
+    // BEGIN, then the lock that lets one counter write at a time, as the file does.
+    void beginwrite();
+
+    pg_result* run(const pgstatement& st, const dbparams& params);
+
+private:
+    pg_conn* conn_ = nullptr;
+    long long lastrowid_ = 0;
+};
+
+}  // namespace rentora

@@ -1,0 +1,93 @@
+#include "data/pgschema.h"
+
+#include <regex>
+
+#include "data/dbconn.h"
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/store.h"
+
+namespace rentora {
+
+namespace {
+
+std::vector<std::string> split_top(const std::string& list) {
+    std::vector<std::string> out;
+    int depth = 0;
+    std::string cur;
+    for (char c : list) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string column_ddl(const std::string& def) {
+    static const std::regex col(R"(^(\S+)\s+(TEXT|INTEGER)(\s+COLLATE\s+NOCASE)?(\s+UNIQUE)?\s*$)", std::regex::icase);
+    std::smatch m;
+    const std::string d = trim(def);
+    if (!std::regex_match(d, m, col)) throw dberror(dberror::kind::misuse, "column not carried to the server: " + d);
+    std::string type = "bigint";
+    if (m[2].str() == "TEXT" || m[2].str() == "text") type = m[3].matched ? "citext" : "text";
+    return quoteid(m[1].str()) + " " + type + (m[4].matched ? " unique" : "");
+}
+
+std::string quoted_list(const std::string& list) {
+    std::string out;
+    for (const auto& name : split_top(list)) out += (out.empty() ? "" : ", ") + quoteid(trim(name));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> server_schema_statements() {
+    static const std::regex table(R"(^\s*create\s+table\s+(\S+)\s*\(([\s\S]*)\)\s*$)", std::regex::icase);
+    static const std::regex index(R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([^)]*)\)\s*$)",
+                                  std::regex::icase);
+    std::vector<std::string> out = {"create extension if not exists citext"};
+    for (const auto& statement : schema_statements()) {
+        std::smatch m;
+        if (std::regex_match(statement, m, table)) {
+            std::string cols = "rowid bigserial primary key";
+            for (const auto& def : split_top(m[2].str())) cols += ", " + column_ddl(def);
+            out.push_back("create table " + quoteid(m[1].str()) + " (" + cols + ")");
+        } else if (std::regex_match(statement, m, index)) {
+            out.push_back("create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) +
+                          " (" + quoted_list(m[4].str()) + ")");
+        } else {
+            throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
+        }
+    }
+    return out;
+}
+
+bool server_has_schema(store& s) {
+    auto conn = s.connect();
+    dbstmt q(*conn, "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?",
+             {dbvalue(std::string("影片资料"))});
+    return q.step() && q.integer(0) > 0;
+}
+
+void create_server_schema(store& s) {
+    if (server_has_schema(s)) throw dberror(dberror::kind::misuse, "the server database already holds the tables");
+    dbtxn txn(s);
+    auto conn = s.transaction_connection();
+    for (const auto& statement : server_schema_statements()) conn->execute(statement);
+    conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+    txn.commit();
+}
+
+}  // namespace rentora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rentora {
+
+class store;
+
+// The file's tables on the shop's server: the same names and column order,
+// every identifier quoted, text that ignores the case of Latin letters only
+// (citext under the C locale), and a first column "rowid" that keeps the order
+// rows were added in.
+std::vector<std::string> server_schema_statements();
+
+// Makes the tables on an empty server database, in one transaction, with the
+// 自定义 row (prices 0 and 0). Refuses a database that already holds them.
+void create_server_schema(store& s);
+
+// True when the server database holds the program's tables.
+bool server_has_schema(store& s);
+
+}  // namespace rentora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rentora {
+
+// Where the shop's server is: the [server] section of rentora.ini. With no such
+// section the program works on cd.mdb in its folder. The password may also come
+// from RENTORA_SERVER_PASSWORD, or from a libpq service or password file; it is
+// never printed.
+struct serversettings {
+    std::string host, port, dbname, user, sslmode, password, service, passfile;
+
+    // The keyword/value pairs handed to libpq as they are, never spliced into a string.
+    std::vector<std::pair<std::string, std::string>> keywords() const;
+    // host:port/dbname, for messages: no password in it.
+    std::string where() const;
+};
+
+// The folder's server setting, or nothing when rentora.ini has no [server] section.
+std::optional<serversettings> read_server_settings(const std::filesystem::path& folder);
+
+}  // namespace rentora

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL for the tests: its own cluster in DIR, a Unix socket in DIR, no TCP.
+#   pgserver.sh start DIR   makes the cluster (once) and starts it; prints nothing on success
+#   pgserver.sh stop DIR    stops it at once and removes DIR
+# The server will not run as root, so under root the cluster belongs to the user nobody.
+set -euo pipefail
+action=$1
+dir=$2
+bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || dirname "$(command -v pg_ctl)")
+as=()
+if [ "$(id -u)" -eq 0 ]; then as=(runuser -u nobody --); fi
+case "$action" in
+  start)
+    mkdir -p "$dir"
+    if [ ${#as[@]} -gt 0 ]; then chown nobody "$dir"; fi
+    chmod 700 "$dir"
+    if [ ! -f "$dir/data/PG_VERSION" ]; then
+      # The C locale makes lower() fold the 26 ASCII letters only, as the embedded file does.
+      "${as[@]}" "$bin/initdb" -D "$dir/data" -U rentora --auth=trust --locale=C --encoding=UTF8 >"$dir/initdb.log" 2>&1
+    fi
+    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=on -c max_connections=60" start >/dev/null
+    ;;
+  stop)
+    if [ -f "$dir/data/postmaster.pid" ]; then
+      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+    ;;
+  *) echo "usage: pgserver.sh start|stop DIR" >&2; exit 2 ;;
+esac
