@@ -136,6 +136,13 @@ int dbconn::execute(const std::string& sql, const dbparams& params) {
 
 long long dbconn::lastrowid() const { return pg_ ? pg_->lastrowid() : sqlite3_last_insert_rowid(db_); }
 
+void dbconn::beginread() {
+    if (pg_) return pg_->beginread();
+    execute("BEGIN");
+    // The file is locked for reading at the first read, not at BEGIN.
+    execute("select count(*) from sqlite_master");
+}
+
 void dbconn::beginwrite() {
     if (pg_) return pg_->beginwrite();
     execute("BEGIN IMMEDIATE");

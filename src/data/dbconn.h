@@ -69,6 +69,8 @@ public:
     long long lastrowid() const;
     // Starts a write transaction: one writer at a time, on either engine.
     void beginwrite();
+    // Starts a read that sees one moment of the data until COMMIT.
+    void beginread();
 
 private:
     sqlite3* db_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <regex>
 
 #include "data/dberror.h"
 #include "data/schema.h"
@@ -64,14 +65,53 @@ bool has_word(const std::string& sql, const char* phrase) {
     return lower.find(phrase) != std::string::npos;
 }
 
-// "insert into T values (...)" names T's columns, so the rowid column is left to the server.
+// "insert into T values (...)" and "insert into T select ..." name T's columns,
+// so that the rowid column is left to the server.
 std::string name_insert_columns(const std::string& sql) {
-    std::size_t at = 0;
-    if (!word_at(sql, at, "insert") || !word_at(sql, at, "into")) return sql;
+    static const std::regex insert(R"(\binsert\s+into\s+)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_search(sql, m, insert)) return sql;
+    std::size_t at = static_cast<std::size_t>(m.position(0) + m.length(0));
     const table* t = find_table(read_name(sql, at));
-    std::size_t values_at = at;
-    if (t == nullptr || !word_at(sql, values_at, "values")) return sql;
+    std::size_t next = at;
+    if (t == nullptr) return sql;
+    std::size_t probe = at;
+    if (!word_at(sql, next, "values") && !word_at(sql, probe, "select")) return sql;
     return sql.substr(0, at) + " (" + column_list(*t, false) + ")" + sql.substr(at);
+}
+
+// typeof() answers as the file does for the column types the tables have.
+std::string typeof_as_case(const std::string& sql) {
+    static const std::regex call(R"(\btypeof\s*\(([^()]*)\))", std::regex::icase);
+    return std::regex_replace(sql, call,
+                              "(case when ($1) is null then 'null' "
+                              "when pg_typeof($1)::text in ('bigint','integer','smallint') then 'integer' "
+                              "when pg_typeof($1)::text in ('double precision','real','numeric') then 'real' "
+                              "else 'text' end)");
+}
+
+// "x [not] glob 'pattern'" as a regular expression match.
+std::string glob_as_regex(const std::string& sql) {
+    static const std::regex glob(R"((\bnot\s+)?\bglob\s+'([^']*)')", std::regex::icase);
+    std::string out;
+    auto begin = sql.cbegin();
+    std::smatch m;
+    while (std::regex_search(begin, sql.cend(), m, glob)) {
+        out.append(begin, m[0].first);
+        std::string re = "^";
+        for (char c : m[2].str()) {
+            if (c == '*') re += ".*";
+            else if (c == '?') re += ".";
+            else if (c == '.' || c == '+' || c == '(' || c == ')' || c == '$' || c == '|' || c == '{' || c == '}' || c == '\\')
+                re += std::string("\\") + c;
+            else re += c;
+        }
+        re += "$";
+        out += (m[1].matched ? "!~ '" : "~ '") + re + "'";
+        begin = m[0].second;
+    }
+    out.append(begin, sql.cend());
+    return out;
 }
 
 // "select * from T" and "select rowid, * from T": T's own columns instead of the
@@ -137,14 +177,22 @@ std::string placeholders(const std::string& sql) {
     throw dberror(dberror::kind::engine, message, SQLITE_ERROR);
 }
 
+bool (*statement_tap)(void*) = nullptr;
+void* statement_tap_arg = nullptr;
+
 }  // namespace
+
+void set_statement_tap(bool (*tap)(void*), void* arg) {
+    statement_tap = tap;
+    statement_tap_arg = arg;
+}
 
 pgstatement pg_translate(const std::string& sql) {
     std::size_t at = 0;
     if (word_at(sql, at, "begin") && word_at(sql, at, "immediate")) return {"BEGIN", false};
-    pgstatement st{placeholders(name_insert_columns(expand_star(sql))), false};
+    pgstatement st{placeholders(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql))))), false};
     at = 0;
-    if (word_at(st.sql, at, "insert") && st.sql.find(" returning ") == std::string::npos) {
+    if (word_at(st.sql, at, "insert") && !has_word(st.sql, " returning ") && !has_word(st.sql, " select ")) {
         st.sql += " returning rowid";
         st.returning = true;
     }
@@ -179,6 +227,11 @@ pgsession::~pgsession() {
 bool pgsession::healthy() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
 pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
+    // Only a write can be cut short, as on the file, where nothing but a write can fail.
+    std::size_t at = 0;
+    if (writing_ && statement_tap != nullptr && !word_at(st.sql, at, "select") && !statement_tap(statement_tap_arg)) {
+        PQclear(PQexec(conn_, "select pg_terminate_backend(pg_backend_pid())"));
+    }
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size(), nullptr);
     std::vector<unsigned int> types(params.size(), 0);
@@ -205,6 +258,18 @@ pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
 
 int pgsession::execute(const std::string& sql, const dbparams& params) {
     const pgstatement st = pg_translate(sql);
+    std::size_t at = 0;
+    const bool ends = word_at(sql, at, "commit") || word_at(sql, at = 0, "rollback");
+    if (ends) {
+        // Whether or not it gets through, the transaction is over.
+        struct clear {
+            bool& flag;
+            ~clear() { flag = false; }
+        } done{writing_};
+        pg_result* res = run(st, params);
+        PQclear(res);
+        return 0;
+    }
     pg_result* res = run(st, params);
     const char* n = PQcmdTuples(res);
     const int changed = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
@@ -213,8 +278,11 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
     return changed;
 }
 
+void pgsession::beginread() { execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+
 void pgsession::beginwrite() {
     execute("BEGIN");
+    writing_ = true;
     execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
 }
 

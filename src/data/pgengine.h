@@ -24,6 +24,12 @@ struct pgstatement {
 // an insert hands back its rowid for lastrowid().
 pgstatement pg_translate(const std::string& sql);
 
+// Asked before each statement on any session of this process: false cuts that
+// session off the server for real, as a server that goes away mid-action
+// would. Tests arm it; it is process-wide for the same reason a registered
+// file-system layer of the engine is.
+void set_statement_tap(bool (*tap)(void*), void* arg);
+
 class pgsession;
 
 // The rows of one statement, read one at a time.
@@ -65,12 +71,14 @@ public:
     long long lastrowid() const { return lastrowid_; }
     // BEGIN, then the lock that lets one counter write at a time, as the file does.
     void beginwrite();
+    void beginread();
 
     pg_result* run(const pgstatement& st, const dbparams& params);
 
 private:
     pg_conn* conn_ = nullptr;
     long long lastrowid_ = 0;
+    bool writing_ = false;  // inside a write transaction
 };
 
 }  // namespace rentora

@@ -66,6 +66,7 @@ TEST_F(mangertest, add_mode_searches_with_the_locked_search_box) {
 }
 
 TEST_F(mangertest, a_failing_store_is_reported_and_the_screen_goes_on) {
+    RENTORA_FILE_ONLY(db);
     manger m = open("管理员查询");
     m.txtselect[0].text = testdb::admin;
     std::filesystem::rename(db.db().file(), db.folder() / "moved.mdb");

@@ -182,6 +182,7 @@ TEST_F(basicdata, a_commit_is_all_or_nothing_at_every_failing_write) {
 }
 
 TEST_F(basicdata, an_unreadable_database_does_not_open_the_screen) {
+    RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());
     setffscreen s(t.ctx());
     s.load();

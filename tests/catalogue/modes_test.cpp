@@ -166,6 +166,7 @@ TEST_F(catalogue, captions_follow_the_tabs_and_the_selected_tab_runs_nothing) {
 }
 
 TEST_F(catalogue, without_the_database_file_the_screen_opens_with_empty_lists_and_no_message) {
+    RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());
     for (const char* op : {"添加光盘", "修改光盘"}) {
         auto s = open(op);

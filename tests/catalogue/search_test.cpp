@@ -138,6 +138,7 @@ TEST_F(catalogue, a_search_empties_the_actor_list_of_the_mode_and_does_nothing_i
 }
 
 TEST_F(catalogue, a_store_failure_is_told_and_the_screen_stays_usable) {
+    RENTORA_FILE_ONLY(t);
     auto s = open("光盘查询");
     const auto file = t.db().file();
     std::filesystem::rename(file, file.string() + ".away");

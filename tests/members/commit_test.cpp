@@ -89,7 +89,7 @@ TEST(usercommit, the_screen_goes_on_working_after_a_silent_stop) {
     s.form().Text1[4].text = "new@b";
     s.qd_click();
     EXPECT_EQ(t.msg.last(), "用户修改成功！！！");
-    EXPECT_EQ(t.value("select Email from 客户 where 客户号 = '1'"), "new@b");
+    EXPECT_EQ(t.value("select \"Email\" from 客户 where 客户号 = '1'"), "new@b");
 }
 
 TEST(usercommit, a_second_registration_needs_a_number_typed_again) {

@@ -69,6 +69,7 @@ TEST(membernumber, other_modes_suggest_nothing) {
 
 TEST(membernumber, a_store_failure_still_opens_the_screen) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());
     t.shared.curop = "添加新会员";
     userscreen s(t.ctx());

@@ -70,6 +70,7 @@ TEST_F(usersearch, no_match_empties_the_fields_and_says_so) {
 }
 
 TEST_F(usersearch, a_store_failure_is_shown_and_the_next_search_works) {
+    RENTORA_FILE_ONLY(t);
     const auto saved = t.folder() / "saved.mdb";
     std::filesystem::rename(t.db().file(), saved);
     search("客户号", "7");

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/transfer.h"
 #include "testdb.h"
 
 namespace rentora::testing {
@@ -83,6 +85,9 @@ int v_lasterr(sqlite3_vfs* v, int n, char* out) {
 }
 int v_time64(sqlite3_vfs* v, sqlite3_int64* out) { return realvfs(v)->xCurrentTimeInt64(realvfs(v), out); }
 
+// On the server every statement is a moment the server can go away at.
+bool server_tap(void* owner) { return static_cast<faultvfs*>(owner)->allow(); }
+
 }  // namespace
 
 faultvfs::faultvfs() : real_(sqlite3_vfs_find(nullptr)), vfs_(new sqlite3_vfs{}) {
@@ -110,9 +115,11 @@ faultvfs::faultvfs() : real_(sqlite3_vfs_find(nullptr)), vfs_(new sqlite3_vfs{})
                         nullptr,
                         nullptr};
     sqlite3_vfs_register(vfs_, 1);
+    set_statement_tap(server_tap, this);
 }
 
 faultvfs::~faultvfs() {
+    set_statement_tap(nullptr, nullptr);
     sqlite3_vfs_unregister(vfs_);
     sqlite3_vfs_register(real_, 1);
     delete[] static_cast<void**>(vfs_->pAppData);
@@ -145,12 +152,13 @@ namespace {
 // Puts a fresh copy of the fixture's file into `work`, with the fixture's shared
 // values. The same folder serves every run, so its store derives the key once.
 void copyinto(testdb& fixture, testdb& work) {
-    for (const char* leftover : {"cd.mdb", "cd.mdb-journal"}) std::filesystem::remove(work.folder() / leftover);
-    std::filesystem::copy_file(fixture.db().file(), work.db().file());
     work.shared = fixture.shared;
     work.clock.date = fixture.clock.date;
     work.folders.answers = fixture.folders.answers;
     work.msg.clear();
+    if (work.onserver()) return copy_all_tables(fixture.db(), work.db(), true);
+    for (const char* leftover : {"cd.mdb", "cd.mdb-journal"}) std::filesystem::remove(work.folder() / leftover);
+    std::filesystem::copy_file(fixture.db().file(), work.db().file());
 }
 
 }  // namespace
@@ -159,7 +167,7 @@ faultresult faultrun(testdb& fixture, const std::function<void(context&)>& actio
     faultresult result;
     const auto before = dumpstate(fixture);
     std::vector<std::string> after;
-    testdb work(testdb::contents::nothing);
+    testdb work(fixture.onserver() ? testdb::contents::tables : testdb::contents::nothing);
     work.db().adoptkeys(fixture.db());
     copyinto(fixture, work);
     action(work.ctx());

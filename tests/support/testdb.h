@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -9,6 +11,11 @@
 #include "data/store.h"
 #include "fakes.h"
 #include "shell/session.h"
+
+// For a test of what only a file can do or suffer (moved away, unreadable, its
+// own pages): skipped when the data lives on the server.
+#define RENTORA_FILE_ONLY(t) \
+    if ((t).onserver()) GTEST_SKIP() << "a property of the file, not of the server"
 
 namespace rentora::testing {
 

@@ -1,0 +1,74 @@
+#include "data/transfer.h"
+
+#include "data/dbconn.h"
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/store.h"
+
+namespace rentora {
+
+namespace {
+void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress);
+}
+
+void copy_all_tables(store& from, store& to, bool replace,
+                     const std::function<void(const std::string&, long long)>& progress) {
+    if (!replace && !holds_no_data(to)) throw dberror(dberror::kind::misuse, "the target already holds data");
+    auto reader = from.connect();
+    reader->beginread();
+    try {
+        copy_tables(*reader, to, progress);
+    } catch (...) {
+        try {
+            reader->execute("ROLLBACK");
+        } catch (const dberror&) {
+        }
+        throw;
+    }
+    reader->execute("COMMIT");
+}
+
+namespace {
+
+void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress) {
+    dbtxn txn(to);
+    auto writer = to.transaction_connection();
+    for (const auto& t : schema_tables()) {
+        writer->execute("delete from " + quoteid(t.name));
+        std::string names, marks;
+        for (const auto& c : t.columns) {
+            names += (names.empty() ? "" : ",") + quoteid(c.name);
+            marks += marks.empty() ? "?" : ",?";
+        }
+        const std::string insert = "insert into " + quoteid(t.name) + " (" + names + ") values (" + marks + ")";
+        dbstmt rows(reader, "select " + names + " from " + quoteid(t.name) + " order by rowid");
+        long long n = 0;
+        dbparams values(t.columns.size());
+        while (rows.step()) {
+            for (std::size_t i = 0; i < t.columns.size(); ++i) {
+                const auto v = rows.get(static_cast<int>(i));
+                if (!v) values[i] = std::monostate();
+                else if (t.columns[i].number) values[i] = static_cast<long long>(rows.integer(static_cast<int>(i)));
+                else values[i] = *v;
+            }
+            writer->execute(insert, values);
+            if (progress && ++n % 10000 == 0) progress(t.name, n);
+        }
+        if (progress) progress(t.name, n);
+    }
+    txn.commit();
+}
+
+}  // namespace
+
+bool holds_no_data(store& s) {
+    auto conn = s.connect();
+    for (const auto& t : schema_tables()) {
+        if (t.name == "自定义") continue;
+        dbstmt q(*conn, "select count(*) from " + quoteid(t.name));
+        if (q.step() && q.integer(0) > 0) return false;
+    }
+    return true;
+}
+
+}  // namespace rentora
