@@ -4,6 +4,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/passwords.h"
 #include "data/schema.h"
 #include "data/store.h"
 
@@ -81,12 +82,31 @@ bool server_has_schema(store& s) {
     return q.step() && q.integer(0) > 0;
 }
 
-void create_server_schema(store& s) {
+namespace {
+
+void make_tables(store& s) {
     if (server_has_schema(s)) throw dberror(dberror::kind::misuse, "the server database already holds the tables");
-    dbtxn txn(s);
     auto conn = s.transaction_connection();
     for (const auto& statement : server_schema_statements()) conn->execute(statement);
     conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+}
+
+}  // namespace
+
+void create_server_schema(store& s) {
+    dbtxn txn(s);
+    make_tables(s);
+    txn.commit();
+}
+
+void init_server_database(store& s, const std::string& admin, const std::string& password) {
+    const std::string login = hashpw(password, s.cost());
+    const std::string unlock = hashpw(password, s.cost());
+    dbtxn txn(s);
+    make_tables(s);
+    s.transaction_connection()->execute(
+        "insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
+        {dbvalue(admin), dbvalue(login), dbvalue(unlock)});
     txn.commit();
 }
 

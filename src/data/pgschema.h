@@ -17,6 +17,10 @@ std::vector<std::string> server_schema_statements();
 // 自定义 row (prices 0 and 0). Refuses a database that already holds them.
 void create_server_schema(store& s);
 
+// The tables and a first senior administrator (unlock password = login
+// password, both hashed), in one transaction.
+void init_server_database(store& s, const std::string& admin, const std::string& password);
+
 // True when the server database holds the program's tables.
 bool server_has_schema(store& s);
 

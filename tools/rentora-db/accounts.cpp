@@ -17,15 +17,17 @@ void cmd_init(cmdcontext& ctx) {
     auto& a = ctx.a;
     auto& s = ctx.db;
     std::string admin;
-    bool from_stdin = false, force = false;
+    bool from_stdin = false, force = false, server = false;
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--admin") admin = a.value(w);
         else if (w == "--password-stdin") from_stdin = true;
         else if (w == "--force") force = true;
+        else if (w == "--server") server = true;
         else fail("init: unknown option " + w, 2);
     }
     if (admin.empty()) fail("init needs --admin NAME", 2);
+    if (server) return init_on_server(ctx, admin, newpassword(from_stdin, "administrator password"));
     if (std::filesystem::exists(s.file())) {
         if (!force) fail(s.file().string() + " already exists; add --force to replace it");
         std::filesystem::remove(s.file());

@@ -9,6 +9,9 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_migrate(cmdcontext& ctx);
+// The tables and first administrator of `init --server`.
+void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password);
 
 struct command {
     const char* name;
@@ -19,7 +22,7 @@ struct command {
 // Every command of the tool, in the order the usage lists them.
 inline const command commands[] = {
     {"init", cmd_init,
-     "  init --admin NAME [--password-stdin] [--force]\n"
+     "  init --admin NAME [--password-stdin] [--force] [--server]\n"
      "        create cd.mdb with its first senior administrator (unlock password = login password)\n"},
     {"demo", cmd_demo,
      "  demo --films N [--members M]\n"
@@ -30,6 +33,9 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"migrate", cmd_migrate,
+     "  migrate --to-server|--to-file [--force]\n"
+     "        copy cd.mdb to the server named in rentora.ini's [server] section, or the server's data to cd.mdb\n"},
 };
 
 }  // namespace rentoradb

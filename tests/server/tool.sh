@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# rentora-db against the throwaway server: init --server, and migrate both ways,
+# each refusing a target that holds data unless forced.
+set -uo pipefail
+tool=$1
+host=$RENTORA_TEST_PGHOST
+folder=$(mktemp -d)
+db="tool_$$"
+trap 'rm -rf "$folder"; psql -h "$host" -U rentora -d postgres -qc "drop database if exists $db" >/dev/null 2>&1' EXIT
+unset RENTORA_DB_PASSWORD RENTORA_SERVER_PASSWORD
+fails=0
+check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
+  local what=$1 want=$2; shift 2
+  out=$("$@" 2>&1); got=$?
+  if [ "$got" != "$want" ]; then echo "FAIL: $what: status $got, wanted $want: $out"; fails=$((fails + 1)); fi
+}
+says() { case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac; }
+on_server() { psql -h "$host" -U rentora -d "$db" -tAc "$1"; }
+in_file() { printf "PRAGMA key='jq';\n%s\n" "$1" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
+
+check "no [server] section" 1 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
+says "no [server] section" "no [server] section"
+psql -h "$host" -U rentora -d postgres -qc "create database $db" >/dev/null
+printf '[server]\nhost=%s\nuser=rentora\ndbname=%s\n' "$host" "$db" >"$folder/rentora.ini"
+check "init --server" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
+[ "$(on_server 'select 名字 || 级别 from 管理员')" = "店长高级管理员" ] || { echo "FAIL: no administrator on the server"; fails=$((fails + 1)); }
+check "a second init --server" 1 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
+says "a second init --server" "already holds the tables"
+
+check "init of the file" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin 老板 --password-stdin"
+check "demo in the file" 0 "$tool" --dir "$folder" demo --films 30 --members 5
+check "migrate to a server holding data" 1 "$tool" --dir "$folder" migrate --to-server
+says "migrate to a server holding data" "add --force"
+check "migrate --to-server --force" 0 "$tool" --dir "$folder" migrate --to-server --force
+[ "$(on_server 'select count(*) from 影片资料')" = 30 ] || { echo "FAIL: films not on the server"; fails=$((fails + 1)); }
+[ "$(on_server 'select count(*) from 演员')" = 90 ] || { echo "FAIL: actors not on the server"; fails=$((fails + 1)); }
+[ "$(on_server 'select 名字 from 管理员')" = "老板" ] || { echo "FAIL: the server kept its old administrator"; fails=$((fails + 1)); }
+first_file=$(in_file 'select 影片名称 from 影片资料 order by rowid limit 1;')
+[ "$(on_server 'select 影片名称 from 影片资料 order by rowid limit 1')" = "$first_file" ] || { echo "FAIL: row order lost"; fails=$((fails + 1)); }
+
+on_server "update 影片资料 set 总数 = 77 where 影片编号 = 'F0000001'" >/dev/null
+check "migrate to an existing file" 1 "$tool" --dir "$folder" migrate --to-file
+says "migrate to an existing file" "add --force"
+check "migrate --to-file --force" 0 "$tool" --dir "$folder" migrate --to-file --force
+[ "$(in_file "select 总数 from 影片资料 where 影片编号 = 'F0000001';")" = 77 ] || { echo "FAIL: the file lacks the server's change"; fails=$((fails + 1)); }
+[ "$(in_file 'select count(*) from 客户;')" = 5 ] || { echo "FAIL: members not in the file"; fails=$((fails + 1)); }
+ls "$folder" | grep -q '^\.rentora-migrate' && { echo "FAIL: a work folder was left behind"; fails=$((fails + 1)); }
+check "migrate without a direction" 2 "$tool" --dir "$folder" migrate
+[ "$fails" = 0 ] && echo "rentora-db server commands: all checks passed"
+exit "$fails"
