@@ -33,7 +33,7 @@ dbstmt::dbstmt(sqlite3* db, const std::string& sql, const dbparams& params) : db
 
 dbstmt::dbstmt(dbconn& conn, const std::string& sql, const dbparams& params) : db_(conn.handle()) {
     if (conn.server() != nullptr) {
-        pg_ = std::make_unique<pgcursor>(*conn.server(), pg_translate(sql), params);
+        pg_ = std::make_unique<pgcursor>(*conn.server(), conn.server()->translated(sql), params);
         return;
     }
     const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);

@@ -256,8 +256,14 @@ pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
     return res;
 }
 
+const pgstatement& pgsession::translated(const std::string& sql) {
+    if (auto it = translations_.find(sql); it != translations_.end()) return it->second;
+    if (translations_.size() >= 512) translations_.clear();
+    return translations_.emplace(sql, pg_translate(sql)).first->second;
+}
+
 int pgsession::execute(const std::string& sql, const dbparams& params) {
-    const pgstatement st = pg_translate(sql);
+    const pgstatement st = translated(sql);
     std::size_t at = 0;
     const bool ends = word_at(sql, at, "commit") || word_at(sql, at = 0, "rollback");
     if (ends) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,11 +75,14 @@ public:
     void beginread();
 
     pg_result* run(const pgstatement& st, const dbparams& params);
+    // The program sends the same few statements again and again: each is turned once.
+    const pgstatement& translated(const std::string& sql);
 
 private:
     pg_conn* conn_ = nullptr;
     long long lastrowid_ = 0;
     bool writing_ = false;  // inside a write transaction
+    std::unordered_map<std::string, pgstatement> translations_;
 };
 
 }  // namespace rentora

@@ -3,6 +3,8 @@
 #   pgserver.sh start DIR   makes the cluster (once) and starts it; prints nothing on success
 #   pgserver.sh stop DIR    stops it at once and removes DIR
 # The server will not run as root, so under root the cluster belongs to the user nobody.
+# Commits do not wait for the disc here: the suite checks what each counter sees,
+# and the test of a server stopped mid-action runs a cluster of its own.
 set -euo pipefail
 action=$1
 dir=$2
@@ -19,7 +21,7 @@ case "$action" in
       "${as[@]}" "$bin/initdb" -D "$dir/data" -U rentora --auth=trust --locale=C --encoding=UTF8 >"$dir/initdb.log" 2>&1
     fi
     "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=on -c max_connections=60" start >/dev/null
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c synchronous_commit=off -c max_connections=100" start >/dev/null
     ;;
   stop)
     if [ -f "$dir/data/postmaster.pid" ]; then

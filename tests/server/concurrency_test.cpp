@@ -1,0 +1,164 @@
+// Several counters on one server at once: no update is lost and every unique rule holds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "admins/manger.h"
+#include "catalogue/cdm.h"
+#include "counter/counter.h"
+#include "data/dblink.h"
+#include "data/passwords.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::fixedclock;
+using rentora::testing::recordingmsg;
+using rentora::testing::scriptedfolders;
+using rentora::testing::testdb;
+
+namespace {
+
+// One counter PC: its own connection to the server and its own screen state.
+struct counterpc {
+    store db;
+    session shared;
+    recordingmsg msg;
+    fixedclock clock;
+    scriptedfolders folders;
+    context ctx{db, shared, msg, clock, folders};
+
+    explicit counterpc(testdb& t) : db(t.folder(), testdb::dbpassword, pwcost::minimum()) {
+        db.useserver(*t.db().server());
+        shared.curadmin = testdb::admin;
+    }
+};
+
+const char* const films[][2] = {{"F1", "英雄"}, {"F2", "无间道"}, {"F3", "大话西游"}, {"F4", "Matrix"}};
+constexpr long long initial_stock = 50;
+
+struct tally {
+    long long sold = 0, rented = 0, returned = 0;
+};
+
+TEST(counters, eight_at_once_keep_stock_and_rentals_whole) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    for (const auto& f : films) t.addfilm(f[0], f[1], initial_stock);
+    constexpr int pcs = 8, actions = 1250;  // 10,000 in all
+    std::vector<std::map<std::string, tally>> done(pcs);
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> threads;
+    for (int pc = 0; pc < pcs; ++pc) {
+        threads.emplace_back([&, pc] {
+            counterpc me(t);
+            counterform form;
+            dblink link(me.db);
+            counterdesk desk(me.ctx, form, link);
+            std::mt19937 random(static_cast<unsigned>(pc) * 7919u + 1u);
+            const std::string customer = "客户" + std::to_string(pc);
+            for (int i = 0; i < actions; ++i) {
+                const auto& film = films[random() % 4];
+                const int kind = static_cast<int>(random() % 3);
+                const char* op = kind == 0 ? "销售光盘" : kind == 1 ? "出租光盘" : "归还光盘";
+                form.Label1.text = op;
+                form.txtselect = {control{film[1]}, control{customer}};
+                form.txtinfo[0].text = film[0];
+                me.msg.clear();
+                desk.label1_click();
+                const std::string said = me.msg.last();
+                auto& mine = done[pc][film[0]];
+                if (said == "销售光盘成功！！！") ++mine.sold;
+                else if (said == "出租光盘成功！！！") ++mine.rented;
+                else if (said == "归还光盘成功！！！") ++mine.returned;
+                else if (said != "此用户没租盘或已还盘！！！") ++unexpected;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(unexpected.load(), 0);
+    long long actions_done = 0;
+    for (const auto& f : films) {
+        tally all;
+        for (const auto& pc : done) {
+            if (auto it = pc.find(f[0]); it != pc.end()) {
+                all.sold += it->second.sold;
+                all.rented += it->second.rented;
+                all.returned += it->second.returned;
+            }
+        }
+        actions_done += all.sold + all.rented + all.returned;
+        const long long out = std::stoll(t.value("select count(*) from 客户日志 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
+        const long long stock = std::stoll(t.value("select 总数 from 影片资料 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
+        EXPECT_EQ(out, all.rented - all.returned) << f[0];
+        EXPECT_EQ(stock + out + all.sold, initial_stock) << f[0];
+    }
+    EXPECT_GT(actions_done, 5000);
+}
+
+TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    for (int round = 0; round < 20; ++round) {
+        const std::string number = "N" + std::to_string(round);
+        std::barrier start(2);
+        std::vector<std::string> said(2);
+        std::vector<std::thread> threads;
+        for (int pc = 0; pc < 2; ++pc) {
+            threads.emplace_back([&, pc] {
+                counterpc me(t);
+                me.shared.curop = "添加光盘";
+                cdm screen(me.ctx);
+                screen.load();
+                const std::vector<std::string> texts = {number, "片" + number + "-" + std::to_string(pc), "导演", "1993", "171",
+                                                        "5", "30", "2", "介绍"};
+                for (int i = 0; i < 9; ++i) screen.form.txtinfo[i].text = texts[i];
+                screen.form.Combo2.text = "剧情";
+                screen.form.Combo3.text = "DVD";
+                screen.form.Combo4.text = "国语";
+                start.arrive_and_wait();
+                screen.qd_click();
+                said[pc] = me.msg.last();
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(t.value("select count(*) from 影片资料 where 影片编号 = ?", {dbvalue(number)}), "1");
+        const int refused = (said[0] == "已经有这个影片编号了！！！") + (said[1] == "已经有这个影片编号了！！！");
+        EXPECT_EQ(refused, 1) << said[0] << " / " << said[1];
+    }
+}
+
+TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    const std::string hash = hashpw("pw", pwcost::minimum());
+    t.exec("insert into 管理员 values ('老李', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
+    t.exec("delete from 管理员 where 名字 = ?", {dbvalue(std::string(testdb::admin))});
+    t.exec("insert into 管理员 values ('老王', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
+    for (int round = 0; round < 20; ++round) {
+        t.exec("update 管理员 set 级别 = '高级管理员'");
+        std::barrier start(2);
+        std::vector<std::thread> threads;
+        const char* names[] = {"老李", "老王"};
+        for (int pc = 0; pc < 2; ++pc) {
+            threads.emplace_back([&, pc] {
+                counterpc me(t);
+                me.shared.curop = "修改管理员";
+                manger screen(me.ctx);
+                const std::string other = names[1 - pc];
+                screen.txtselect[0].text = other;
+                screen.search_click();
+                screen.Combo1.text = "普通管理员";
+                start.arrive_and_wait();
+                screen.qd_click();
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(t.value("select count(*) from 管理员 where 级别 = '高级管理员'"), "1") << "round " << round;
+    }
+}
+
+}  // namespace
