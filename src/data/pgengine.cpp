@@ -218,13 +218,25 @@ pgsession::pgsession(const serversettings& where) {
         throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, SQLITE_CANTOPEN);
     }
     PQsetClientEncoding(conn_, "UTF8");
+    // The server's notices (a shutdown under way, say) are not for a counter's terminal.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
 }
 
 pgsession::~pgsession() {
     if (conn_ != nullptr) PQfinish(conn_);
 }
 
-bool pgsession::healthy() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+bool pgsession::healthy() const {
+    if (conn_ == nullptr) return false;
+    // Reads what the server may have said while the session lay idle: a server
+    // that restarted has closed it, and the next action then opens a new one.
+    // A server that stopped sends its farewell first and closes after; the
+    // close is seen by the read after the one that takes the farewell in.
+    for (int i = 0; i < 3 && PQstatus(conn_) == CONNECTION_OK; ++i) {
+        if (PQconsumeInput(conn_) == 0) break;
+    }
+    return PQstatus(conn_) == CONNECTION_OK;
+}
 
 pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
     // Only a write can be cut short, as on the file, where nothing but a write can fail.

@@ -2,6 +2,7 @@
 # A throwaway PostgreSQL for the tests: its own cluster in DIR, a Unix socket in DIR, no TCP.
 #   pgserver.sh start DIR   makes the cluster (once) and starts it; prints nothing on success
 #   pgserver.sh stop DIR    stops it at once and removes DIR
+#   pgserver.sh kill DIR    stops it at once, as a power cut would, and keeps its data
 # The server will not run as root, so under root the cluster belongs to the user nobody.
 # Commits do not wait for the disc here: the suite checks what each counter sees,
 # and the test of a server stopped mid-action runs a cluster of its own.
@@ -23,11 +24,14 @@ case "$action" in
     "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
       -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c synchronous_commit=off -c max_connections=100" start >/dev/null
     ;;
+  kill)
+    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    ;;
   stop)
     if [ -f "$dir/data/postmaster.pid" ]; then
       "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
     rm -rf "$dir"
     ;;
-  *) echo "usage: pgserver.sh start|stop DIR" >&2; exit 2 ;;
+  *) echo "usage: pgserver.sh start|stop|kill DIR" >&2; exit 2 ;;
 esac
