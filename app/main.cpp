@@ -3,6 +3,7 @@
 #include <QLockFile>
 #include <memory>
 
+#include "data/serversettings.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/session.h"
@@ -21,6 +22,8 @@ int main(int argc, char* argv[]) {
     // Everything lives in the program's own folder: cd.mdb and rentora.ini.
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
     store db(folder, read_db_password(folder));
+    // A shop with several counters keeps its data on its server instead of in cd.mdb.
+    if (auto server = read_server_settings(folder)) db.useserver(*server);
     session shared;
     ui::qtmsgport msg;
     ui::qtclock clock;

@@ -1,0 +1,43 @@
+// A counter whose server cannot be reached at login is told so and stays on the login.
+#include <gtest/gtest.h>
+
+#include "shell/login.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::fixedclock;
+using rentora::testing::recordingmsg;
+using rentora::testing::scriptedfolders;
+using rentora::testing::tempfolder;
+
+TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
+    tempfolder folder;
+    store db(folder.path(), "jq", pwcost::minimum());
+    serversettings nowhere;
+    nowhere.host = (folder.path() / "no-server-here").string();
+    nowhere.user = "rentora";
+    nowhere.dbname = "shop";
+    db.useserver(nowhere);
+    session shared;
+    recordingmsg msg;
+    fixedclock clock;
+    scriptedfolders folders;
+    context ctx{db, shared, msg, clock, folders};
+    loadma login(ctx);
+    login.Text1[0].text = "店长";
+    login.Text1[1].text = "Secret1";
+    EXPECT_FALSE(login.qd_click());
+    EXPECT_EQ(msg.last(), "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！");
+    EXPECT_TRUE(shared.curadmin.empty());
+    EXPECT_EQ(login.Text1[0].text, "店长");  // what was typed stays for the next try
+}
+
+TEST(serverlogin, a_reachable_server_logs_the_administrator_in) {
+    rentora::testing::testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    loadma login(t.ctx());
+    login.Text1[0].text = rentora::testing::testdb::admin;
+    login.Text1[1].text = rentora::testing::testdb::adminpw;
+    EXPECT_TRUE(login.qd_click());
+    EXPECT_EQ(t.shared.curadmin, rentora::testing::testdb::admin);
+}
