@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <regex>
 
 #include "data/dberror.h"
@@ -116,7 +117,7 @@ std::string glob_as_regex(const std::string& sql) {
 
 // "select * from T" and "select rowid, * from T": T's own columns instead of the
 // star. The file hands such rows back in the order they were added; so does this.
-std::string expand_star(const std::string& sql) {
+std::string expand_star(const std::string& sql, bool* pageable) {
     std::size_t at = 0;
     if (!word_at(sql, at, "select")) return sql;
     const std::size_t list_begin = at;
@@ -133,18 +134,21 @@ std::string expand_star(const std::string& sql) {
     const std::string name = read_name(sql, name_at);
     const table* t = find_table(name);
     if (t == nullptr) return sql;
-    std::string out = sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + sql.substr(list_end);
-    if (!has_word(sql, "order by") && !has_word(sql, " limit ")) {
+    const bool plain = !has_word(sql, "order by") && !has_word(sql, " limit ") && !has_word(sql, " group by ");
+    std::string out =
+        sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + (plain ? ", rowid as _k" : "") + sql.substr(list_end);
+    if (plain) {
         while (!out.empty() && (out.back() == ';' || std::isspace(static_cast<unsigned char>(out.back())))) out.pop_back();
-        out += " order by rowid";
+        *pageable = true;
     }
     return out;
 }
 
-std::string placeholders(const std::string& sql) {
+std::string placeholders(const std::string& sql, int* count) {
     std::string out;
     out.reserve(sql.size() + 8);
-    int n = 0;
+    int& n = *count;
+    n = 0;
     char quote = 0;
     for (char c : sql) {
         if (quote != 0) {
@@ -177,20 +181,31 @@ std::string placeholders(const std::string& sql) {
     throw dberror(dberror::kind::engine, message, SQLITE_ERROR);
 }
 
-bool (*statement_tap)(void*) = nullptr;
+bool (*statement_tap)(void*, const tapped&) = nullptr;
 void* statement_tap_arg = nullptr;
 
 }  // namespace
 
-void set_statement_tap(bool (*tap)(void*), void* arg) {
+void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg) {
     statement_tap = tap;
     statement_tap_arg = arg;
 }
 
 pgstatement pg_translate(const std::string& sql) {
     std::size_t at = 0;
-    if (word_at(sql, at, "begin") && word_at(sql, at, "immediate")) return {"BEGIN", false};
-    pgstatement st{placeholders(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql))))), false};
+    if (word_at(sql, at, "begin") && word_at(sql, at, "immediate")) {
+        pgstatement begin;
+        begin.sql = "BEGIN";
+        return begin;
+    }
+    bool pageable = false;
+    pgstatement st;
+    st.sql = placeholders(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable)))), &st.values);
+    if (pageable) {
+        st.paged = "select * from (" + st.sql + ") q where q._k > $" + std::to_string(st.values + 1) +
+                   " order by q._k limit $" + std::to_string(st.values + 2);
+        st.sql += " order by rowid";
+    }
     at = 0;
     if (word_at(st.sql, at, "insert") && !has_word(st.sql, " returning ") && !has_word(st.sql, " select ")) {
         st.sql += " returning rowid";
@@ -239,9 +254,9 @@ bool pgsession::healthy() const {
 }
 
 pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
-    // Only a write can be cut short, as on the file, where nothing but a write can fail.
     std::size_t at = 0;
-    if (writing_ && statement_tap != nullptr && !word_at(st.sql, at, "select") && !statement_tap(statement_tap_arg)) {
+    if (statement_tap != nullptr &&
+        !statement_tap(statement_tap_arg, tapped{st.sql, params, writing_ && !word_at(st.sql, at, "select")})) {
         PQclear(PQexec(conn_, "select pg_terminate_backend(pg_backend_pid())"));
     }
     std::vector<std::string> texts(params.size());
@@ -308,7 +323,23 @@ void pgsession::beginwrite() {
 
 pgcursor::pgcursor(pgsession& session, pgstatement statement, const dbparams& params)
     : session_(session), statement_(std::move(statement)), params_(params) {
-    result_ = session_.run(statement_, params_);
+    rerun();
+}
+
+// The next page of a paged statement: rows after key `after`, each page larger
+// than the one before, as a reader that goes on is likely to read them all.
+void pgcursor::page(long long after) {
+    if (result_ != nullptr) PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+    pagesize_ = pagesize_ == 0 ? 64 : std::min(pagesize_ * 8, 65536);
+    dbparams values = params_;
+    values.emplace_back(after);
+    values.emplace_back(static_cast<long long>(pagesize_));
+    pgstatement next;
+    next.sql = statement_.paged;
+    result_ = session_.run(next, values);
+    columns_ = PQnfields(result_) - 1;  // the key column is the cursor's own
 }
 
 pgcursor::~pgcursor() {
@@ -321,22 +352,32 @@ void pgcursor::rerun(const dbparams& params) {
 }
 
 void pgcursor::rerun() {
+    if (!statement_.paged.empty()) {
+        pagesize_ = 0;
+        return page(std::numeric_limits<long long>::min());
+    }
     if (result_ != nullptr) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
     result_ = session_.run(statement_, params_);
+    columns_ = PQnfields(result_);
 }
 
 bool pgcursor::step() {
     if (row_ + 1 >= PQntuples(result_)) {
-        row_ = PQntuples(result_);
+        const int n = PQntuples(result_);
+        if (!statement_.paged.empty() && n == pagesize_ && n > 0) {
+            page(std::strtoll(PQgetvalue(result_, n - 1, columns_), nullptr, 10));
+            return step();
+        }
+        row_ = n;
         return false;
     }
     ++row_;
     return true;
 }
 
-int pgcursor::columns() const { return PQnfields(result_); }
+int pgcursor::columns() const { return columns_; }
 
 std::string pgcursor::name(int column) const {
     const char* n = PQfname(result_, column);

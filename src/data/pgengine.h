@@ -18,6 +18,11 @@ namespace rentora {
 struct pgstatement {
     std::string sql;
     bool returning = false;  // an insert that hands back its new row's rowid
+    // The rows of "select * from T ..." come a page at a time, in rowid order, so
+    // that a cursor which reads one row does not bring the whole table over.
+    // `paged` takes the statement's values, then the last key seen and the page size.
+    std::string paged;
+    int values = 0;
 };
 
 // ? becomes $1..$n (outside quotes); "select [rowid,] * from T" names T's own
@@ -25,11 +30,18 @@ struct pgstatement {
 // an insert hands back its rowid for lastrowid().
 pgstatement pg_translate(const std::string& sql);
 
+// What a tap is told of each statement before it goes to the server.
+struct tapped {
+    const std::string& sql;  // as the server gets it
+    const dbparams& params;
+    bool write;  // a statement of a write transaction that changes data, or its end
+};
+
 // Asked before each statement on any session of this process: false cuts that
 // session off the server for real, as a server that goes away mid-action
-// would. Tests arm it; it is process-wide for the same reason a registered
-// file-system layer of the engine is.
-void set_statement_tap(bool (*tap)(void*), void* arg);
+// would. Tests and the bench arm it; it is process-wide for the same reason a
+// registered file-system layer of the engine is.
+void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg);
 
 class pgsession;
 
@@ -54,8 +66,12 @@ private:
     pgsession& session_;
     pgstatement statement_;
     dbparams params_;
+    void page(long long after);
+
     pg_result* result_ = nullptr;
     int row_ = -1;
+    int pagesize_ = 0;
+    int columns_ = 0;
 };
 
 // One connection to the shop's server.

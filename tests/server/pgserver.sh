@@ -4,8 +4,8 @@
 #   pgserver.sh stop DIR    stops it at once and removes DIR
 #   pgserver.sh kill DIR    stops it at once, as a power cut would, and keeps its data
 # The server will not run as root, so under root the cluster belongs to the user nobody.
-# Commits do not wait for the disc here: the suite checks what each counter sees,
-# and the test of a server stopped mid-action runs a cluster of its own.
+# Commits do not wait for the disc here (RENTORA_PG_DURABLE=1 makes them wait):
+# the suite checks what each counter sees, and the bench keeps the default.
 set -euo pipefail
 action=$1
 dir=$2
@@ -21,8 +21,10 @@ case "$action" in
       # The C locale makes lower() fold the 26 ASCII letters only, as the embedded file does.
       "${as[@]}" "$bin/initdb" -D "$dir/data" -U rentora --auth=trust --locale=C --encoding=UTF8 >"$dir/initdb.log" 2>&1
     fi
+    commit=off
+    [ -n "${RENTORA_PG_DURABLE:-}" ] && commit=on
     "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c synchronous_commit=off -c max_connections=100" start >/dev/null
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c synchronous_commit=$commit -c max_connections=100" start >/dev/null
     ;;
   kill)
     "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true

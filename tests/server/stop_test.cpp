@@ -33,9 +33,9 @@ struct killer {
     bool killed = false;
 };
 
-bool kill_at(void* arg) {
+bool kill_at(void* arg, const tapped& st) {
     auto* k = static_cast<killer*>(arg);
-    if (k->writes++ == k->at) {
+    if (st.write && k->writes++ == k->at) {
         k->where->run("kill");
         k->killed = true;
     }
@@ -47,6 +47,8 @@ TEST(serverstop, an_immediate_stop_mid_sale_leaves_the_sale_whole_or_absent_and_
     if (script == nullptr) GTEST_SKIP() << "no server script";
     tempfolder folder;
     const cluster pg{script, (folder.path() / "pg").string()};
+    // This cluster keeps the default durability: a sale told as done is on the disc.
+    setenv("RENTORA_PG_DURABLE", "1", 1);
     ASSERT_EQ(pg.run("start"), 0);
     serversettings where;
     where.host = pg.dir;

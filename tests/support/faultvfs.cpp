@@ -85,8 +85,9 @@ int v_lasterr(sqlite3_vfs* v, int n, char* out) {
 }
 int v_time64(sqlite3_vfs* v, sqlite3_int64* out) { return realvfs(v)->xCurrentTimeInt64(realvfs(v), out); }
 
-// On the server every statement is a moment the server can go away at.
-bool server_tap(void* owner) { return static_cast<faultvfs*>(owner)->allow(); }
+// On the server every write is a moment the server can go away at; only a
+// write, as on the file, where nothing but a write can fail.
+bool server_tap(void* owner, const tapped& st) { return !st.write || static_cast<faultvfs*>(owner)->allow(); }
 
 }  // namespace
 

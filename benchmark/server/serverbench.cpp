@@ -1,0 +1,224 @@
+// The counter and the catalogue with the data on the shop's server, each line
+// against raw libpq sending the very statements the program sent; then how
+// selling scales with 1, 2, 4 and 8 counters at once.
+//   rentora-serverbench [--films N] [--seconds S] [--keep]
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/cdm.h"
+#include "counter/counter.h"
+#include "data/dblink.h"
+#include "data/pgengine.h"
+#include "data/pgschema.h"
+#include "data/store.h"
+#include "shell/ports.h"
+
+using namespace rentora;
+using clk = std::chrono::steady_clock;
+
+namespace {
+
+struct quietmsg : msgport {
+    std::string last;
+    void show(const std::string& text, icon) override { last = text; }
+};
+struct benchclock : clockport {
+    std::string today() const override { return "2026-12-22"; }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+struct nofolders : folderport {
+    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
+};
+
+struct counterpc {
+    store db;
+    session shared;
+    quietmsg msg;
+    benchclock clock;
+    nofolders folders;
+    context ctx{db, shared, msg, clock, folders};
+    counterform form;
+    dblink link{db};
+    counterdesk desk{ctx, form, link};
+    counterpc(const std::filesystem::path& folder, const serversettings& where) : db(folder, "jq") {
+        db.useserver(where);
+        shared.curadmin = "店长";
+    }
+    void click(const char* op, int film, const std::string& customer) {
+        form.Label1.text = op;
+        form.txtselect = {control{"影片" + std::to_string(film)}, control{customer}};
+        form.txtinfo[0].text = "F" + std::to_string(film);
+        desk.label1_click();
+    }
+};
+
+// The statements of one action, as the server got them, to be sent again raw.
+struct recorded {
+    std::string sql;
+    std::vector<std::optional<std::string>> values;
+};
+std::vector<recorded> tape;
+bool record(void*, const tapped& st) {
+    recorded r{st.sql, {}};
+    for (const auto& v : st.params) {
+        if (std::holds_alternative<std::monostate>(v)) r.values.emplace_back(std::nullopt);
+        else if (const auto* s = std::get_if<std::string>(&v)) r.values.emplace_back(*s);
+        else if (const auto* n = std::get_if<long long>(&v)) r.values.emplace_back(std::to_string(*n));
+        else r.values.emplace_back(std::to_string(std::get<double>(v)));
+    }
+    tape.push_back(std::move(r));
+    return true;
+}
+
+void replay(PGconn* raw, const std::vector<recorded>& statements) {
+    for (const auto& r : statements) {
+        std::vector<const char*> values;
+        for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
+        PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                     nullptr, nullptr, 0);
+        for (int row = 0; row < PQntuples(res); ++row) {
+            for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
+        }
+        PQclear(res);
+    }
+}
+
+double us_since(clk::time_point t) { return std::chrono::duration<double, std::micro>(clk::now() - t).count(); }
+
+struct stats {
+    double median, min, p90;
+};
+stats summary(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v[v.size() * 9 / 10]};
+}
+
+// Runs ours and the floor by turns, so that a neighbour's burst hits both alike.
+void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
+          const std::function<void(counterpc&, int)>& act) {
+    std::vector<double> ours, floor;
+    for (int i = 0; i < runs; ++i) {
+        tape.clear();
+        set_statement_tap(record, nullptr);
+        auto t = clk::now();
+        act(pc, i);
+        ours.push_back(us_since(t));
+        set_statement_tap(nullptr, nullptr);
+        const auto statements = tape;
+        t = clk::now();
+        replay(raw, statements);
+        floor.push_back(us_since(t));
+    }
+    const stats o = summary(ours), f = summary(floor);
+    std::printf("bench: %s films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
+                "floor_p90_us=%.0f ratio=%.2f\n",
+                name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
+    std::fflush(stdout);
+}
+
+double sales_per_second(const std::filesystem::path& folder, const serversettings& where, int counters,
+                        double seconds, int films) {
+    std::atomic<long long> done{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < counters; ++c) {
+        threads.emplace_back([&, c] {
+            counterpc pc(folder, where);
+            unsigned film = 1 + static_cast<unsigned>(c) * 7919u;
+            while (!stop) {
+                film = (film * 48271u) % static_cast<unsigned>(films) + 1;
+                pc.click("销售光盘", static_cast<int>(film), "会员1");
+                if (pc.msg.last == "销售光盘成功！！！") ++done;
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    for (auto& t : threads) t.join();
+    return static_cast<double>(done) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int films = 100000;
+    double seconds = 3;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--films" && i + 1 < argc) films = std::atoi(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+        else if (a == "--keep") keep = true;
+    }
+    const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server");
+    std::filesystem::create_directories(folder);
+    const std::string pgdir = (folder / "pg").string();
+    const std::string script = RENTORA_PGSERVER_SCRIPT;
+    // The bench's server keeps the default durability: each commit waits for the disc.
+    setenv("RENTORA_PG_DURABLE", "1", 1);
+    if (std::system(("'" + script + "' start '" + pgdir + "'").c_str()) != 0) return 1;
+    serversettings where;
+    where.host = pgdir;
+    where.user = "rentora";
+    where.dbname = "postgres";
+    store s(folder, "jq");
+    s.useserver(where);
+    if (!server_has_schema(s)) {
+        std::fprintf(stderr, "serverbench: making %d films on the server\n", films);
+        init_server_database(s, "店长", "bench");
+        auto c = s.connect();
+        const std::string n = std::to_string(films);
+        c->execute("insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
+                   "影片语言, 影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演' || (i % 100), 2001, "
+                   "'介绍', 30, '动作', '国语', 'DVD', 1000000, 5 from generate_series(1, " + n + ") i");
+        c->execute("insert into 演员 (演员, 影片编号) select '演员' || (i % 5000), 'F' || (i % " + n +
+                   " + 1) from generate_series(1, 3 * " + n + ") i");
+        c->execute("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '会员' || (i % 1000), 'F' || i, "
+                   "'2026-12-01' from generate_series(1, " + n + ") i");
+        c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
+                   ") i");
+        c->execute("analyze");
+    }
+    {
+        counterpc pc(folder, where);
+        PGconn* raw = PQconnectdb(("host=" + pgdir + " user=rentora dbname=postgres").c_str());
+        auto spread = [films](int i) { return 1 + static_cast<int>((static_cast<long long>(i) * 7919) % films); };
+        line("server-counter-lookup", films, 300, pc, raw, [&](counterpc& p, int i) {
+            p.form.txtselect = {control{"影片" + std::to_string(spread(i))}, control{"会员1"}};
+            p.desk.search_click();
+        });
+        line("server-counter-sale", films, 300, pc, raw,
+             [&](counterpc& p, int i) { p.click("销售光盘", spread(i), "会员1"); });
+        line("server-counter-rental", films, 300, pc, raw,
+             [&](counterpc& p, int i) { p.click("出租光盘", spread(i), "会员2"); });
+        line("server-counter-return", films, 300, pc, raw,
+             [&](counterpc& p, int i) { p.click("归还光盘", spread(i), "会员2"); });
+        line("server-cdm-search-name", films, 300, pc, raw, [&](counterpc& p, int i) {
+            p.shared.curop = "光盘查询";
+            cdm screen(p.ctx);
+            screen.load();
+            screen.form.comsel.text = "影片名称";
+            screen.form.txtselect.text = "影片" + std::to_string(spread(i));
+            screen.search_click();
+        });
+        PQfinish(raw);
+    }
+    const double one = sales_per_second(folder, where, 1, seconds, films);
+    for (int n : {1, 2, 4, 8}) {
+        const double rate = n == 1 ? one : sales_per_second(folder, where, n, seconds, films);
+        std::printf("bench: server-sales-counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
+                    rate / one);
+        std::fflush(stdout);
+    }
+    if (!keep) std::system(("'" + script + "' stop '" + pgdir + "'").c_str());
+    return 0;
+}
