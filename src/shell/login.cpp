@@ -31,12 +31,19 @@ bool loadma::qd_click() {
             if (hashed ? !verifyhash(stored, typed) : !equal_nocase(stored, typed)) continue;
             if (!hashed) {
                 // The first good login of an older account replaces its plain passwords with hashes.
-                link.myrec.set("密码", hashpw(typed, ctx_.db.cost()));
-                const std::string unlock = link.myrec.text("解屏密码");
-                if (!ishash(unlock)) link.myrec.set("解屏密码", hashpw(unlock, ctx_.db.cost()));
-                link.myrec.update();
+                // A file that cannot take the change (read-only, disc full) still lets the
+                // account in; the upgrade is tried again at the next login.
+                try {
+                    link.myrec.set("密码", hashpw(typed, ctx_.db.cost()));
+                    // A Null unlock password stays Null, so that an empty field still opens nothing.
+                    const auto unlock = link.myrec.get("解屏密码");
+                    if (unlock && !ishash(*unlock)) link.myrec.set("解屏密码", hashpw(*unlock, ctx_.db.cost()));
+                    link.myrec.update();
+                } catch (const dberror&) {
+                }
             }
             ctx_.shared.curadmin = link.myrec.text("名字");
+            ctx_.shared.adminrow = link.myrec.rowid();
             return true;
         }
     } catch (const dberror& e) {

@@ -28,7 +28,7 @@ private:
 
     // A logged-in administrator whose unlock password differs from the login one.
     static void arrange(testdb& t) {
-        t.shared.curadmin = testdb::admin;
+        t.logon(testdb::admin);
         t.exec("update 管理员 set 解屏密码 = ?", {dbvalue(hashpw("Unlock9", t.db().cost()))});
     }
     static QLineEdit* field(QWidget* lock) { return lock->findChild<QLineEdit*>("Text1"); }
