@@ -197,7 +197,8 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
 
 void create_database(store& s) { build_database(s.file(), s.password(), {}); }
 
-bool check_schema(dbconn& conn, std::string* why) {
+bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
+    if (foreign) *foreign = false;
     const auto& known = reference();
     const auto found = objects(conn.handle());
     for (const auto& t : schema_tables()) {
@@ -213,8 +214,10 @@ bool check_schema(dbconn& conn, std::string* why) {
             return k.type == o.type && k.name == o.name && k.table == o.table && k.sql == o.sql;
         });
         if (same != known.end()) continue;
+        const bool ours = o.type == "table" && basetable(o.name);
+        if (foreign) *foreign = !ours;
         if (why) {
-            if (o.type == "table" && basetable(o.name)) *why = "数据库中缺少表“" + o.name + "”，或它的列不对！！！";
+            if (ours) *why = "数据库中缺少表“" + o.name + "”，或它的列不对！！！";
             else *why = "数据库中有本系统没有的内容（" + o.type + " " + o.name + "）！！！";
         }
         return false;

@@ -40,7 +40,7 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
 // True when the open file's schema holds the nine tables and nothing that the
 // program itself does not create (no trigger, no view, no other table or index).
 // Objects the program adds to an older file may be missing.
-bool check_schema(dbconn& conn, std::string* why);
+bool check_schema(dbconn& conn, std::string* why, bool* foreign = nullptr);
 // True when a file at any path opens with the store's password, passes
 // check_schema and the engine's integrity check. `why` receives the reason otherwise.
 bool check_file(store& keys, const std::filesystem::path& file, std::string* why);
