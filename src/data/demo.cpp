@@ -38,11 +38,14 @@ std::string demo_name(int i) { return padded("影片", i, 7); }
 std::string demo_member(int i) { return padded("会员", i, 6); }
 
 void init_database(store& s, const std::string& admin, const std::string& password) {
-    create_database(s);
-    auto conn = s.connect();
     const std::string hash = hashpw(password, s.cost());
-    conn->execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
-                  {dbvalue(admin), dbvalue(hash), dbvalue(hashpw(password, s.cost()))});
+    const std::string unlock = hashpw(password, s.cost());
+    // The tables and the first administrator in one transaction: a file without
+    // its administrator could never be logged into.
+    build_database(s.file(), s.password(), [&](dbconn& conn) {
+        conn.execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
+                     {dbvalue(admin), dbvalue(hash), dbvalue(unlock)});
+    });
 }
 
 void fill_demo(store& s, const demosize& size) {
