@@ -27,13 +27,14 @@ constexpr const char* senior = "高级管理员";
 // True when the file opens with `password`; the keys it derives join `s`.
 bool opens(store& s, const std::string& password) {
     store probe(s.folder(), password, s.cost());
+    probe.adoptkeys(s);
     try {
         auto conn = probe.connect();
         dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
     } catch (const dberror&) {
         return false;
     }
-    if (password == s.password()) s.adoptkeys(probe);
+    s.adoptkeys(probe);
     return true;
 }
 
@@ -64,15 +65,26 @@ void rekey(store& s, const std::string& password) {
         dbstmt(conn->handle(), "select count(*) from sqlite_master").step();  // fails here on a wrong password
     }
     write_pending_password(s.folder(), password);
+    const std::string old = s.password();
+    store previous(s.folder(), old, s.cost());
+    previous.adoptkeys(s);
     {
+        // The raw key of the new password for the file's own salt, which the
+        // re-encryption keeps: derived once, and the check below reuses it.
+        store fresh(s.folder(), password, s.cost());
+        const std::string key = fresh.rawkey(filesalt(s.file()));
         auto conn = s.connect();
-        const int rc = sqlite3_rekey(conn->handle(), password.data(), static_cast<int>(password.size()));
+        const int rc = sqlite3_rekey(conn->handle(), key.data(), static_cast<int>(key.size()));
         if (rc != SQLITE_OK) raise_engine(conn->handle(), rc, "rekey");
+        s.setpassword(password);
+        s.adoptkeys(fresh);
     }
     // The engine reports success even when a write failed and it rolled the
     // change back, so only a file that opens with the new password has it.
     if (!opens(s, password)) {
-        if (opens(s, s.password())) {
+        s.setpassword(old);
+        s.adoptkeys(previous);
+        if (opens(s, old)) {
             try {
                 write_db_password(s.folder(), file_db_password(s.folder()));
             } catch (const std::exception&) {
@@ -81,7 +93,6 @@ void rekey(store& s, const std::string& password) {
         }
         throw dberror(dberror::kind::engine, "the file could not be re-encrypted; it keeps its password");
     }
-    s.setpassword(password);
     // From here the file holds the new password; a setting that is not saved
     // now is settled from pending= at the next open.
     write_db_password(s.folder(), password);

@@ -31,6 +31,14 @@ std::string hex(const unsigned char* data, std::size_t n) {
 
 }  // namespace
 
+std::string filesalt(const std::filesystem::path& file) {
+    std::string salt(salt_size, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
+    if (!in) throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
+    return salt;
+}
+
 pwcost pwcost::interactive() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }

@@ -21,6 +21,9 @@ struct pwcost {
 
 class dbconn;
 
+// The first 16 bytes of a database file: the salt its keys are derived with.
+std::string filesalt(const std::filesystem::path& file);
+
 // How long a file held by another program is waited for: one wait per action.
 // Once a wait has run out, every other wait of the store in the next `quiet_ms`
 // gives up at once, so that an action that opens the file several times makes

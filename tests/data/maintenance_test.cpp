@@ -30,8 +30,10 @@ std::string slurp(const fs::path& p) {
 }
 
 // True when the folder's file opens with what a fresh start reads from rentora.ini.
-bool opens_as_started(const fs::path& folder, std::string* used = nullptr) {
+// Keys already derived for the same file may be handed in, to spare the derivation.
+bool opens_as_started(const fs::path& folder, std::string* used = nullptr, store* keys = nullptr) {
     store s(folder, read_db_password(folder), pwcost::minimum());
+    if (keys) s.adoptkeys(*keys);
     try {
         settle_password(s);
         auto conn = s.connect();
@@ -104,12 +106,18 @@ TEST_F(filechanges, a_rekey_stopped_at_either_side_of_the_file_change_is_settled
 TEST_F(filechanges, a_rekey_under_every_failing_write_leaves_a_pair_that_opens) {
     const auto pristine = t.folder() / "pristine";
     fs::copy_file(t.db().file(), pristine);
+    // Every run starts from the same bytes, so the keys of both passwords are derived once.
+    store oldkeys(t.folder(), testdb::dbpassword, pwcost::minimum());
+    store newkeys(t.folder(), "新的", pwcost::minimum());
+    oldkeys.adoptkeys(t.db());
+    newkeys.rawkey(filesalt(t.db().file()));
     faultvfs vfs;
     for (long n = 0;; ++n) {
         fs::remove(t.folder() / "cd.mdb-journal");
         fs::copy_file(pristine, t.db().file(), fs::copy_options::overwrite_existing);
         write_db_password(t.folder(), testdb::dbpassword);
         store s(t.folder(), testdb::dbpassword, pwcost::minimum());
+        s.adoptkeys(oldkeys);
         vfs.failafter(n);
         bool done = true;
         try {
@@ -121,11 +129,13 @@ TEST_F(filechanges, a_rekey_under_every_failing_write_leaves_a_pair_that_opens) 
         const bool tripped = vfs.tripped();
         vfs.failafter(-1);
         std::string used;
-        ASSERT_TRUE(opens_as_started(t.folder(), &used)) << n;
+        const bool renamed = file_db_password(t.folder()) == "新的";
+        ASSERT_TRUE(opens_as_started(t.folder(), &used, renamed ? &newkeys : &oldkeys)) << n;
         if (done) {
             EXPECT_EQ(used, "新的") << n;
         }
         store check(t.folder(), used, pwcost::minimum());
+        check.adoptkeys(used == "新的" ? newkeys : oldkeys);
         EXPECT_EQ(check.connect()->execute("update 影片资料 set 总数 = 总数"), 1) << n;
         if (!tripped) break;
         ASSERT_LT(n, 1000);
