@@ -48,7 +48,11 @@ int main(int argc, char* argv[]) {
             case instancelock::state::mine: break;
         }
         privatefiles(folder);
-        settle_password(db);
+        try {
+            settle_password(db);
+        } catch (const std::exception&) {
+            // The pair stays as it is; the login then says what the file needs.
+        }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());
         if (login.exec() != QDialog::Accepted) {

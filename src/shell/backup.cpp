@@ -81,6 +81,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
             }
             if (!result) done += static_cast<std::uint64_t>(got);
         }
+        if (!result && progress) progress(done, total);  // the whole copy is done; too late to cancel
         io.close(in);  // only read from, so its close reports nothing of worth
     }
     if (!result && io.fsync(out) != 0) result = writefail();
