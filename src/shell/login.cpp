@@ -25,7 +25,10 @@ bool loadma::qd_click() {
         dbclose closer(link);
         link.opendb("select * from 管理员 where 名字 = ?", {dbvalue(Text1[0].text)});
         for (; !link.myrec.eof(); link.myrec.movenext()) {
-            const std::string stored = link.myrec.text("密码");
+            // A Null password matches nothing, not even an empty field.
+            const auto held = link.myrec.get("密码");
+            if (!held) continue;
+            const std::string& stored = *held;
             const bool hashed = ishash(stored);
             // Plain passwords of older files compare as the engine's text equality did.
             if (hashed ? !verifyhash(stored, typed) : !equal_nocase(stored, typed)) continue;

@@ -148,6 +148,16 @@ TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgrade
     EXPECT_TRUE(verifyhash(t.value("select 密码 from 管理员 where 名字 = '老王'"), "abc"));
 }
 
+TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
+    testdb t;
+    t.exec("insert into 管理员 values ('老王', Null, '高级管理员', Null)");
+    loadma form(t.ctx());
+    form.Text1 = {control{"老王"}, control{""}};
+    EXPECT_FALSE(form.qd_click());
+    EXPECT_EQ(t.msg.last(), "没有此用户！！！");
+    EXPECT_EQ(t.shared.adminrow, 0);
+}
+
 TEST(login_failures, a_null_unlock_password_of_an_older_account_stays_null_after_the_upgrade) {
     testdb t;
     t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', Null)");
