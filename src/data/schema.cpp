@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <tuple>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -111,7 +110,6 @@ namespace {
 // One object of a file's schema, as sqlite_master lists it.
 struct schemaobject {
     std::string type, name, table, sql;
-    bool operator<(const schemaobject& o) const { return std::tie(type, name) < std::tie(o.type, o.name); }
 };
 
 std::string squeezed(const std::string& sql) {
