@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "data/dberror.h"
+#include "data/demo.h"
 #include "data/maintenance.h"
 #include "data/passwords.h"
 #include "data/settings.h"
@@ -174,6 +175,41 @@ TEST_F(filechanges, a_replaced_file_is_whole_new_or_the_old_one_at_every_failing
     }
     EXPECT_GT(kept, 0);
     EXPECT_EQ(fresh, 1);
+}
+
+TEST(newfile, a_new_file_appears_complete_with_its_administrator_or_not_at_all_at_every_failing_write) {
+    testdb t(testdb::contents::nothing);
+    faultvfs vfs;
+    int none = 0, whole = 0;
+    for (long n = 0;; ++n) {
+        fs::remove(t.db().file());
+        vfs.failafter(n);
+        bool done = true;
+        try {
+            init_database(t.db(), "店长", "pw");
+        } catch (const dberror&) {
+            done = false;
+        }
+        const bool tripped = vfs.tripped();
+        vfs.failafter(-1);
+        if (!fs::exists(t.db().file())) {
+            ++none;
+            EXPECT_FALSE(done) << n;
+        } else {
+            ++whole;
+            EXPECT_TRUE(done) << n;
+            EXPECT_EQ(t.rows("select 名字, 级别 from 管理员"), std::vector<std::string>{"店长|高级管理员"});
+            EXPECT_TRUE(rentora::testing::integrity_ok(t));
+        }
+        for (const auto& e : fs::directory_iterator(t.folder())) {
+            const auto name = e.path().filename().string();
+            EXPECT_TRUE(name == "cd.mdb") << n << ": " << name;
+        }
+        if (!tripped) break;
+        ASSERT_LT(n, 1000);
+    }
+    EXPECT_GT(none, 0);
+    EXPECT_EQ(whole, 1);
 }
 
 TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
