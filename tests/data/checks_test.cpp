@@ -1,12 +1,10 @@
 // What a file must be for the program to take it, and what the user is told
 // when it is not.
 #include <gtest/gtest.h>
-
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
-
-#include <sqlcipher/sqlite3.h>
 
 #include "data/dberror.h"
 #include "data/schema.h"

@@ -1,6 +1,7 @@
 // The tool's changes to a whole file: a new password, a new file, a level.
-#include <gtest/gtest.h>
+#include "data/maintenance.h"
 
+#include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
@@ -10,7 +11,6 @@
 
 #include "data/dberror.h"
 #include "data/demo.h"
-#include "data/maintenance.h"
 #include "data/passwords.h"
 #include "data/settings.h"
 #include "faultvfs.h"
@@ -223,9 +223,9 @@ TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
         levelchange outcome;
     };
     const levelcase cases[] = {
-        {"无人", "高级管理员", levelchange::noaccount},   {"TWIN", "高级管理员", levelchange::several},
+        {"无人", "高级管理员", levelchange::noaccount},         {"TWIN", "高级管理员", levelchange::several},
         {testdb::admin, "普通管理员", levelchange::lastsenior}, {"小王", "高级管理员", levelchange::done},
-        {testdb::admin, "普通管理员", levelchange::done},    {"小王", "普通管理员", levelchange::lastsenior},
+        {testdb::admin, "普通管理员", levelchange::done},       {"小王", "普通管理员", levelchange::lastsenior},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.level);

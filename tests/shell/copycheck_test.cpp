@@ -1,7 +1,6 @@
 // A backup is taken only of a sound file of ours and checked before it
 // replaces the older one; a restore asks first and keeps dated copies.
 #include <gtest/gtest.h>
-
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
@@ -79,7 +78,8 @@ TEST_F(backups, a_file_another_program_is_writing_is_refused_after_one_wait) {
     conn->execute("begin");
     conn->execute("delete from 演员");
     EXPECT_FALSE(backup(target.path().string()));
-    EXPECT_EQ(work.msg.last(), "备份数据库失败：数据库文件 cd.mdb 正在被其他程序写入，请稍后再备份，原来的备份没有改变！！！");
+    EXPECT_EQ(work.msg.last(),
+              "备份数据库失败：数据库文件 cd.mdb 正在被其他程序写入，请稍后再备份，原来的备份没有改变！！！");
     EXPECT_EQ(work.db().busywaits(), 1u);
     EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
     conn->execute("rollback");

@@ -2,9 +2,8 @@
 // target folder, and file calls that fail on demand.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +44,8 @@ inline std::vector<std::string> hidden(const fs::path& folder) {
 }
 
 // The first column of a query on a cd.mdb anywhere, read through a store of its own.
-inline std::vector<std::string> rowsof(const fs::path& file, const std::string& sql = "select 影片名称 from 影片资料 order by 影片编号") {
+inline std::vector<std::string> rowsof(const fs::path& file,
+                                       const std::string& sql = "select 影片名称 from 影片资料 order by 影片编号") {
     tempfolder copy;
     fs::copy_file(file, copy.path() / "cd.mdb");
     store s(copy.path(), testdb::dbpassword, pwcost::minimum());

@@ -1,13 +1,13 @@
 // rentora.lock keeps a second copy out only while a live copy holds it.
-#include <gtest/gtest.h>
+#include "shell/instance.h"
 
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "shell/instance.h"
 #include "testdb.h"
 
 namespace rentora {

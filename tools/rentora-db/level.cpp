@@ -20,10 +20,15 @@ void cmd_level(cmdcontext& ctx) {
         fail("the level is 高级管理员 or 普通管理员, not '" + level + "'", 2);
     }
     switch (setlevel(ctx.db, name, level)) {
-        case levelchange::done: std::cerr << "rentora-db: " << name << " is now " << level << "\n"; return;
-        case levelchange::noaccount: fail("no administrator named " + name);
-        case levelchange::several: fail("several administrators are named " + name + "; rename one on the administrator screen first");
-        case levelchange::lastsenior: fail(name + " is the last 高级管理员; make another account senior first");
+        case levelchange::done:
+            std::cerr << "rentora-db: " << name << " is now " << level << "\n";
+            return;
+        case levelchange::noaccount:
+            fail("no administrator named " + name);
+        case levelchange::several:
+            fail("several administrators are named " + name + "; rename one on the administrator screen first");
+        case levelchange::lastsenior:
+            fail(name + " is the last 高级管理员; make another account senior first");
     }
 }
 
