@@ -90,6 +90,7 @@ cdmview::cdmview(context& ctx, QWidget* parent)
 
     logic_.load();
     refresh();
+    bindall();
 }
 
 cdmview::~cdmview() {

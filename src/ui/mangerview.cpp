@@ -32,7 +32,6 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     txtselect_ = row.txtselect;
     comsel_ = row.comsel;
     connect(row.search, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.search_click();
         refresh();
     });
@@ -61,7 +60,6 @@ mangerview::mangerview(context& ctx, QWidget* parent)
 
     qd_ = button(0, "qd", qs(logic_.qd.text), QPoint(70, 232));
     connect(qd_, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.qd_click();
         refresh();
     });
@@ -70,6 +68,7 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     connect(back, &clicklabel::clicked, this, [this] { leave(); });
 
     refresh();
+    bindall();
 }
 
 clicklabel* mangerview::button(int index, const char* control, const QString& caption, QPoint at) {
@@ -88,11 +87,11 @@ clicklabel* mangerview::button(int index, const char* control, const QString& ca
     return label;
 }
 
-void mangerview::pullall() {
-    pull(txtselect_, logic_.txtselect[0]);
-    pull(comsel_, logic_.comsel[0]);
-    for (int i : {0, 1, 3}) pull(text1_[i], logic_.Text1[i]);
-    pull(combo1_, logic_.Combo1);
+void mangerview::bindall() {
+    bind(txtselect_, logic_.txtselect[0], this);
+    bind(comsel_, logic_.comsel[0], this);
+    for (int i : {0, 1, 3}) bind(text1_[i], logic_.Text1[i], this);
+    bind(combo1_, logic_.Combo1, this);
 }
 
 void mangerview::refresh() {

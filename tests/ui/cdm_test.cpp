@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmactors.h"
@@ -170,6 +171,40 @@ private slots:
         auto* list = find<QListWidget>(view, "lstinfo");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QString("巩俐"));
+    }
+
+    void the_pointer_over_the_screen_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲"});
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(find(view, "txtselect(0)"), "F1");
+        rentora::testing::sweep(view);
+        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1"));
+        click(find(view, "search(0)"));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("英雄"));
+
+        auto* director = find<QLineEdit>(view, "txtinfo(2)");
+        director->selectAll();
+        type(director, "张艺谋");
+        find<QPlainTextEdit>(view, "txtinfo(8)")->selectAll();
+        type(find(view, "txtinfo(8)"), "新介绍");
+        find<QComboBox>(view, "Combo4")->lineEdit()->selectAll();
+        type(find<QComboBox>(view, "Combo4")->lineEdit(), "粤语");
+        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        type(actors->edit(), "乙");
+        QTest::keyClick(actors->edit(), Qt::Key_Return);
+        type(find(view, "txtselect(0)"), "x");
+        rentora::testing::sweep(view);
+        rentora::testing::hover(find(view, "qd"));
+        QCOMPARE(director->text(), QString("张艺谋"));
+        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1x"));
+        click(find(view, "qd"));
+        QCOMPARE(last(t), QString("修改成功！！！"));
+        QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"), std::vector<std::string>{"张艺谋|新介绍|粤语"});
+        QCOMPARE(t.rows("select 演员 from 演员"), (std::vector<std::string>{"甲", "乙"}));
     }
 
     void the_removal_menu_takes_the_chosen_actor_out() {

@@ -9,6 +9,7 @@
 #include "data/passwords.h"
 #include "shell/login.h"
 #include "naming.h"
+#include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mangerview.h"
@@ -115,6 +116,22 @@ private slots:
         const std::string unlock = t.value("select 解屏密码 from 管理员 where 名字 = '小王'");
         QVERIFY(verifyhash(unlock, "New-un"));
         QVERIFY(!verifyhash(unlock, "Old-un"));
+    }
+
+    void the_pointer_over_the_screen_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.shared.curop = "添加管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "Text1(0)"), "小李");
+        rentora::testing::type(at(view, "Text1(1)"), "Li-pw");
+        rentora::testing::type(at(view, "Text1(3)"), "Li-un");
+        rentora::testing::type(at<QComboBox>(view, "Combo1")->lineEdit(), "普通管理员");
+        rentora::testing::sweep(view);
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小李'")), QString("普通管理员"));
+        QVERIFY(verifyhash(t.value("select 密码 from 管理员 where 名字 = '小李'"), "Li-pw"));
+        QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小李'"), "Li-un"));
     }
 
     void delete_shows_the_account_under_its_message_then_empties_the_fields() {

@@ -9,7 +9,9 @@
 
 #include "faultvfs.h"
 #include "naming.h"
+#include "pointer.h"
 #include "testdb.h"
+#include "typing.h"
 #include "ui/setffview.h"
 #include "ui/widgets.h"
 
@@ -88,6 +90,25 @@ private slots:
         QCOMPARE(t.rows("select * from 影片格式 order by rowid"), (strings{"VCD"}));
         QCOMPARE(t.rows("select * from 影片语言 order by rowid"), (strings{"国语", ""}));
         QCOMPARE(t.rows("select * from 自定义"), (strings{"12|5"}));
+    }
+
+    void typed_prices_stay_through_a_removal_and_the_pointer() {
+        testdb t;
+        arrange(t);
+        setffview v(t.ctx());
+        v.show();
+        retype(price(v, 0), "45");
+        retype(price(v, 1), "8");
+        rentora::testing::type(edit(v, 2), "粤语");
+        rentora::testing::sweep(v);
+        clickentry(v, 0, 0, true);
+        rentora::testing::sweep(v);
+        QCOMPARE(price(v, 0)->text(), QString("45"));
+        QCOMPARE(price(v, 1)->text(), QString("8"));
+        QCOMPARE(edit(v, 2)->text(), QString("粤语"));
+        QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
+        QCOMPARE(t.rows("select * from 自定义"), (strings{"45|8"}));
+        QCOMPARE(t.rows("select * from 影片类型 order by rowid"), (strings{"喜剧"}));
     }
 
     void stays_open_with_its_edits_when_the_save_fails() {
