@@ -118,17 +118,16 @@ cdm::outcome cdm::commitmodify() {
 
 cdm::outcome cdm::commitdelete() {
     {
+        // The film and its actors go by the one number, so that a second film of
+        // the same name keeps its row and this film leaves no actors behind.
+        const dbparams number = {dbvalue(form.txtinfo[0].text)};
         dbtxn txn(ctx_.db);
         {
             dbclose closer(link());
-            link().opendb("select * from 影片资料 where 影片名称 = ?", {dbvalue(form.txtinfo[1].text)});
+            link().opendb("select * from 影片资料 where 影片编号 = ?", number);
             if (link().myrec.eof()) return {"无此盘！！！", icon::question};
             link().myrec.remove();
-        }
-        {
-            dbclose closer(link());
-            link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
-            link().mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
+            link().mycon.execute("delete from 演员 where 影片编号 = ?", number);
         }
         txn.commit();
     }
