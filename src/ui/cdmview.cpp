@@ -79,7 +79,9 @@ cdmview::cdmview(context& ctx, QWidget* parent)
     grid_->verticalHeader()->setDefaultSectionSize(22);
     // Any click on the grid opens its menu, also one below the last row.
     grid_->viewport()->installEventFilter(this);
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { gridclicked(); });
+    // A click on the header opens the menu as well, with no film chosen.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int col) { handle([&] { logic_.grid_click(0, col, 0); }); });
 
     build_panel();
     build_search();

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -317,6 +318,45 @@ private slots:
         QVERIFY(grid->isVisible());
         QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
         QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F2"));
+    }
+
+    void the_grid_menu_acts_on_the_clicked_rows_film_and_on_none_from_the_header() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲"});
+        t.addfilm("F2", "Matrix", 2, {"乙"});
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(find(view, "txtselect(0)"), "导演甲");
+        click(find(view, "search(0)"));
+        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* menu = find<QMenu>(view, "modimsf");
+        QCOMPARE(grid->model()->rowCount(), 2);
+
+        // The header row: the menu opens, and neither of its actions chooses a film.
+        auto* header = grid->horizontalHeader();
+        for (int action : {0, 1}) {
+            click(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            QVERIFY(menu->isVisible());
+            menu->actions().at(action)->trigger();
+            menu->hide();
+        }
+        QCOMPARE(t.count("影片资料"), 2LL);
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("光盘查询"));
+        QVERIFY(grid->isVisible());
+        QVERIFY(t.msg.shown.empty());
+
+        // The director of the second row, a value the first row holds too.
+        click(grid->viewport(), grid->visualRect(grid->model()->index(1, 3)).center());
+        QVERIFY(menu->isVisible());
+        menu->actions().at(1)->trigger();
+        menu->hide();
+        QCOMPARE(last(t), QString("此光盘记录已成功删除！！！"));
+        QCOMPARE(t.rows("select 影片编号 from 影片资料"), std::vector<std::string>{"F1"});
+        QCOMPARE(t.rows("select 演员 from 演员"), std::vector<std::string>{"甲"});
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("删除光盘"));
+        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("导演"));
     }
 };
 
