@@ -51,7 +51,7 @@ filmrecord cdm::record() const {
     return rec;
 }
 
-// The whole-number fields must hold digits that fit the store's 32-bit columns;
+// The whole-number fields must hold whole numbers that fit the store's 32-bit columns;
 // text pasted into them is refused here, as typed characters are at the key.
 cdm::outcome cdm::checknumbers(bool add) const {
     for (int i = first_number_field; i <= last_number_field; ++i) {
@@ -63,6 +63,7 @@ cdm::outcome cdm::checknumbers(bool add) const {
                 break;  // stored as no value
             case wholecheck::notdigits: return {label + "只能填写数字！！！", icon::question};
             case wholecheck::toolarge: return {label + "的数字太大了，不能超过 2147483647！！！", icon::question};
+            case wholecheck::toosmall: return {label + "的数字太小了，不能小于 -2147483648！！！", icon::question};
         }
     }
     return {};

@@ -105,6 +105,38 @@ TEST_F(catalogue, modify_rewrites_the_film_and_its_actors_found_by_number) {
     EXPECT_EQ(t.value("select count(*) from 演员"), "1");
 }
 
+TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with_its_sign) {
+    t.exec("update 影片资料 set 总数 = -1 where 影片编号 = 'F1'");
+    auto s = open("修改光盘");
+    search(*s, "影片编号", "F1");
+    EXPECT_EQ(s->form.txtinfo[7].text, "-1");
+    s->form.txtinfo[2].text = "张艺谋";
+    s->qd_click();
+    EXPECT_EQ(t.msg.last(), "修改成功！！！");
+    EXPECT_EQ(t.rows("select 导演, 总数, typeof(总数) from 影片资料 where 影片编号 = 'F1'"),
+              strings{"张艺谋|-1|integer"});
+
+    struct c {
+        const char* stock;
+        const char* message;
+        const char* stored;
+    };
+    const c cases[] = {
+        {"-2147483648", "修改成功！！！", "-2147483648"},
+        {"-2147483649", "影片总数的数字太小了，不能小于 -2147483648！！！", "-2147483648"},
+        {"-", "影片总数只能填写数字！！！", "-2147483648"},
+        {"1-", "影片总数只能填写数字！！！", "-2147483648"},
+        {"-0", "修改成功！！！", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stock);
+        s->form.txtinfo[7].text = k.stock;
+        s->qd_click();
+        EXPECT_EQ(t.msg.last(), k.message);
+        EXPECT_EQ(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), k.stored);
+    }
+}
+
 TEST_F(catalogue, modify_refusals_write_nothing) {
     struct c {
         int field;

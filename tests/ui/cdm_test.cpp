@@ -358,6 +358,33 @@ private slots:
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("删除光盘"));
         QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("导演"));
     }
+
+    void a_stock_below_zero_is_shown_and_kept_while_typed_keys_stay_digits() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.exec("update 影片资料 set 总数 = -3 where 影片编号 = 'F1'");
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(find(view, "txtselect(0)"), "F1");
+        click(find(view, "search(0)"));
+        auto* stock = find<QLineEdit>(view, "txtinfo(7)");
+        QCOMPARE(stock->text(), QString("-3"));
+        t.msg.clear();
+        stock->setCursorPosition(0);
+        type(stock, "-");
+        QCOMPARE(stock->text(), QString("-3"));
+        QCOMPARE(last(t), QString("请输入数字！！！"));
+        click(find(view, "qd"));
+        QCOMPARE(last(t), QString("修改成功！！！"));
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("-3"));
+        // The sign erased with Delete leaves a plain number, as the field shows it.
+        stock->setCursorPosition(0);
+        QTest::keyClick(stock, Qt::Key_Delete);
+        click(find(view, "qd"));
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("3"));
+    }
 };
 
 QTEST_MAIN(cdmtest)
