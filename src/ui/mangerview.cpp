@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "admins/pwmask.h"
 #include "ui/lockedcombo.h"
 #include "ui/screens.h"
 #include "ui/searchrow.h"
@@ -50,7 +51,14 @@ mangerview::mangerview(context& ctx, QWidget* parent)
             auto* edit = new QLineEdit(this);
             field = edit;
             name(edit, QString("Text1(%1)").arg(i), labels[i]);
-            if (i != 0) masked(edit);
+            if (i != 0) {
+                masked(edit);
+                // A character typed into the mask of a stored password replaces it whole.
+                filterkeys(edit, [edit](char32_t key) {
+                    if (key >= 0x20 && key != 0x7f && holdsmask(ss(edit->text()))) edit->clear();
+                    return true;
+                });
+            }
             text1_[i] = edit;
         }
         field->setGeometry(160, 66 + i * 36, 190, 24);

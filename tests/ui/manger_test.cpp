@@ -134,6 +134,33 @@ private slots:
         QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小李'"), "Li-un"));
     }
 
+    void a_partly_erased_mask_keeps_the_password_and_a_typed_character_replaces_it() {
+        testdb t;
+        addwang(t);
+        const std::string oldpw = t.value("select 密码 from 管理员 where 名字 = '小王'");
+        t.shared.curop = "修改管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "txtselect(0)"), "小王");
+        click(at<QWidget>(view, "search(0)"));
+        auto* pw = at(view, "Text1(1)");
+        auto* unlock = at(view, "Text1(3)");
+        // Three characters of the mask erased from its end.
+        pw->setFocus();
+        QTest::keyClick(pw, Qt::Key_End);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(pw, Qt::Key_Backspace);
+        QCOMPARE(pw->displayText(), QString("*****"));
+        // Typed in the middle of the mask: the mask goes, the typing stays.
+        unlock->setFocus();
+        unlock->setCursorPosition(4);
+        rentora::testing::type(unlock, "New-un");
+        QCOMPARE(unlock->text(), QString("New-un"));
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("修改成功！！！"));
+        QCOMPARE(t.value("select 密码 from 管理员 where 名字 = '小王'"), oldpw);
+        QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小王'"), "New-un"));
+    }
+
     void delete_shows_the_account_under_its_message_then_empties_the_fields() {
         testdb t;
         addwang(t);
