@@ -13,6 +13,11 @@ class msgport {
 public:
     virtual ~msgport() = default;
     virtual void show(const std::string& text, icon kind) = 0;
+    // A yes-or-no question; true only on yes. A port that cannot ask says no.
+    virtual bool ask(const std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 // Today's date, and how a stored date is shown.

@@ -23,6 +23,13 @@ public:
     // The last message's text, or "" when none was shown.
     std::string last() const { return shown.empty() ? std::string() : shown.back().first; }
     void clear() { shown.clear(); }
+
+    // Questions are recorded apart from the messages and answered from
+    // `answers`, then with `yes`.
+    bool ask(const std::string& text) override;
+    std::vector<std::string> asked;
+    std::deque<bool> answers;
+    bool yes = true;
 };
 
 class fixedclock : public clockport {
