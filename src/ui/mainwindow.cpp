@@ -59,14 +59,21 @@ void mainwindow::open(rentora::screen s) {
 
 void mainwindow::quit() { QApplication::exit(0); }
 
-void mainwindow::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    locksize();
-}
-
-void mainwindow::changeEvent(QEvent* e) {
-    QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && !isMinimized()) locksize();
+bool mainwindow::event(QEvent* e) {
+    const bool done = QMainWindow::event(e);
+    switch (e->type()) {
+        // The window manager's frame is known only some time after the window
+        // is shown, when it has framed it; the window then moves within the
+        // frame, and the size is set again.
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            if (!isMinimized()) locksize();
+            break;
+        default: break;
+    }
+    return done;
 }
 
 void mainwindow::locksize() {
@@ -74,7 +81,8 @@ void mainwindow::locksize() {
     // the inner size, so that the whole window stays 755 x 542.
     const int dw = frameGeometry().width() - geometry().width();
     const int dh = frameGeometry().height() - geometry().height();
-    setFixedSize(outer_width - dw, outer_height - dh);
+    const QSize inner(outer_width - dw, outer_height - dh);
+    if (minimumSize() != inner || maximumSize() != inner) setFixedSize(inner);
 }
 
 }  // namespace rentora::ui

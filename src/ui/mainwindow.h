@@ -30,8 +30,7 @@ public:
     static constexpr int outer_height = 542;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void locksize();
