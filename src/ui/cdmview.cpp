@@ -74,6 +74,8 @@ cdmview::cdmview(context& ctx, QWidget* parent)
     model_ = new cdmgrid(logic_.form.grid, grid_);
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab passes the grid as one control; the arrow keys move among its cells.
+    grid_->setTabKeyNavigation(false);
     grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(22);
@@ -203,6 +205,7 @@ void cdmview::build_buttons() {
         auto* button = new clicklabel(captions[i], this);
         name(button, names[i], captions[i]);
         button->setGeometry(at.x() + 8, at.y() + 5, 100, 24);
+        byname_[names[i]] = button;
         if (i == 0) connect(button, &clicklabel::clicked, this, [this] { handle([&] { logic_.qd_click(); }); });
         else connect(button, &clicklabel::clicked, this, [this] { reject(); });
     }

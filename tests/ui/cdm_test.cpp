@@ -385,6 +385,67 @@ private slots:
         click(find(view, "qd"));
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("3"));
     }
+
+    void tab_walks_the_designed_focus_order_in_every_mode() {
+        const QStringList panel = {"txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",     "txtinfo(3)",
+                                   "txtinfo(4)", "Combo4",     "txtinfo(5)", "txtinfo(6)", "txtinfo(7)",
+                                   "Combo2",     "Combo3",     "txtinfo(8)"};
+        const QStringList search = {"txtselect(0)", "comsel(0)"};
+        const QStringList nocombo1 = [&] {
+            QStringList l = panel;
+            l.removeAll("Combo1");
+            return l;
+        }();
+        struct c {
+            const char* op;
+            bool grid;          // a search has filled the grid, which hides the panel
+            QStringList order;  // from the control that has the focus at the opening
+        };
+        const c cases[] = {
+            {"光盘查询", false, search + nocombo1 + QStringList{"TabStrip1", "lstinfo", "qd", "qx"}},
+            {"添加光盘", false, panel + QStringList{"TabStrip1", "qd", "qx"}},
+            {"修改光盘", false, search + panel + QStringList{"TabStrip1", "qd", "qx"}},
+            {"删除光盘", false, search + nocombo1 + QStringList{"TabStrip1", "lstinfo", "qd", "qx"}},
+            // Tab passes the grid as one control, not cell by cell.
+            {"光盘查询", true, search + QStringList{"TabStrip1", "MSHFlexGrid1", "qd", "qx"}},
+        };
+        QSet<QString> known(panel.begin(), panel.end());
+        for (const char* n : {"txtselect(0)", "comsel(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "qd", "qx"}) known << n;
+        for (const auto& k : cases) {
+            testdb t;
+            t.addfilm("F1", "英雄", 5);
+            t.addfilm("F2", "Matrix", 2);
+            t.shared.curop = k.op;
+            ui::cdmview view(t.ctx());
+            view.show();
+            QApplication::setActiveWindow(&view);
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            if (k.grid) {
+                type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+                type(find(view, "txtselect(0)"), "导演甲");
+                click(find(view, "search(0)"));
+                QVERIFY(find(view, "MSHFlexGrid1")->isVisible());
+                find(view, "txtselect(0)")->setFocus();
+            }
+            // The control a focused widget belongs to: a combo's edit line and
+            // the actor list's parts go by their control.
+            auto control = [&](QWidget* w) {
+                for (; w != nullptr && w != &view; w = w->parentWidget()) {
+                    if (known.contains(w->objectName())) return w->objectName();
+                }
+                return QString("?");
+            };
+            QStringList walked;
+            for (int i = 0; i < 3 * k.order.size() && walked.size() <= k.order.size(); ++i) {
+                const QString now = control(QApplication::focusWidget());
+                if (walked.isEmpty() || walked.back() != now) walked << now;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            // Round once, back at the first control.
+            QCOMPARE(walked.mid(0, k.order.size()), k.order);
+            QCOMPARE(walked.value(k.order.size()), k.order.first());
+        }
+    }
 };
 
 QTEST_MAIN(cdmtest)
