@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <limits>
 
+#include "ui/comboaccess.h"
+
 namespace rentora::ui {
 
 clicklabel::clicklabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
@@ -163,6 +165,7 @@ void masked(QLineEdit* w) {
 void name(QWidget* w, const QString& control, const QString& accessible) {
     w->setObjectName(control);
     w->setAccessibleName(accessible.trimmed());
+    if (qobject_cast<QComboBox*>(w) != nullptr) announcecombos();
 }
 
 namespace {
