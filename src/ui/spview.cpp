@@ -32,7 +32,8 @@ spview::spview(context& ctx, QWidget* parent)
     label->setBuddy(text_);
     // Enter in the field is swallowed, so that no default button fires.
     onenter(text_, [] {});
-    bind(text_, logic_.Text1, this);
+    // The view never draws the logic's text back, so the click reads the field.
+    unlimited(text_);
 
     auto* button = new QPushButton("确    定", this);
     name(button, "Command1", "确    定");
@@ -45,6 +46,7 @@ spview::spview(context& ctx, QWidget* parent)
 }
 
 void spview::unlock() {
+    pull(text_, logic_.Text1);
     if (!logic_.Command1_click()) return;
     open_ = true;
     accept();
