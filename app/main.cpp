@@ -8,9 +8,9 @@
 #include "shell/session.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
+#include "ui/translations.h"
 #include "ui/qtports.h"
 #include "ui/splashview.h"
-#include "ui/translations.h"
 
 using namespace rentora;
 

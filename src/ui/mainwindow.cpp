@@ -59,21 +59,14 @@ void mainwindow::open(rentora::screen s) {
 
 void mainwindow::quit() { QApplication::exit(0); }
 
-bool mainwindow::event(QEvent* e) {
-    const bool done = QMainWindow::event(e);
-    switch (e->type()) {
-        // The window manager's frame is known only some time after the window
-        // is shown, when it has framed it; the window then moves within the
-        // frame, and the size is set again.
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::WindowStateChange:
-            if (!isMinimized()) locksize();
-            break;
-        default: break;
-    }
-    return done;
+void mainwindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    locksize();
+}
+
+void mainwindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && !isMinimized()) locksize();
 }
 
 void mainwindow::locksize() {
@@ -83,6 +76,19 @@ void mainwindow::locksize() {
     const int dh = frameGeometry().height() - geometry().height();
     const QSize inner(outer_width - dw, outer_height - dh);
     if (minimumSize() != inner || maximumSize() != inner) setFixedSize(inner);
+}
+
+// The window manager's frame is known only some time after the window is
+// shown, once it has framed the window, which then moves within the frame:
+// the size is set again then.
+void mainwindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    if (!isMinimized()) locksize();
+}
+
+void mainwindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (!isMinimized()) locksize();
 }
 
 }  // namespace rentora::ui

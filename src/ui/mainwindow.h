@@ -30,7 +30,10 @@ public:
     static constexpr int outer_height = 542;
 
 protected:
-    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void locksize();
