@@ -99,9 +99,9 @@ bool cdm::fillgrid(const filmquery& q, bool evenempty) {
     link().opendb(q.sql, q.params);
     if (link().myrec.eof() && !evenempty) return false;
     form.grid = link().myrec.copyall();
-    gridquery_ = q;
     ++form.gridfills;
     form.gridrow = form.gridcol = form.gridend = 0;
+    gridquery_ = q;
     return true;
 }
 
