@@ -21,6 +21,8 @@ xvfb=$!
 read -r number <"$work/display"
 export DISPLAY=":$number"
 export HOME="$work" XDG_CONFIG_HOME="$work"
+# The private display has no session bus; none is sought.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 # Ready once openbox names itself on the root window.
