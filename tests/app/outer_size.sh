@@ -25,10 +25,13 @@ export HOME="$work" XDG_CONFIG_HOME="$work"
 export DBUS_SESSION_BUS_ADDRESS=disabled:
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
-# Ready once openbox names itself on the root window.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm" || { cat "$work/openbox.log"; exit 1; }
-    sleep 0.1
-done
+# Ready once openbox names itself on the root window; without xprop the test
+# program waits for the frame itself.
+if command -v xprop >/dev/null; then
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" || { cat "$work/openbox.log"; exit 1; }
+        sleep 0.1
+    done
+fi
 QT_QPA_PLATFORM=xcb "$program"

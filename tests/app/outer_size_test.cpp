@@ -23,7 +23,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // The window manager's frame has arrived: the outer size is more than the inner.
-        QTRY_VERIFY(w.frameGeometry().height() > w.geometry().height());
+        QTRY_VERIFY_WITH_TIMEOUT(w.frameGeometry().height() > w.geometry().height(), 20000);
         QTRY_COMPARE(w.frameGeometry().size(), QSize(755, 542));
         QVERIFY(w.geometry().width() < 755);
         // A request to grow changes nothing.
