@@ -9,6 +9,7 @@
 #include "shell/session.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
+#include "ui/translations.h"
 #include "ui/qtports.h"
 #include "ui/splashview.h"
 #include "shell/ports.h"
@@ -21,6 +22,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName("Rentora");
     app.setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs and menus in Chinese, as every other text; without
+    // the translation they stay in English and the program runs on.
+    ui::loadqtchinese(app);
 
     // Everything lives in the program's own folder: cd.mdb and rentora.ini.
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();

@@ -33,6 +33,8 @@ spview::spview(context& ctx, QWidget* parent)
     label->setBuddy(text_);
     // Enter in the field is swallowed, so that no default button fires.
     onenter(text_, [] {});
+    // The view never draws the logic's text back, so the click reads the field.
+    unlimited(text_);
 
     auto* button = new QPushButton("确    定", this);
     name(button, "Command1", "确    定");
