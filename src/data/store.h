@@ -26,6 +26,18 @@ struct pwcost {
 class dbconn;
 class pgsession;
 
+// The first 16 bytes of a database file: the salt its keys are derived with.
+std::string filesalt(const std::filesystem::path& file);
+
+// How long a file held by another program is waited for: one wait per action.
+// Once a wait has run out, every other wait of the store in the next `quiet_ms`
+// gives up at once, so that an action that opens the file several times makes
+// the user wait once and then shows its message.
+struct busypolicy {
+    int wait_ms = 2000;
+    int quiet_ms = 1000;
+};
+
 // The database file of one program folder: where it is, its password, and the
 // SQLCipher keys already derived for it. Handed to every dblink.
 class store {
@@ -50,6 +62,12 @@ public:
     // Opens the file, or takes a free connection to the shop's server, ready for
     // statements. Throws dberror.
     std::shared_ptr<dbconn> connect();
+    // Opens another file (a backup, a copy being checked) with this password.
+    std::shared_ptr<dbconn> connect(const std::filesystem::path& other);
+
+    void setbusy(busypolicy p) { busy_ = p; }
+    // How many waits for a busy file have run out, for tests.
+    std::size_t busywaits() const { return busywaits_; }
 
     // From now on the data lives on the shop's server, not in cd.mdb.
     void useserver(serversettings where);
@@ -71,6 +89,11 @@ private:
     // Connections to the server stay open between actions: one is free when the
     // store alone holds it.
     std::vector<std::shared_ptr<pgsession>> sessions_;
+    busypolicy busy_;
+    std::size_t busywaits_ = 0;
+    long long givenup_ms_ = -1;  // steady time at which the last wait ran out
+    static int onbusy(void* self, int count);
+    void wipekeys();
 };
 
 // One action's steps as one transaction: every link of the store joins it,

@@ -12,6 +12,7 @@ void cmd_rekey(cmdcontext& ctx);
 void cmd_migrate(cmdcontext& ctx);
 // The tables and first administrator of `init --server`.
 void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password);
+void cmd_level(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -36,6 +37,9 @@ inline const command commands[] = {
     {"migrate", cmd_migrate,
      "  migrate --to-server|--to-file [--force]\n"
      "        copy cd.mdb to the server named in rentora.ini's [server] section, or the server's data to cd.mdb\n"},
+    {"level", cmd_level,
+     "  level NAME 高级管理员|普通管理员\n"
+     "        set an administrator's level; the last senior administrator keeps it\n"},
 };
 
 }  // namespace rentoradb
