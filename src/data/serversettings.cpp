@@ -20,7 +20,8 @@ std::vector<std::pair<std::string, std::string>> serversettings::keywords() cons
     std::vector<std::pair<std::string, std::string>> out;
     const std::pair<const char*, const std::string*> all[] = {
         {"host", &host},       {"port", &port},         {"dbname", &dbname},    {"user", &user},
-        {"sslmode", &sslmode}, {"password", &password}, {"service", &service}, {"passfile", &passfile}};
+        {"sslmode", &sslmode}, {"password", &password}, {"service", &service}, {"passfile", &passfile},
+        {"options", &options}};
     for (const auto& [key, value] : all) {
         if (!value->empty()) out.emplace_back(key, *value);
     }

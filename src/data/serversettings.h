@@ -14,6 +14,7 @@ namespace rentora {
 // never printed.
 struct serversettings {
     std::string host, port, dbname, user, sslmode, password, service, passfile;
+    std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
 
     // The keyword/value pairs handed to libpq as they are, never spliced into a string.
     std::vector<std::pair<std::string, std::string>> keywords() const;

@@ -20,16 +20,25 @@ std::optional<serversettings> test_server() {
     return s;
 }
 
+// One database per test program, and a schema of its own for each test in it:
+// a schema is made in an instant, where a database takes the server's turn.
 std::optional<serversettings> fresh_server_database() {
     auto s = test_server();
     if (!s) return std::nullopt;
+    static const std::string database = [&] {
+        const std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(std::random_device{}() % 100000);
+        pgsession admin(*s);
+        admin.execute("create database " + quoteid(name) + " template template0 encoding 'UTF8'");
+        serversettings there = *s;
+        there.dbname = name;
+        pgsession(there).execute("create extension if not exists citext schema public");
+        return name;
+    }();
     static std::atomic<int> serial{0};
-    static const unsigned salt = std::random_device{}();
-    const std::string name =
-        "t" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "_" + std::to_string(salt % 100000);
-    pgsession admin(*s);
-    admin.execute("create database " + quoteid(name) + " template template0 encoding 'UTF8'");
-    s->dbname = name;
+    const std::string schema = "s" + std::to_string(serial++);
+    s->dbname = database;
+    pgsession(*s).execute("create schema " + quoteid(schema));
+    s->options = "-c search_path=" + schema + ",public";
     return s;
 }
 
