@@ -9,7 +9,7 @@ namespace rentora {
 
 namespace {
 void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress);
-}
+}  // namespace
 
 void copy_all_tables(store& from, store& to, bool replace,
                      const std::function<void(const std::string&, long long)>& progress) {
@@ -32,9 +32,15 @@ namespace {
 
 void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress) {
     dbtxn txn(to);
-    auto writer = to.transaction_connection();
+    copy_rows(reader, *to.transaction_connection(), progress);
+    txn.commit();
+}
+
+}  // namespace
+
+void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const std::string&, long long)>& progress) {
     for (const auto& t : schema_tables()) {
-        writer->execute("delete from " + quoteid(t.name));
+        writer.execute("delete from " + quoteid(t.name));
         std::string names, marks;
         for (const auto& c : t.columns) {
             names += (names.empty() ? "" : ",") + quoteid(c.name);
@@ -51,15 +57,38 @@ void copy_tables(dbconn& reader, store& to, const std::function<void(const std::
                 else if (t.columns[i].number) values[i] = static_cast<long long>(rows.integer(static_cast<int>(i)));
                 else values[i] = *v;
             }
-            writer->execute(insert, values);
-            if (progress && ++n % 10000 == 0) progress(t.name, n);
+            writer.execute(insert, values);
+            if (progress && ++n % 1000 == 0) progress(t.name, n);
         }
         if (progress) progress(t.name, n);
     }
-    txn.commit();
 }
 
-}  // namespace
+void snapshot_to_file(store& from, const std::filesystem::path& file, const std::string& password,
+                      const std::function<void(const std::string&, long long)>& progress) {
+    auto reader = from.connect();
+    reader->beginread();
+    try {
+        build_database(file, password, [&](dbconn& writer) { copy_rows(*reader, writer, progress); });
+    } catch (...) {
+        try {
+            reader->execute("ROLLBACK");
+        } catch (const dberror&) {
+        }
+        throw;
+    }
+    reader->execute("COMMIT");
+}
+
+long long count_rows(store& s) {
+    auto conn = s.connect();
+    long long n = 0;
+    for (const auto& t : schema_tables()) {
+        dbstmt q(*conn, "select count(*) from " + quoteid(t.name));
+        if (q.step()) n += q.integer(0);
+    }
+    return n;
+}
 
 bool holds_no_data(store& s) {
     auto conn = s.connect();

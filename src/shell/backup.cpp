@@ -15,6 +15,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/ports.h"
+#include "shell/serverbackup.h"
 
 namespace rentora {
 
@@ -226,6 +227,7 @@ void dbcopy::settle() {
 bool dbcopy::backup(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
+    if (ctx_.db.onserver()) return server_backup(ctx_, io_, *folder, progress);
     const fs::path working = ctx_.db.file();
     const fs::path target = *folder + dbname;
     const std::string prefix = "备份数据库失败：";
@@ -281,6 +283,7 @@ void dbcopy::prune() {
 bool dbcopy::restore(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
+    if (ctx_.db.onserver()) return server_restore(ctx_, *folder, progress);
     const fs::path source = *folder + dbname;
     const fs::path working = ctx_.db.file();
     const std::string unchanged = "，当前的数据库没有改变！！！";

@@ -1,0 +1,110 @@
+#include "shell/serverbackup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "data/transfer.h"
+#include "shell/ports.h"
+
+namespace rentora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Progress in rows, on the scale the copy dialogs know; a cancel stops the copy.
+struct rowprogress {
+    rowprogress(const copyprogress& t, long long n) : tell(t), total(n) {}
+    const copyprogress& tell;
+    long long total;
+    long long before = 0;  // rows of the tables already done
+    std::string table;
+    long long last = 0;
+    void operator()(const std::string& t, long long rows) {
+        if (t != table) {
+            before += last;
+            table = t;
+        }
+        last = rows;
+        if (tell && !tell(static_cast<std::uint64_t>(before + rows), static_cast<std::uint64_t>(total))) {
+            throw dberror(dberror::kind::misuse, "cancelled");
+        }
+    }
+};
+
+bool cancelled(const dberror& e) { return e.what_kind() == dberror::kind::misuse && std::string(e.what()) == "cancelled"; }
+
+}  // namespace
+
+bool server_backup(context& ctx, diskio& io, const fs::path& folder, const copyprogress& progress) {
+    const fs::path target = folder / "cd.mdb";
+    const fs::path temp = folder / (".cd.mdb." + std::to_string(getpid()) + ".tmp");
+    const std::string prefix = "备份数据库失败：";
+    const std::string kept = "，原来的备份没有改变！！！";
+    try {
+        rowprogress rows{progress, std::max(1LL, count_rows(ctx.db))};
+        snapshot_to_file(ctx.db, temp, ctx.db.password(), std::ref(rows));
+        std::string why;
+        if (!check_file(ctx.db, temp, &why)) {
+            io.unlink(temp.string());
+            ctx.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
+            return false;
+        }
+        if (io.rename(temp.string(), target.string()) != 0) {
+            io.unlink(temp.string());
+            ctx.msg.show(prefix + "所选文件夹不能写入" + kept, icon::information);
+            return false;
+        }
+        const int dir = io.open(folder.string(), O_RDONLY | O_DIRECTORY, 0);
+        if (dir >= 0) {
+            io.fsync(dir);
+            io.close(dir);
+        }
+        return true;
+    } catch (const dberror& e) {
+        io.unlink(temp.string());
+        if (!cancelled(e)) ctx.msg.show(prefix + describe(e) + kept, icon::information);
+        return false;
+    }
+}
+
+bool server_restore(context& ctx, const fs::path& folder, const copyprogress& progress) {
+    const fs::path source = folder / "cd.mdb";
+    const std::string unchanged = "，服务器上的数据没有改变！！！";
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+        ctx.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
+        return false;
+    }
+    std::string why;
+    if (!check_file(ctx.db, source, &why)) {
+        ctx.msg.show("恢复数据库失败：" + why + unchanged, icon::information);
+        return false;
+    }
+    const std::string stamp = ctx.clock.stamp();
+    // A name of its own: a restore in the same second takes the next free number.
+    fs::path dated = ctx.db.folder() / ("cd.mdb." + stamp + ".bak");
+    for (int n = 2; fs::exists(dated, ec); ++n) dated = ctx.db.folder() / ("cd.mdb." + stamp + "-" + std::to_string(n) + ".bak");
+    if (!ctx.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换服务器上的全部数据，服务器上现在的数据将保存为 " +
+                     dated.filename().string() + "。确定要恢复吗？")) {
+        return false;
+    }
+    try {
+        // Nothing the server held is lost: it is kept first, as a file of its own.
+        snapshot_to_file(ctx.db, dated, ctx.db.password());
+        store from(folder, ctx.db.password(), ctx.db.cost());
+        rowprogress rows{progress, std::max(1LL, count_rows(from))};
+        copy_all_tables(from, ctx.db, true, std::ref(rows));
+        return true;
+    } catch (const dberror& e) {
+        if (!cancelled(e)) ctx.msg.show("恢复数据库失败：" + describe(e) + unchanged, icon::information);
+        return false;
+    }
+}
+
+}  // namespace rentora
