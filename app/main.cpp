@@ -3,6 +3,8 @@
 #include <QLockFile>
 #include <memory>
 
+#include "data/dberror.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/session.h"
@@ -39,6 +41,12 @@ int main(int argc, char* argv[]) {
         if (!instance->tryLock(0)) {
             QApplication::exit(0);
             return;
+        }
+        try {
+            // A file from before the journal gets it at this first open.
+            upgrade_database(db);
+        } catch (const dberror&) {
+            // The login reads the same file and says what is wrong with it.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());

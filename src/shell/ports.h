@@ -20,6 +20,7 @@ class clockport {
 public:
     virtual ~clockport() = default;
     virtual std::string today() const = 0;                            // YYYY-MM-DD
+    virtual std::string now() const = 0;                              // YYYY-MM-DDTHH:MM:SS
     virtual std::string shortdate(const std::string& iso) const = 0;  // the platform's short form
 };
 

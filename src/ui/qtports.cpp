@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -16,6 +17,10 @@ void qtmsgport::show(const std::string& text, icon kind) {
 }
 
 std::string qtclock::today() const { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }
+
+std::string qtclock::now() const {
+    return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
+}
 
 std::string qtclock::shortdate(const std::string& iso) const {
     const QDate d = QDate::fromString(QString::fromStdString(iso), Qt::ISODate);

@@ -17,6 +17,7 @@ public:
 class qtclock : public clockport {
 public:
     std::string today() const override;
+    std::string now() const override;
     std::string shortdate(const std::string& iso) const override;
 };
 

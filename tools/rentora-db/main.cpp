@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "data/dberror.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
+        // Every command but the one that makes a new file first brings an older one up to date.
+        if (name != "init" && std::filesystem::exists(s.file())) upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");

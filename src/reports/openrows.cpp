@@ -1,0 +1,107 @@
+// The two reports of what stands now, read a window at a time in index order:
+// the discs out, and the films low in stock.
+#include <algorithm>
+#include <limits>
+
+#include "reports/sheets.h"
+
+namespace rentora::sheets {
+
+namespace {
+
+// 客户日志 in the order of its date index; the film's name is today's, as the
+// rental line keeps only the number.
+constexpr const char* outrows =
+    "select l.rowid, l.借盘时期, l.客户姓名, l.影片编号, f.影片名称 from 客户日志 l "
+    "left join 影片资料 f on f.影片编号 = l.影片编号 "
+    "where l.借盘时期 >= ? and l.借盘时期 <= ? and not (l.借盘时期 = ? and l.rowid <= ?) "
+    "order by l.借盘时期, l.rowid limit ?";
+
+// No date sorts below the empty text, so the first window starts there.
+constexpr const char* lowest = "";
+
+std::vector<reportrow> outwindow(dbconn& c, const reportoptions& o, const std::string& after, long long rowid,
+                                 std::size_t n) {
+    const long today = *daynumber(o.today);
+    reportsql::scan q(c, outrows,
+                      {dbvalue(after), dbvalue(o.range.to), dbvalue(after), dbvalue(rowid),
+                       dbvalue(static_cast<long long>(n))});
+    std::vector<reportrow> rows;
+    while (q.step()) {
+        reportrow r;
+        r.rowid = q.integer(0);
+        r.sortkey = std::string(q.text(1));
+        const auto out = daynumber(r.sortkey);
+        std::string days;
+        if (out) {
+            days = number(today - *out);
+            r.marked = today - *out > o.days;
+        }
+        r.cells = {r.sortkey, std::string(q.text(2)), std::string(q.text(3)), std::string(q.text(4)), days};
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+constexpr const char* stockrows =
+    "select rowid, 总数, 影片编号, 影片名称 from 影片资料 "
+    "where 总数 >= ? and 总数 <= ? and not (总数 = ? and rowid <= ?) order by 总数, rowid limit ?";
+
+std::vector<reportrow> stockwindow(dbconn& c, const reportoptions& o, dbvalue after, long long rowid,
+                                   std::size_t n) {
+    reportsql::scan q(c, stockrows,
+                      {after, dbvalue(static_cast<long long>(o.atmost)), after, dbvalue(rowid),
+                       dbvalue(static_cast<long long>(n))});
+    std::vector<reportrow> rows;
+    while (q.step()) {
+        reportrow r;
+        r.rowid = q.integer(0);
+        r.sortkey = std::string(q.text(1));
+        r.cells = {std::string(q.text(2)), std::string(q.text(3)), r.sortkey};
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+}  // namespace
+
+reportsheet out(dbconn& c, const reportoptions& o, std::size_t first) {
+    reportsheet s;
+    s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数"};
+    s.numeric = {false, false, false, false, true};
+    const long long all = reportsql::count(c, "select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(o.range.to)});
+    // Out longer than N days: went out before the day N days ago.
+    const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));
+    const long long late = reportsql::count(c, "select count(*) from 客户日志 where 借盘时期 < ?", {dbvalue(cutoff)});
+    s.note = "截至 " + o.range.to + " 借出、至今未还的光盘共 " + number(all) + " 张，其中借出超过 " +
+             number(o.days) + " 天的 " + number(late) + " 张（标出）";
+    s.rows = outwindow(c, o, lowest, 0, first + 1);
+    s.more = s.rows.size() > first;
+    if (s.more) s.rows.pop_back();
+    return s;
+}
+
+std::vector<reportrow> outafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n) {
+    return outwindow(c, o, last.sortkey, last.rowid, n);
+}
+
+reportsheet stock(dbconn& c, const reportoptions& o, std::size_t first) {
+    reportsheet s;
+    s.headings = {"影片编号", "影片名称", "总数"};
+    s.numeric = {false, false, true};
+    const long long all =
+        reportsql::count(c, "select count(*) from 影片资料 where 总数 <= ?", {dbvalue(static_cast<long long>(o.atmost))});
+    s.note = "总数不超过 " + number(o.atmost) + " 的影片共 " + number(all) + " 部";
+    // Every whole number sorts above the lowest one, so the first window starts there.
+    s.rows = stockwindow(c, o, dbvalue(std::numeric_limits<long long>::min()), 0, first + 1);
+    s.more = s.rows.size() > first;
+    if (s.more) s.rows.pop_back();
+    return s;
+}
+
+std::vector<reportrow> stockafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n) {
+    // The stored text of the last 总数 compares as the number it is.
+    return stockwindow(c, o, dbvalue(last.sortkey), last.rowid, n);
+}
+
+}  // namespace rentora::sheets
