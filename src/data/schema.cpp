@@ -75,7 +75,7 @@ const addition additions[] = {
     {"index", "交易记录_收入",
      "create index 交易记录_收入 on 交易记录 (交易时间, 交易类型, 金额) where 交易类型 <> '归还'"},
     {"index", "交易记录_出租",
-     "create index 交易记录_出租 on 交易记录 (交易时间, 影片编号, 金额) where 交易类型 = '出租'"},
+     "create index 交易记录_出租 on 交易记录 (交易时间, 影片编号, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "交易记录_影片", "create index 交易记录_影片 on 交易记录 (影片编号, 交易时间)"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
