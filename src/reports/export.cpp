@@ -86,21 +86,14 @@ void savecsv(const std::filesystem::path& file, store& s, const reportsheet& she
 
 void writetable(std::ostream& out, store& s, const reportsheet& sheet, const reportoptions& o) {
     std::vector<std::vector<std::string>> lines;
-    std::vector<bool> marks;
-    eachrow(s, sheet, o, [&](const reportrow& r) {
-        lines.push_back(r.cells);
-        marks.push_back(r.marked);
-    });
-    if (!sheet.total.empty()) {
-        lines.push_back(sheet.total);
-        marks.push_back(false);
-    }
+    eachrow(s, sheet, o, [&](const reportrow& r) { lines.push_back(r.cells); });
+    if (!sheet.total.empty()) lines.push_back(sheet.total);
     std::vector<std::size_t> widths(sheet.headings.size());
     for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = textwidth(sheet.headings[c]);
     for (const auto& l : lines) {
         for (std::size_t c = 0; c < widths.size() && c < l.size(); ++c) widths[c] = std::max(widths[c], textwidth(l[c]));
     }
-    const auto print = [&](const std::vector<std::string>& cells, bool marked) {
+    const auto print = [&](const std::vector<std::string>& cells) {
         std::string line;
         for (std::size_t c = 0; c < widths.size(); ++c) {
             const std::string cell = c < cells.size() ? cells[c] : std::string();
@@ -108,18 +101,17 @@ void writetable(std::ostream& out, store& s, const reportsheet& sheet, const rep
             if (c) line += "  ";
             line += (c < sheet.numeric.size() && sheet.numeric[c]) ? pad + cell : cell + pad;
         }
-        if (marked) line += " *";
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out << line << "\n";
     };
     out << sheet.title << "\n" << sheet.note << "\n\n";
-    print(sheet.headings, false);
+    print(sheet.headings);
     std::size_t rule = 0;
     for (auto w : widths) rule += w + 2;
     out << std::string(rule > 2 ? rule - 2 : 0, '-') << "\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!sheet.total.empty() && i + 1 == lines.size()) out << std::string(rule > 2 ? rule - 2 : 0, '-') << "\n";
-        print(lines[i], marks[i]);
+        print(lines[i]);
     }
 }
 

@@ -18,7 +18,7 @@ void writecsv(std::ostream& out, store& s, const reportsheet& sheet, const repor
 void savecsv(const std::filesystem::path& file, store& s, const reportsheet& sheet, const reportoptions& o);
 
 // A report as an aligned text table for a terminal: Chinese characters take
-// two columns, numbers are aligned to the right, rows that stand out end in *.
+// two columns, and numbers are aligned to the right.
 void writetable(std::ostream& out, store& s, const reportsheet& sheet, const reportoptions& o);
 
 // The columns a text takes on a terminal.

@@ -37,7 +37,8 @@ std::vector<reportrow> outwindow(dbconn& c, const reportoptions& o, const std::s
             days = number(today - *out);
             r.marked = today - *out > o.days;
         }
-        r.cells = {r.sortkey, std::string(q.text(2)), std::string(q.text(3)), std::string(q.text(4)), days};
+        r.cells = {r.sortkey, std::string(q.text(2)), std::string(q.text(3)), std::string(q.text(4)), days,
+                   r.marked ? "是" : ""};
         rows.push_back(std::move(r));
     }
     return rows;
@@ -67,8 +68,8 @@ std::vector<reportrow> stockwindow(dbconn& c, const reportoptions& o, dbvalue af
 
 reportsheet out(dbconn& c, const reportoptions& o, std::size_t first) {
     reportsheet s;
-    s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数"};
-    s.numeric = {false, false, false, false, true};
+    s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数", "超期"};
+    s.numeric = {false, false, false, false, true, false};
     const long long all = reportsql::count(c, "select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(o.range.to)});
     // Out longer than N days: went out before the day N days ago.
     const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));

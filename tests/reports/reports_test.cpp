@@ -135,16 +135,16 @@ TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_mar
     auto o = in("2026-12-22", "2026-12-22");
     auto s = runreport(t.db(), reportkind::out, o);
     // 14 days out is late at N = 7, 7 days is not; a deleted film shows no name.
-    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-11-01|丙|F9||51 *", "2026-12-14|乙|f2|无间道|8 *",
-                                                  "2026-12-15|甲|F1|英雄|7", "2026-12-15|戊|F2|无间道|7",
-                                                  "2026-12-22|丁|F1|英雄|0"}));
+    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-11-01|丙|F9||51|是 *", "2026-12-14|乙|f2|无间道|8|是 *",
+                                                  "2026-12-15|甲|F1|英雄|7|", "2026-12-15|戊|F2|无间道|7|",
+                                                  "2026-12-22|丁|F1|英雄|0|"}));
     EXPECT_NE(s.note.find("共 5 张"), std::string::npos) << s.note;
     EXPECT_NE(s.note.find("超过 7 天的 2 张"), std::string::npos) << s.note;
     // N chosen, and a period that ends earlier.
     o.days = 0;
     o.range = {"2026-12-01", "2026-12-14"};
     s = runreport(t.db(), reportkind::out, o);
-    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-11-01|丙|F9||51 *", "2026-12-14|乙|f2|无间道|8 *"}));
+    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-11-01|丙|F9||51|是 *", "2026-12-14|乙|f2|无间道|8|是 *"}));
     EXPECT_NE(s.note.find("共 2 张，其中借出超过 0 天的 2 张"), std::string::npos) << s.note;
 }
 

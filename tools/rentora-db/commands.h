@@ -9,6 +9,7 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_report(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -30,6 +31,10 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"report", cmd_report,
+     "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
+     "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
+     "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
 };
 
 }  // namespace rentoradb
