@@ -59,5 +59,6 @@ void catalogue_actions(std::vector<action>& out);
 void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
+void reports_actions(std::vector<action>& out);
 
 }  // namespace rentora::bench

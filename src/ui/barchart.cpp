@@ -41,7 +41,7 @@ void barchart::paintEvent(QPaintEvent*) {
 void barchart::drawbars(QPainter& p, const QRectF& area, const std::vector<reportbar>& bars) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    const QFontMetricsF fm(p.font());
+    const QFontMetricsF fm(p.font(), p.device());
     long long top = 0;
     for (const auto& b : bars) top = std::max(top, b.value);
     const long long step = scalestep(top);

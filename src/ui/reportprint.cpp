@@ -30,14 +30,14 @@ public:
         area_ = printer.pageLayout().paintRectPixels(printer.resolution());
         area_.moveTo(0, 0);
         p_.setFont(chinesefont(9));
-        line_ = QFontMetricsF(p_.font()).height() * 1.35;
+        line_ = QFontMetricsF(p_.font(), p_.device()).height() * 1.35;
     }
 
     void begin() {
         QFont big = chinesefont(14);
         big.setBold(true);
         p_.setFont(big);
-        const double h = QFontMetricsF(big).height();
+        const double h = QFontMetricsF(big, p_.device()).height();
         p_.drawText(QRectF(0, y_, area_.width(), h), Qt::AlignLeft, QString::fromStdString(sheet_.title));
         y_ += h * 1.3;
         p_.setFont(chinesefont(9));
@@ -70,7 +70,7 @@ public:
 
 private:
     void widths() {
-        const QFontMetricsF fm(p_.font());
+        const QFontMetricsF fm(p_.font(), p_.device());
         std::vector<double> w(sheet_.headings.size());
         const auto widen = [&](const std::vector<std::string>& cells) {
             for (std::size_t c = 0; c < w.size() && c < cells.size(); ++c) {
@@ -89,7 +89,7 @@ private:
     }
 
     void cellsat(const std::vector<std::string>& cells) {
-        const QFontMetricsF fm(p_.font());
+        const QFontMetricsF fm(p_.font(), p_.device());
         for (std::size_t c = 0; c + 1 < lefts_.size() && c < cells.size(); ++c) {
             const double pad = line_ * 0.4;  // so that a number to the right and a text to the left stay apart
             const QRectF box(lefts_[c] + pad, y_, lefts_[c + 1] - lefts_[c] - 2 * pad, line_);

@@ -166,7 +166,7 @@ reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, print
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid_->verticalHeader()->setDefaultSectionSize(22);
     grid_->setCornerButtonEnabled(false);
     for (auto* corner : grid_->findChildren<QAbstractButton*>()) name(corner, "corner", "全选");
@@ -232,7 +232,6 @@ void reportsview::refresh() {
     note_->setText(qs(s.title + "：" + s.note));
     chart_->setbars(s.bars);
     chart_->setVisible(!s.bars.empty());
-    grid_->resizeColumnsToContents();
 }
 
 void reportsview::print() {
