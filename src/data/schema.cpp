@@ -59,8 +59,8 @@ const char* const ddl[] = {
 // the action's own transaction. Film and customer are copied as they were, so
 // that a later rename or removal does not change what was done. The indexes
 // serve the reports, each read from the index alone: the takings in time order
-// (returns charge nothing and are left out), the rentals by time, a film's
-// lines, the open rentals oldest first, and the films low in stock.
+// (returns charge nothing and are left out), the rentals by time and by film,
+// the open rentals oldest first, and the films low in stock.
 const addition additions[] = {
     {"table", "交易记录",
      R"(create table 交易记录 (
@@ -76,7 +76,8 @@ const addition additions[] = {
      "create index 交易记录_收入 on 交易记录 (交易时间, 交易类型, 金额) where 交易类型 <> '归还'"},
     {"index", "交易记录_出租",
      "create index 交易记录_出租 on 交易记录 (交易时间, 影片编号, 金额, 交易类型) where 交易类型 = '出租'"},
-    {"index", "交易记录_影片", "create index 交易记录_影片 on 交易记录 (影片编号, 交易时间)"},
+    {"index", "交易记录_排行",
+     "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
 };

@@ -1,7 +1,11 @@
 // The two reports of what happened in a period, read from the journal.
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
+#include "data/store.h"
 #include "reports/sheets.h"
 
 namespace rentora::sheets {
@@ -12,7 +16,8 @@ constexpr std::string_view sale = "销售";
 constexpr std::string_view rental = "出租";
 
 struct bucket {
-    std::string key;  // YYYY-MM-DD or YYYY-MM
+    std::string key;    // YYYY-MM-DD or YYYY-MM
+    std::string first;  // its first day within the period
     long long sales = 0, salesum = 0, rentals = 0, rentsum = 0;
 };
 
@@ -21,11 +26,65 @@ struct bucket {
 std::vector<bucket> buckets(const period& p, bool months) {
     std::vector<bucket> out;
     if (months) {
-        for (std::string d = p.from; d <= p.to; d = nextmonth(d)) out.push_back({d.substr(0, 7)});
+        for (std::string d = p.from; d <= p.to; d = nextmonth(d)) out.push_back({d.substr(0, 7), d});
     } else {
-        for (std::string d = p.from; d <= p.to; d = nextday(d)) out.push_back({d});
+        for (std::string d = p.from; d <= p.to; d = nextday(d)) out.push_back({d, d});
     }
     return out;
+}
+
+// Sums the lines from `from` up to (not with) `until` into the buckets
+// [begin, end), which cover that time. The lines come in time order through
+// the journal's covering index, so the sums are made in one pass, no sort.
+void sumlines(dbconn& c, const std::string& from, const std::string& until, bucket* begin, bucket* end,
+              std::size_t keylen) {
+    reportsql::scan q(c,
+                      "select 交易时间, 交易类型, 金额 from 交易记录 "
+                      "where 交易类型 <> '归还' and 交易时间 >= ? and 交易时间 < ? order by 交易时间",
+                      {dbvalue(from), dbvalue(until)});
+    bucket* at = begin;
+    while (q.step()) {
+        const std::string_view key = q.text(0).substr(0, keylen);
+        while (at != end && at->key < key) ++at;
+        if (at == end) break;
+        if (at->key != key) continue;  // a time that is no date of the calendar
+        const std::string_view kind = q.text(1);
+        const long long charged = q.null(2) ? 0 : q.integer(2);
+        if (kind == sale) {
+            ++at->sales;
+            at->salesum += charged;
+        } else if (kind == rental) {
+            ++at->rentals;
+            at->rentsum += charged;
+        }
+    }
+}
+
+// A long period is summed in parts at once, each part a run of whole months
+// on a connection of its own: the scan is bound by decrypting the index's
+// pages, which the parts share out. The parts cover disjoint times, so a line
+// written meanwhile is counted once or not at all, as by a single scan.
+void sumparts(store& s, const std::string& until, std::vector<bucket>& all) {
+    const std::size_t parts = std::min<std::size_t>({4, all.size(), std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::shared_ptr<dbconn>> conns;
+    for (std::size_t i = 0; i < parts; ++i) conns.push_back(s.connect());  // here, so that the key cache is read by one thread
+    std::vector<std::exception_ptr> failed(parts);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < parts; ++i) {
+        const std::size_t b0 = all.size() * i / parts, b1 = all.size() * (i + 1) / parts;
+        threads.emplace_back([&, i, b0, b1] {
+            try {
+                const std::string& end = b1 < all.size() ? all[b1].first : until;
+                sumlines(*conns[i], all[b0].first, end, all.data() + b0, all.data() + b1, 7);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& e : failed) {
+        if (e) std::rethrow_exception(e);
+    }
 }
 
 std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.from + " 至 " + p.to; }
@@ -41,36 +100,16 @@ std::string folded(std::string_view s) {
 
 }  // namespace
 
-reportsheet takings(dbconn& c, const reportoptions& o) {
+reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
     reportsheet s;
     const bool months = bymonth(o.range);
     s.headings = {months ? "月份" : "日期", "销售笔数", "销售金额", "出租笔数", "出租金额", "合计金额"};
     s.numeric = {false, true, true, true, true, true};
     auto all = buckets(o.range, months);
-    const std::size_t keylen = months ? 7 : 10;
-    // The lines come in time order through the journal's covering index, so the
-    // sums are made in one pass with no sort.
-    reportsql::scan q(c,
-                      "select 交易时间, 交易类型, 金额 from 交易记录 "
-                      "where 交易类型 <> '归还' and 交易时间 >= ? and 交易时间 < ? order by 交易时间",
-                      {dbvalue(o.range.from), dbvalue(nextday(o.range.to))});
-    std::size_t at = 0;
-    while (q.step()) {
-        const std::string_view key = q.text(0).substr(0, keylen);
-        while (at < all.size() && all[at].key < key) ++at;
-        if (at == all.size()) break;
-        if (all[at].key != key) continue;  // a time that is no date of the calendar
-        const std::string_view kind = q.text(1);
-        const long long charged = q.null(2) ? 0 : q.integer(2);
-        if (kind == sale) {
-            ++all[at].sales;
-            all[at].salesum += charged;
-        } else if (kind == rental) {
-            ++all[at].rentals;
-            all[at].rentsum += charged;
-        }
-    }
-    bucket sum{"合计"};
+    const std::string until = nextday(o.range.to);
+    if (months) sumparts(db, until, all);
+    else sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
+    bucket sum{"合计", ""};
     for (const auto& b : all) {
         reportrow r;
         r.cells = {b.key, number(b.sales), number(b.salesum), number(b.rentals), number(b.rentsum),
@@ -89,50 +128,105 @@ reportsheet takings(dbconn& c, const reportoptions& o) {
     return s;
 }
 
+namespace {
+
+struct rented {
+    std::string key;     // the number folded, as the case rule compares it
+    std::string number;  // as the first line in the period wrote it
+    long long times = 0, sum = 0;
+};
+
+// The best `k` films seen so far, best first: rented most, then by number.
+class bestof {
+public:
+    explicit bestof(std::size_t k) : k_(k) {}
+    void offer(rented&& f) {
+        ++seen_;
+        if (best_.size() == k_ && !better(f, best_.back())) return;
+        const auto at = std::upper_bound(best_.begin(), best_.end(), f, better);
+        best_.insert(at, std::move(f));
+        if (best_.size() > k_) best_.pop_back();
+    }
+    const std::vector<rented>& best() const { return best_; }
+    long long seen() const { return seen_; }
+
+private:
+    static bool better(const rented& a, const rented& b) {
+        if (a.times != b.times) return a.times > b.times;
+        return a.key < b.key;
+    }
+    std::size_t k_;
+    std::vector<rented> best_;
+    long long seen_ = 0;
+};
+
+// A short period: its rentals in time order, counted per film in memory.
+void bytime(dbconn& c, const dbparams& range, bestof& out) {
+    std::unordered_map<std::string, rented> films;
+    reportsql::scan q(c,
+                      "select 影片编号, 金额 from 交易记录 "
+                      "where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
+                      range);
+    while (q.step()) {
+        std::string key = folded(q.text(0));
+        rented& f = films[key];
+        if (f.times++ == 0) {
+            f.key = std::move(key);
+            f.number = std::string(q.text(0));
+        }
+        if (!q.null(1)) f.sum += q.integer(1);
+    }
+    for (auto& [key, f] : films) out.offer(std::move(f));
+}
+
+// A long period: every rental in the order of the film index, where each
+// film's lines lie together, so each film is summed as it passes and no table
+// of every film is built.
+void byfilm(dbconn& c, const dbparams& range, bestof& out) {
+    // The period is checked here, not in the query, which would otherwise be
+    // read through the time index and sorted.
+    const std::string& from = std::get<std::string>(range[0]);
+    const std::string& until = std::get<std::string>(range[1]);
+    reportsql::scan q(c, "select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租' order by 影片编号", {});
+    rented f;
+    while (q.step()) {
+        const std::string_view when = q.text(1);
+        if (when < from || when >= until) continue;
+        std::string key = folded(q.text(0));
+        if (f.times > 0 && key != f.key) out.offer(std::exchange(f, rented{}));
+        if (f.times++ == 0) {
+            f.key = std::move(key);
+            f.number = std::string(q.text(0));
+        }
+        if (!q.null(2)) f.sum += q.integer(2);
+    }
+    if (f.times > 0) out.offer(std::move(f));
+}
+
+}  // namespace
+
 reportsheet top(dbconn& c, const reportoptions& o) {
     reportsheet s;
     s.headings = {"名次", "影片编号", "影片名称", "出租次数", "出租金额"};
     s.numeric = {true, false, false, true, true};
-    struct film {
-        std::string number;
-        long long times = 0, sum = 0;
-    };
-    std::unordered_map<std::string, film> films;
     const dbparams range = {dbvalue(o.range.from), dbvalue(nextday(o.range.to))};
-    {
-        reportsql::scan q(c,
-                          "select 影片编号, 金额 from 交易记录 "
-                          "where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
-                          range);
-        while (q.step()) {
-            film& f = films[folded(q.text(0))];
-            if (f.times++ == 0) f.number = std::string(q.text(0));
-            if (!q.null(1)) f.sum += q.integer(1);
-        }
-    }
-    std::vector<film*> order;
-    order.reserve(films.size());
-    for (auto& [key, f] : films) order.push_back(&f);
-    const auto first = [](const film* a, const film* b) {
-        if (a->times != b->times) return a->times > b->times;
-        return folded(a->number) < folded(b->number);
-    };
-    const std::size_t n = std::min(order.size(), static_cast<std::size_t>(o.limit));
-    std::partial_sort(order.begin(), order.begin() + static_cast<long>(n), order.end(), first);
-    for (std::size_t i = 0; i < n; ++i) {
+    bestof films(static_cast<std::size_t>(o.limit));
+    if (bymonth(o.range)) byfilm(c, range, films);
+    else bytime(c, range, films);
+    long long rank = 0;
+    for (const rented& f : films.best()) {
         // The name it had when it was last rented in the period.
         reportsql::scan name(c,
                              "select 影片名称 from 交易记录 where 影片编号 = ? and 交易时间 >= ? and 交易时间 < ? "
-                             "and 交易类型 = '出租' order by 交易时间 desc, rowid desc limit 1",
-                             {dbvalue(order[i]->number), range[0], range[1]});
+                             "and 交易类型 = '出租' order by 交易时间 desc limit 1",
+                             {dbvalue(f.number), range[0], range[1]});
         const std::string shown = name.step() ? std::string(name.text(0)) : std::string();
         reportrow r;
-        r.cells = {number(static_cast<long long>(i) + 1), order[i]->number, shown, number(order[i]->times),
-                   number(order[i]->sum)};
+        r.cells = {number(++rank), f.number, shown, number(f.times), number(f.sum)};
         s.rows.push_back(std::move(r));
     }
     s.note = periodtext(o.range) + " 出租次数最多的影片（前 " + number(o.limit) + " 部），共有 " +
-             number(static_cast<long long>(films.size())) + " 部影片出租过";
+             number(films.seen()) + " 部影片出租过";
     return s;
 }
 

@@ -70,10 +70,18 @@ reportsheet out(dbconn& c, const reportoptions& o, std::size_t first) {
     reportsheet s;
     s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数", "超期"};
     s.numeric = {false, false, false, false, true, false};
-    const long long all = reportsql::count(c, "select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(o.range.to)});
-    // Out longer than N days: went out before the day N days ago.
+    // Out longer than N days: went out before the day N days ago. Both counts
+    // come from one pass over the date index.
     const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));
-    const long long late = reportsql::count(c, "select count(*) from 客户日志 where 借盘时期 < ?", {dbvalue(cutoff)});
+    long long all = 0, late = 0;
+    {
+        reportsql::scan q(c, "select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 <= ?",
+                          {dbvalue(cutoff), dbvalue(o.range.to)});
+        if (q.step()) {
+            all = q.integer(0);
+            late = q.integer(1);
+        }
+    }
     s.note = "截至 " + o.range.to + " 借出、至今未还的光盘共 " + number(all) + " 张，其中借出超过 " +
              number(o.days) + " 天的 " + number(late) + " 张（标出）";
     s.rows = outwindow(c, o, lowest, 0, first + 1);

@@ -10,7 +10,7 @@ reportsheet out(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> outafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 reportsheet stock(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> stockafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
-reportsheet takings(dbconn& c, const reportoptions& o);
+reportsheet takings(store& db, dbconn& c, const reportoptions& o);
 reportsheet top(dbconn& c, const reportoptions& o);
 
 std::string number(long long n);

@@ -19,7 +19,7 @@ inline void makeolder(testdb& t) {
 inline std::vector<std::string> additions_in(testdb& t) {
     return t.rows(
         "select name from sqlite_master where name in ('交易记录', '交易记录_收入', '交易记录_出租', "
-        "'交易记录_影片', '客户日志_借盘', '影片资料_总数') order by name");
+        "'交易记录_排行', '客户日志_借盘', '影片资料_总数') order by name");
 }
 
 // One line of the journal, as the counter writes it.

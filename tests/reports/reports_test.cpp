@@ -116,6 +116,9 @@ TEST(top, films_rented_most_come_first_under_the_name_they_last_had_in_the_perio
         {"before the rename", "2026-12-01", "2026-12-09", 20, {"1|F1|旧名|1|5", "2|F2|无价|1|0"}},
         {"the limit", "2026-12-01", "2026-12-31", 1, {"1|F1|英雄|2|11"}},
         {"the last second", "2026-12-31", "2026-12-31", 20, {"1|F3|卧虎|1|4"}},
+        // A long period is counted film by film rather than in time order: the same answers.
+        {"a long period", "2026-10-01", "2026-12-31", 20, {"1|F1|英雄|2|11", "2|F2|无价|1|0", "3|F3|卧虎|1|4"}},
+        {"a long period, its limit", "2026-10-01", "2027-03-31", 2, {"1|F1|英雄|2|11", "2|F3|卧虎|2|8"}},
     };
     testdb t;
     books(t);
@@ -196,8 +199,10 @@ TEST(reports, each_report_reads_through_an_index_not_a_scan_of_its_table) {
         {"select 影片编号, 金额 from 交易记录 where 交易类型 = '出租' and 交易时间 >= '1' and 交易时间 < '2'",
          "COVERING INDEX 交易记录_出租"},
         {"select 影片名称 from 交易记录 where 影片编号 = 'F1' and 交易时间 >= '1' and 交易时间 < '2' and 交易类型 = '出租' "
-         "order by 交易时间 desc, rowid desc limit 1",
-         "INDEX 交易记录_影片"},
+         "order by 交易时间 desc limit 1",
+         "INDEX 交易记录_排行"},
+        {"select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租' order by 影片编号",
+         "COVERING INDEX 交易记录_排行"},
         {"select rowid, 借盘时期 from 客户日志 where 借盘时期 >= '' and 借盘时期 <= '2' and not (借盘时期 = '' and rowid <= 0) "
          "order by 借盘时期, rowid limit 5",
          "INDEX 客户日志_借盘"},

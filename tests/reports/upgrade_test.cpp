@@ -16,8 +16,7 @@ using rentora::testing::testdb;
 
 namespace {
 
-const std::vector<std::string> all_additions = {"交易记录",       "交易记录_出租", "交易记录_影片",
-                                                "交易记录_收入", "客户日志_借盘", "影片资料_总数"};
+const std::vector<std::string> all_additions = {"交易记录", "交易记录_出租", "交易记录_排行", "交易记录_收入", "客户日志_借盘", "影片资料_总数"};
 
 // The rows of the nine tables an older file has.
 std::vector<std::string> olddata(testdb& t) {
