@@ -36,7 +36,7 @@ struct quietmsg : msgport {
 };
 struct benchclock : clockport {
     std::string today() const override { return "2026-12-22"; }
-    std::string now() const override { return "2026-12-22T10:00:00"; }
+    std::string moment() const override { return "2026-12-22T10:00:00"; }
     std::string shortdate(const std::string& iso) const override { return iso; }
 };
 struct nofolders : folderport {

@@ -18,6 +18,7 @@ constexpr const char* filmbyname = "select * from 影片资料 where 影片名�
 constexpr const char* nofilm = "没有此影片！！！";
 constexpr const char* notlookedup = "请先查询影片！！！";
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存！！！";
+constexpr const char* filmgone = "归还光盘成功！！！\n此影片已不在光盘资料中，影片总数无法更改。";
 
 struct filmcolumn {
     int field;
@@ -63,6 +64,17 @@ filmseen seen(const recordset& film, const char* pricecolumn) {
             pricecolumn != nullptr ? price(film.get(pricecolumn)) : dbvalue(0LL)};
 }
 
+// A film no longer in the catalogue, as the journal last saw it rented; a film
+// rented before there was a journal goes by the name the clerk typed.
+filmseen lastseen(context& ctx, const std::string& number, const std::string& typed) {
+    const auto conn = ctx.db.transaction_connection();
+    if (!conn) throw dberror(dberror::kind::misuse, "a journal lookup outside its action's transaction");
+    dbstmt q(conn->handle(),
+             "select 影片名称 from 交易记录 where 影片编号 = ? and 交易类型 = '出租' order by 交易时间 desc limit 1",
+             {dbvalue(number)});
+    return {number, q.step() ? q.get(0).value_or(typed) : typed, dbvalue(0LL)};
+}
+
 // One line of the journal, on the connection of the action's transaction, so
 // that it is kept exactly when the action is.
 void journal(context& ctx, const char* action, const filmseen& film, const std::string& customer,
@@ -72,7 +84,7 @@ void journal(context& ctx, const char* action, const filmseen& film, const std::
     conn->execute(
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbvalue(ctx.clock.now()), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name),
+        {dbvalue(ctx.clock.moment()), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name),
          dbvalue(customer), film.charged, dbvalue(ctx.shared.curadmin),
          dateout ? dbvalue(*dateout) : dbvalue()});
 }
@@ -151,6 +163,12 @@ void counterdesk::label1_click() {
     ctx_.msg.show(outcome, icon::information);
 }
 
+bool counterdesk::filmexists() {
+    dbclose closer(link_);
+    link_.opendb("select * from 影片资料 where 影片编号 = ?", {dbvalue(form_.txtinfo[0].text)});
+    return !link_.myrec.eof();
+}
+
 bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.txtinfo[0].text); }
 
 bool counterdesk::changestock(long long delta) {
@@ -207,16 +225,27 @@ std::string counterdesk::giveback() {
     // The film is checked before the rental is touched, so that a return that
     // cannot put the disc back into stock does not lose the rental either.
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    if (link_.myrec.eof()) return nofilm;
-    if (!agrees()) return notlookedup;
+    const bool named = !link_.myrec.eof();
+    const bool agreeing = named && agrees();
     link_.closedb();
+    // A film deleted from the catalogue can still be brought back: its rental
+    // closes, and only the stock stays as it is.
+    const bool gone = !agreeing && !form_.txtinfo[0].text.empty() && !filmexists();
+    if (!gone && !named) return nofilm;
+    if (!gone && !agreeing) return notlookedup;
 
     link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
                  {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
     if (link_.myrec.eof()) return "此用户没租盘或已还盘！！！";
     const std::optional<std::string> dateout = link_.myrec.get("借盘时期");
+    const std::string number = link_.myrec.text("影片编号");
     link_.myrec.remove();
     link_.closedb();
+    if (gone) {
+        journal(ctx_, "归还", lastseen(ctx_, number, form_.txtselect[0].text), form_.txtselect[1].text, dateout);
+        txn.commit();
+        return filmgone;
+    }
 
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;

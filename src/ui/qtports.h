@@ -12,12 +12,13 @@ namespace rentora::ui {
 class qtmsgport : public msgport {
 public:
     void show(const std::string& text, icon kind) override;
+    bool ask(const std::string& text) override;
 };
 
 class qtclock : public clockport {
 public:
     std::string today() const override;
-    std::string now() const override;
+    std::string moment() const override;
     std::string shortdate(const std::string& iso) const override;
 };
 

@@ -114,3 +114,29 @@ TEST(journal, every_failing_write_leaves_the_action_with_its_line_or_neither) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(journal, the_return_of_a_film_gone_from_the_catalogue_is_a_line_under_its_last_known_name) {
+    for (const bool rentedsince : {true, false}) {
+        testdb t;
+        shop(t);
+        if (rentedsince) rentora::testing::line(t, "2026-12-01T09:00:00", "出租", "F1", "英雄（旧版）", "张三", 5LL);
+        t.exec("delete from 影片资料 where 影片编号 = 'F1'");
+        click(t.ctx(), "归还光盘", "英雄", "张三", "f1");
+        EXPECT_EQ(t.count("客户日志"), 1) << t.msg.last();
+        EXPECT_EQ(t.rows("select * from 交易记录 where 交易类型 = '归还'"),
+                  std::vector<std::string>{std::string("2026-12-22T14:03:05|归还|F1|") +
+                                           (rentedsince ? "英雄（旧版）" : "英雄") + "|张三|0|小王|2026-12-01"})
+            << rentedsince;
+    }
+    testdb t;
+    shop(t);
+    t.exec("delete from 影片资料 where 影片编号 = 'F1'");
+    const auto r = rentora::testing::faultrun(t, [](context& ctx) { click(ctx, "归还光盘", "英雄", "张三", "F1"); });
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    EXPECT_EQ(r.after, 1);
+    EXPECT_GT(r.before, 0);
+}
+
+}  // namespace

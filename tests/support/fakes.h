@@ -23,6 +23,13 @@ public:
     // The last message's text, or "" when none was shown.
     std::string last() const { return shown.empty() ? std::string() : shown.back().first; }
     void clear() { shown.clear(); }
+
+    // Questions are recorded apart from the messages and answered from
+    // `answers`, then with `yes`.
+    bool ask(const std::string& text) override;
+    std::vector<std::string> asked;
+    std::deque<bool> answers;
+    bool yes = true;
 };
 
 class fixedclock : public clockport {
@@ -30,9 +37,11 @@ public:
     std::string date = "2026-12-22";
     std::string time = "10:00:00";
     std::string today() const override { return date; }
-    std::string now() const override { return date + "T" + time; }
+    std::string moment() const override { return date + "T" + time; }
     // A stand-in short form, so that tests see the conversion happen.
     std::string shortdate(const std::string& iso) const override;
+    std::string now = "20261222-101500";
+    std::string stamp() const override { return now; }
 };
 
 // Answers the folder picker with prepared paths; nothing once they run out.

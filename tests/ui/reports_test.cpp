@@ -134,7 +134,7 @@ private slots:
         books(t);
         t.exec("insert into 管理员 values ('小王', 'x', '普通管理员', 'y')");
         ui::mainwindow w(t.ctx());
-        t.shared.curadmin = testdb::admin;
+        t.logon(testdb::admin);
         w.loaded();
         w.show();
         QString title, note;
@@ -149,7 +149,7 @@ private slots:
         QVERIFY2(note.startsWith("出借中的光盘：截至 2026-12-31"), qPrintable(note));
         QVERIFY(t.msg.shown.empty());
 
-        t.shared.curadmin = "小王";
+        t.logon("小王");
         QVERIFY(frommenu(w, [](QWidget*) {}) == nullptr);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("对不起，您没有此权限！！！"));
     }

@@ -8,7 +8,9 @@
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/maintenance.h"
 #include "data/store.h"
+#include "shell/instance.h"
 
 using namespace rentora;
 using namespace rentoradb;
@@ -28,6 +30,7 @@ std::string usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nocoredumps();  // a dump would hold the passwords the tool is handed
     args a{std::vector<std::string>(argv + 1, argv + argc)};
     std::filesystem::path folder = toolfolder();
     if (a.more() && (a.words[0] == "--help" || a.words[0] == "-h")) {
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
+        // A change of the database password that stopped halfway is settled first.
+        if (std::filesystem::exists(s.file())) settle_password(s);
         // Every command but the one that makes a new file first brings an older one up to date.
         if (name != "init" && std::filesystem::exists(s.file())) upgrade_database(s);
         found->run(ctx);
