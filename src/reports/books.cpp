@@ -1,7 +1,5 @@
 // The two reports of what happened in a period, read from the journal.
 #include <algorithm>
-#include <exception>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -60,31 +58,14 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
     }
 }
 
-// A long period is summed in parts at once, each part a run of whole months
-// on a connection of its own: the scan is bound by decrypting the index's
-// pages, which the parts share out. The parts cover disjoint times, so a line
-// written meanwhile is counted once or not at all, as by a single scan.
+// A long period is summed in parts at once, each a run of whole months.
 void sumparts(store& s, const std::string& until, std::vector<bucket>& all) {
-    const std::size_t parts = std::min<std::size_t>({4, all.size(), std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::shared_ptr<dbconn>> conns;
-    for (std::size_t i = 0; i < parts; ++i) conns.push_back(s.connect());  // here, so that the key cache is read by one thread
-    std::vector<std::exception_ptr> failed(parts);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < parts; ++i) {
-        const std::size_t b0 = all.size() * i / parts, b1 = all.size() * (i + 1) / parts;
-        threads.emplace_back([&, i, b0, b1] {
-            try {
-                const std::string& end = b1 < all.size() ? all[b1].first : until;
-                sumlines(*conns[i], all[b0].first, end, all.data() + b0, all.data() + b1, 7);
-            } catch (...) {
-                failed[i] = std::current_exception();
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    for (const auto& e : failed) {
-        if (e) std::rethrow_exception(e);
-    }
+    const std::size_t n = std::min(reportsql::parts(), all.size());
+    reportsql::inparts(s, n, [&](std::size_t i, dbconn& c) {
+        const std::size_t b0 = all.size() * i / n, b1 = all.size() * (i + 1) / n;
+        const std::string& end = b1 < all.size() ? all[b1].first : until;
+        sumlines(c, all[b0].first, end, all.data() + b0, all.data() + b1, 7);
+    });
 }
 
 std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.from + " 至 " + p.to; }

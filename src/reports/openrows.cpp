@@ -64,24 +64,59 @@ std::vector<reportrow> stockwindow(dbconn& c, const reportoptions& o, dbvalue af
     return rows;
 }
 
+struct outcount {
+    long long all = 0, late = 0;
+};
+
+outcount countrange(dbconn& c, const std::string& from, const std::string* below, const std::string& to,
+                    const std::string& cutoff) {
+    // Both counts in one pass over the date index.
+    const std::string sql = std::string("select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 >= ? and ") +
+                            (below ? "借盘时期 < ?" : "借盘时期 <= ?");
+    reportsql::scan q(c, sql.c_str(), {dbvalue(cutoff), dbvalue(from), dbvalue(below ? *below : to)});
+    outcount n;
+    if (q.step()) {
+        n.all = q.integer(0);
+        n.late = q.integer(1);
+    }
+    return n;
+}
+
+// The discs out up to `to`, and those among them out since before `cutoff`:
+// over a long run of dates in parts at once, split at whole days.
+outcount countout(store& s, dbconn& c, const std::string& to, const std::string& cutoff) {
+    std::string first;
+    {
+        reportsql::scan q(c, "select min(借盘时期) from 客户日志 where 借盘时期 <= ?", {dbvalue(to)});
+        if (q.step()) first = std::string(q.text(0));
+    }
+    const auto a = daynumber(first), b = daynumber(to);
+    const std::size_t n = a && b ? std::min<std::size_t>(reportsql::parts(), static_cast<std::size_t>(*b - *a + 1)) : 1;
+    if (n <= 1) return countrange(c, lowest, nullptr, to, cutoff);
+    std::vector<std::string> starts;
+    starts.push_back(lowest);  // text below the first date, if any, goes with the first part
+    for (std::size_t i = 1; i < n; ++i) starts.push_back(isodate(*a + static_cast<long>((*b - *a + 1) * i / n)));
+    std::vector<outcount> counts(n);
+    reportsql::inparts(s, n, [&](std::size_t i, dbconn& part) {
+        counts[i] = countrange(part, starts[i], i + 1 < n ? &starts[i + 1] : nullptr, to, cutoff);
+    });
+    outcount sum;
+    for (const auto& k : counts) {
+        sum.all += k.all;
+        sum.late += k.late;
+    }
+    return sum;
+}
+
 }  // namespace
 
-reportsheet out(dbconn& c, const reportoptions& o, std::size_t first) {
+reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first) {
     reportsheet s;
     s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数", "超期"};
     s.numeric = {false, false, false, false, true, false};
-    // Out longer than N days: went out before the day N days ago. Both counts
-    // come from one pass over the date index.
+    // Out longer than N days: went out before the day N days ago.
     const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));
-    long long all = 0, late = 0;
-    {
-        reportsql::scan q(c, "select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 <= ?",
-                          {dbvalue(cutoff), dbvalue(o.range.to)});
-        if (q.step()) {
-            all = q.integer(0);
-            late = q.integer(1);
-        }
-    }
+    const auto [all, late] = countout(db, c, o.range.to, cutoff);
     s.note = "截至 " + o.range.to + " 借出、至今未还的光盘共 " + number(all) + " 张，其中借出超过 " +
              number(o.days) + " 天的 " + number(late) + " 张（标出）";
     s.rows = outwindow(c, o, lowest, 0, first + 1);

@@ -1,6 +1,11 @@
 #include "reports/query.h"
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+
 #include "data/dberror.h"
+#include "data/store.h"
 
 namespace rentora::reportsql {
 
@@ -56,5 +61,28 @@ long long count(dbconn& conn, const char* sql, const dbparams& params) {
     scan q(conn, sql, params);
     return q.step() ? q.integer(0) : 0;
 }
+
+void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbconn&)>& part) {
+    // Opened here, one after another, so that only this thread reads the key cache.
+    std::vector<std::shared_ptr<dbconn>> conns;
+    for (std::size_t i = 0; i < n; ++i) conns.push_back(s.connect());
+    std::vector<std::exception_ptr> failed(n);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                part(i, *conns[i]);
+            } catch (...) {
+                failed[i] = std::current_exception();
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& e : failed) {
+        if (e) std::rethrow_exception(e);
+    }
+}
+
+std::size_t parts() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
 
 }  // namespace rentora::reportsql

@@ -2,12 +2,17 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/dbconn.h"
+
+namespace rentora {
+class store;
+}
 
 namespace rentora::reportsql {
 
@@ -43,5 +48,14 @@ private:
 };
 
 long long count(dbconn& conn, const char* sql, const dbparams& params);
+
+// Runs part(i, connection) for i from 0 to n - 1 at once, each on a connection
+// of its own, and rethrows the first failure once all have ended. A long scan
+// is bound by decrypting the pages of its index, which the parts share out;
+// parts over disjoint ranges count a line written meanwhile once or not at all,
+// as one scan would.
+void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbconn&)>& part);
+// How many parts a long scan is worth on this machine.
+std::size_t parts();
 
 }  // namespace rentora::reportsql

@@ -27,7 +27,7 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
     reportsql::reading r(s.connect());
     reportsheet sheet;
     switch (k) {
-        case reportkind::out: sheet = sheets::out(r.conn(), o, first); break;
+        case reportkind::out: sheet = sheets::out(s, r.conn(), o, first); break;
         case reportkind::takings: sheet = sheets::takings(s, r.conn(), o); break;
         case reportkind::top: sheet = sheets::top(r.conn(), o); break;
         case reportkind::stock: sheet = sheets::stock(r.conn(), o, first); break;

@@ -6,7 +6,7 @@
 
 namespace rentora::sheets {
 
-reportsheet out(dbconn& c, const reportoptions& o, std::size_t first);
+reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> outafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 reportsheet stock(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> stockafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);

@@ -233,3 +233,28 @@ TEST(reports, options_that_cannot_be_used_are_refused_with_the_reason) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
+    testdb t;
+    // Two discs a day through November and December, and two with dates no calendar has.
+    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 121) "
+           "insert into 客户日志 select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) || ' days') from n");
+    t.exec("insert into 客户日志 values ('甲', 'F1', ''), ('乙', 'F1', '2026-12-1x')");
+    for (const char* to : {"2026-12-31", "2026-12-22", "2026-11-02", "2026-11-01"}) {
+        for (int days : {0, 7, 30, 100}) {
+            auto o = in("2026-01-01", to);
+            o.days = days;
+            const auto s = runreport(t.db(), reportkind::out, o);
+            const std::string cutoff = std::min(isodate(*daynumber(o.today) - days), nextday(to));
+            const std::string all = t.value("select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(std::string(to))});
+            const std::string late = t.value("select count(*) from 客户日志 where 借盘时期 < ?", {dbvalue(cutoff)});
+            EXPECT_NE(s.note.find("共 " + all + " 张，其中借出超过 " + std::to_string(days) + " 天的 " + late + " 张"),
+                      std::string::npos)
+                << to << " " << days << ": " << s.note;
+        }
+    }
+}
+
+}  // namespace
