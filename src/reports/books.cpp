@@ -59,8 +59,8 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
 }
 
 // A long period is summed in parts at once, each a run of whole months.
-void sumparts(store& s, const std::string& until, std::vector<bucket>& all) {
-    const std::size_t n = std::min(reportsql::parts(), all.size());
+void sumparts(store& s, dbconn& c, const std::string& until, std::vector<bucket>& all) {
+    const std::size_t n = std::min(reportsql::parts(c, "交易记录"), all.size());
     reportsql::inparts(s, n, [&](std::size_t i, dbconn& c) {
         const std::size_t b0 = all.size() * i / n, b1 = all.size() * (i + 1) / n;
         const std::string& end = b1 < all.size() ? all[b1].first : until;
@@ -88,7 +88,7 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
     s.numeric = {false, true, true, true, true, true};
     auto all = buckets(o.range, months);
     const std::string until = nextday(o.range.to);
-    if (months) sumparts(db, until, all);
+    if (months) sumparts(db, c, until, all);
     else sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
     bucket sum{"合计", ""};
     for (const auto& b : all) {
@@ -123,15 +123,23 @@ public:
     explicit bestof(std::size_t k) : k_(k) {}
     void offer(rented&& f) {
         ++seen_;
-        if (best_.size() == k_ && !better(f, best_.back())) return;
-        const auto at = std::upper_bound(best_.begin(), best_.end(), f, better);
-        best_.insert(at, std::move(f));
-        if (best_.size() > k_) best_.pop_back();
+        place(std::move(f));
+    }
+    // The best of another part, whose films this one has not seen.
+    void merge(bestof&& other) {
+        seen_ += other.seen_;
+        for (auto& f : other.best_) place(std::move(f));
     }
     const std::vector<rented>& best() const { return best_; }
     long long seen() const { return seen_; }
 
 private:
+    void place(rented&& f) {
+        if (best_.size() == k_ && !better(f, best_.back())) return;
+        const auto at = std::upper_bound(best_.begin(), best_.end(), f, better);
+        best_.insert(at, std::move(f));
+        if (best_.size() > k_) best_.pop_back();
+    }
     static bool better(const rented& a, const rented& b) {
         if (a.times != b.times) return a.times > b.times;
         return a.key < b.key;
@@ -162,21 +170,26 @@ void bytime(dbconn& c, const dbparams& range, bestof& out) {
 
 // A long period: every rental in the order of the film index, where each
 // film's lines lie together, so each film is summed as it passes and no table
-// of every film is built.
-void byfilm(dbconn& c, const dbparams& range, bestof& out) {
+// of every film is built. `lo` and `hi` bound the film numbers of one part.
+void byfilm(dbconn& c, const dbparams& range, const std::string* lo, const std::string* hi, bestof& out) {
     // The period is checked here, not in the query, which would otherwise be
     // read through the time index and sorted.
     const std::string& from = std::get<std::string>(range[0]);
     const std::string& until = std::get<std::string>(range[1]);
-    reportsql::scan q(c, "select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租' order by 影片编号", {});
+    std::string sql = "select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租'";
+    dbparams bounds;
+    if (lo) sql += " and 影片编号 >= ?", bounds.emplace_back(*lo);
+    if (hi) sql += " and 影片编号 < ?", bounds.emplace_back(*hi);
+    reportsql::scan q(c, (sql + " order by 影片编号").c_str(), bounds);
     rented f;
+    std::string key;
     while (q.step()) {
         const std::string_view when = q.text(1);
         if (when < from || when >= until) continue;
-        std::string key = folded(q.text(0));
+        key = folded(q.text(0));
         if (f.times > 0 && key != f.key) out.offer(std::exchange(f, rented{}));
         if (f.times++ == 0) {
-            f.key = std::move(key);
+            f.key = key;
             f.number = std::string(q.text(0));
         }
         if (!q.null(2)) f.sum += q.integer(2);
@@ -184,15 +197,49 @@ void byfilm(dbconn& c, const dbparams& range, bestof& out) {
     if (f.times > 0) out.offer(std::move(f));
 }
 
+// Film numbers that cut the journal's rentals into `n` parts of about one
+// size, from the numbers of lines spread evenly over the journal's rows.
+std::vector<std::string> filmcuts(dbconn& c, std::size_t n) {
+    const long long rows = reportsql::count(c, "select max(rowid) from 交易记录", {});
+    std::vector<std::string> seen;
+    const long long samples = 32 * static_cast<long long>(n);
+    for (long long k = 0; k < samples; ++k) {
+        reportsql::scan q(c, "select 影片编号 from 交易记录 where rowid = ?", {dbvalue(1 + rows * k / samples)});
+        if (q.step() && !q.null(0)) seen.push_back(folded(q.text(0)));
+    }
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> cuts;
+    for (std::size_t i = 1; i < n && !seen.empty(); ++i) {
+        const std::string& cut = seen[seen.size() * i / n];
+        if (cuts.empty() || cuts.back() < cut) cuts.push_back(cut);
+    }
+    return cuts;
+}
+
+void byfilmparts(store& db, dbconn& c, const dbparams& range, bestof& out, std::size_t limit) {
+    const std::size_t n = reportsql::parts(c, "交易记录");
+    const auto cuts = n > 1 ? filmcuts(c, n) : std::vector<std::string>{};
+    if (cuts.empty()) {
+        byfilm(c, range, nullptr, nullptr, out);
+        return;
+    }
+    // Each film falls in one part, as the bounds compare under the same case rule as the index.
+    std::vector<bestof> best(cuts.size() + 1, bestof(limit));
+    reportsql::inparts(db, best.size(), [&](std::size_t i, dbconn& part) {
+        byfilm(part, range, i > 0 ? &cuts[i - 1] : nullptr, i < cuts.size() ? &cuts[i] : nullptr, best[i]);
+    });
+    for (auto& b : best) out.merge(std::move(b));
+}
+
 }  // namespace
 
-reportsheet top(dbconn& c, const reportoptions& o) {
+reportsheet top(store& db, dbconn& c, const reportoptions& o) {
     reportsheet s;
     s.headings = {"名次", "影片编号", "影片名称", "出租次数", "出租金额"};
     s.numeric = {true, false, false, true, true};
     const dbparams range = {dbvalue(o.range.from), dbvalue(nextday(o.range.to))};
     bestof films(static_cast<std::size_t>(o.limit));
-    if (bymonth(o.range)) byfilm(c, range, films);
+    if (bymonth(o.range)) byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
     else bytime(c, range, films);
     long long rank = 0;
     for (const rented& f : films.best()) {

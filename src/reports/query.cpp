@@ -83,6 +83,11 @@ void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbco
     }
 }
 
-std::size_t parts() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+std::size_t parts(dbconn& conn, const char* table) {
+    constexpr long long worth = 50000;  // rows; below this, opening the parts costs more than they save
+    const long long rows = count(conn, (std::string("select max(rowid) from ") + table).c_str(), {});
+    if (rows < worth) return 1;
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
 
 }  // namespace rentora::reportsql

@@ -55,7 +55,8 @@ long long count(dbconn& conn, const char* sql, const dbparams& params);
 // parts over disjoint ranges count a line written meanwhile once or not at all,
 // as one scan would.
 void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbconn&)>& part);
-// How many parts a long scan is worth on this machine.
-std::size_t parts();
+// How many parts a long scan is worth on this machine: one for a table of
+// fewer rows than make the parts pay, judged by its highest rowid.
+std::size_t parts(dbconn& conn, const char* table);
 
 }  // namespace rentora::reportsql

@@ -29,7 +29,7 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
     switch (k) {
         case reportkind::out: sheet = sheets::out(s, r.conn(), o, first); break;
         case reportkind::takings: sheet = sheets::takings(s, r.conn(), o); break;
-        case reportkind::top: sheet = sheets::top(r.conn(), o); break;
+        case reportkind::top: sheet = sheets::top(s, r.conn(), o); break;
         case reportkind::stock: sheet = sheets::stock(r.conn(), o, first); break;
     }
     sheet.kind = k;

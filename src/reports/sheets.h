@@ -11,7 +11,7 @@ std::vector<reportrow> outafter(dbconn& c, const reportoptions& o, const reportr
 reportsheet stock(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> stockafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 reportsheet takings(store& db, dbconn& c, const reportoptions& o);
-reportsheet top(dbconn& c, const reportoptions& o);
+reportsheet top(store& db, dbconn& c, const reportoptions& o);
 
 std::string number(long long n);
 

@@ -258,3 +258,57 @@ TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Enough lines that the long scans run in parts: the parts must give what one
+// scan of the same lines gives, counted here by the engine itself.
+TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines) {
+    testdb t;
+    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
+           "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
+           "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "
+           "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001), '客', "
+           "case when i % 11 = 0 then null else 1 + i % 9 end, '店长', null from n");
+    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
+           "insert into 客户日志 select '客' || i, 'F1', date('2026-06-01', '+' || (i % 200) || ' days') from n");
+    auto o = in("2026-02-01", "2026-11-30");
+    o.limit = 5;
+
+    auto s = runreport(t.db(), reportkind::takings, o);
+    const auto sums = t.rows(
+        "select substr(交易时间, 1, 7), sum(交易类型 = '销售'), total(case when 交易类型 = '销售' then 金额 end), "
+        "sum(交易类型 = '出租'), total(case when 交易类型 = '出租' then 金额 end) from 交易记录 "
+        "where 交易时间 >= '2026-02-01' and 交易时间 < '2026-12-01' group by 1 order by 1");
+    ASSERT_EQ(s.rows.size(), sums.size());
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        std::string want = sums[i];
+        for (const char* real : {".0|", ".0"}) {
+            for (auto at = want.find(real); at != std::string::npos; at = want.find(real)) want.erase(at, 2);
+        }
+        EXPECT_EQ(joined(std::vector<std::string>(s.rows[i].cells.begin(), s.rows[i].cells.end() - 1)), want);
+    }
+
+    s = runreport(t.db(), reportkind::top, o);
+    const auto best = t.rows(
+        "select upper(影片编号), count(*), total(金额) from 交易记录 where 交易类型 = '出租' and 交易时间 >= '2026-02-01' "
+        "and 交易时间 < '2026-12-01' group by 影片编号 order by count(*) desc, lower(影片编号) limit 5");
+    ASSERT_EQ(s.rows.size(), best.size());
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        const auto& r = s.rows[i].cells;
+        std::string number = r[1];
+        for (char& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(number + "|" + r[3] + "|" + r[4] + ".0", best[i]) << i;
+    }
+    const std::string films = t.value(
+        "select count(distinct 影片编号) from 交易记录 where 交易类型 = '出租' and 交易时间 >= '2026-02-01' "
+        "and 交易时间 < '2026-12-01'");
+    EXPECT_NE(s.note.find("共有 " + films + " 部"), std::string::npos) << s.note;
+
+    o.range = {"2026-01-01", "2026-12-31"};
+    s = runreport(t.db(), reportkind::out, o);
+    const std::string late = t.value("select count(*) from 客户日志 where 借盘时期 < '2026-12-15'");
+    EXPECT_NE(s.note.find("共 60000 张，其中借出超过 7 天的 " + late + " 张"), std::string::npos) << s.note;
+}
+
+}  // namespace
