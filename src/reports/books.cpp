@@ -61,6 +61,10 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
 // A long period is summed in parts at once, each a run of whole months.
 void sumparts(store& s, dbconn& c, const std::string& until, std::vector<bucket>& all) {
     const std::size_t n = std::min(reportsql::parts(c, "交易记录"), all.size());
+    if (n <= 1) {
+        sumlines(c, all.front().first, until, all.data(), all.data() + all.size(), 7);
+        return;
+    }
     reportsql::inparts(s, n, [&](std::size_t i, dbconn& c) {
         const std::size_t b0 = all.size() * i / n, b1 = all.size() * (i + 1) / n;
         const std::string& end = b1 < all.size() ? all[b1].first : until;
