@@ -1,6 +1,7 @@
 #include "ui/reportsview.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFont>
@@ -113,6 +114,14 @@ bool defaultprinter(QPrinter& printer) {
     QPrintDialog dialog(&printer);
     return dialog.exec() == QDialog::Accepted;
 }
+
+// A wait cursor while a long report is written out, taken back on every way out.
+struct waiting {
+    waiting() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~waiting() { QApplication::restoreOverrideCursor(); }
+    waiting(const waiting&) = delete;
+    waiting& operator=(const waiting&) = delete;
+};
 
 QString withsuffix(QString file, const QString& suffix) {
     if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
@@ -239,6 +248,7 @@ void reportsview::print() {
     if (!logic_.shown()) return;
     QPrinter printer(QPrinter::HighResolution);
     if (!askprinter_(printer)) return;
+    const waiting busy;
     if (!printsheet(printer, logic_.db(), logic_.sheet(), logic_.options())) {
         logic_.printfailed("打印失败，无法启动打印机！！！");
     }
@@ -252,6 +262,7 @@ void reportsview::savepdf() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(withsuffix(file, ".pdf"));
+    const waiting busy;
     if (!printsheet(printer, logic_.db(), logic_.sheet(), logic_.options())) {
         logic_.printfailed("保存失败：无法写入 " + ss(withsuffix(file, ".pdf")) + "！！！");
     }
@@ -262,6 +273,7 @@ void reportsview::savecsv() {
     if (!logic_.shown()) return;
     const QString file = askfile_("保存为CSV", "CSV 文件 (*.csv)");
     if (file.isEmpty()) return;
+    const waiting busy;
     logic_.savecsv(ss(withsuffix(file, ".csv")));
 }
 
