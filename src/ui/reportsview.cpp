@@ -212,15 +212,13 @@ reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, print
     pushdates();
     push(text1_[2], logic_.days);
     push(text1_[3], logic_.atmost);
+    control* const fieldsof[4] = {&logic_.from, &logic_.to, &logic_.days, &logic_.atmost};
+    for (int i = 0; i < 4; ++i) bind(text1_[i], *fieldsof[i], this);
 }
 
 void reportsview::pullall() {
     logic_.report.selected = combo1_->currentIndex();
     logic_.range.selected = combo2_->currentIndex();
-    pull(text1_[0], logic_.from);
-    pull(text1_[1], logic_.to);
-    pull(text1_[2], logic_.days);
-    pull(text1_[3], logic_.atmost);
 }
 
 void reportsview::pushdates() {
