@@ -155,6 +155,7 @@ namespace {
 void copyinto(testdb& fixture, testdb& work) {
     work.shared = fixture.shared;
     work.clock.date = fixture.clock.date;
+    work.clock.time = fixture.clock.time;
     work.folders.answers = fixture.folders.answers;
     work.msg.clear();
     if (work.onserver()) return copy_all_tables(fixture.db(), work.db(), true);

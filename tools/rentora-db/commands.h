@@ -13,6 +13,7 @@ void cmd_migrate(cmdcontext& ctx);
 // The tables and first administrator of `init --server`.
 void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password);
 void cmd_level(cmdcontext& ctx);
+void cmd_report(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -40,6 +41,10 @@ inline const command commands[] = {
     {"level", cmd_level,
      "  level NAME 高级管理员|普通管理员\n"
      "        set an administrator's level; the last senior administrator keeps it\n"},
+    {"report", cmd_report,
+     "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
+     "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
+     "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
 };
 
 }  // namespace rentoradb
