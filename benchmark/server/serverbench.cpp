@@ -20,6 +20,7 @@
 #include "data/pgengine.h"
 #include "data/pgschema.h"
 #include "data/store.h"
+#include "harness.h"
 #include "shell/ports.h"
 
 using namespace rentora;
@@ -27,17 +28,9 @@ using clk = std::chrono::steady_clock;
 
 namespace {
 
-struct quietmsg : msgport {
-    std::string last;
-    void show(const std::string& text, icon) override { last = text; }
-};
-struct benchclock : clockport {
-    std::string today() const override { return "2026-12-22"; }
-    std::string shortdate(const std::string& iso) const override { return iso; }
-};
-struct nofolders : folderport {
-    std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
-};
+using bench::benchclock;
+using bench::nofolders;
+using bench::quietmsg;
 
 struct counterpc {
     store db;

@@ -69,7 +69,7 @@ filmseen seen(const recordset& film, const char* pricecolumn) {
 filmseen lastseen(context& ctx, const std::string& number, const std::string& typed) {
     const auto conn = ctx.db.transaction_connection();
     if (!conn) throw dberror(dberror::kind::misuse, "a journal lookup outside its action's transaction");
-    dbstmt q(conn->handle(),
+    dbstmt q(*conn,
              "select 影片名称 from 交易记录 where 影片编号 = ? and 交易类型 = '出租' order by 交易时间 desc limit 1",
              {dbvalue(number)});
     return {number, q.step() ? q.get(0).value_or(typed) : typed, dbvalue(0LL)};

@@ -134,6 +134,17 @@ std::optional<std::string> dbstmt::get(int column) const {
     return std::string(text != nullptr ? text : "", static_cast<std::size_t>(size));
 }
 
+std::string_view dbstmt::view(int column) const {
+    if (pg_) return pg_->view(column);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (p == nullptr) return {};
+    return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+bool dbstmt::null(int column) const {
+    return pg_ ? pg_->null(column) : sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 long long dbstmt::integer(int column) const { return pg_ ? pg_->integer(column) : sqlite3_column_int64(stmt_, column); }
 
 void dbstmt::reset() {

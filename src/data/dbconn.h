@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     int columns() const;
     std::string name(int column) const;
     std::optional<std::string> get(int column) const;
+    // The text of a column in place, without a copy; valid until the next step.
+    std::string_view view(int column) const;
+    bool null(int column) const;
     long long integer(int column) const;
     void reset();
     // Runs the same statement again with other values.

@@ -91,6 +91,24 @@ std::string typeof_as_case(const std::string& sql) {
                               "else 'text' end)");
 }
 
+// total(x) is the file's sum that is 0 over no rows; over a comparison it counts
+// the rows where it holds.
+std::string total_as_sum(const std::string& sql) {
+    static const std::regex call(R"(\btotal\s*\(([^()]*)\))", std::regex::icase);
+    std::string out;
+    auto begin = sql.cbegin();
+    std::smatch m;
+    while (std::regex_search(begin, sql.cend(), m, call)) {
+        out.append(begin, m[0].first);
+        const std::string x = m[1].str();
+        const bool comparison = x.find_first_of("<>=") != std::string::npos;
+        out += comparison ? "coalesce(sum(case when " + x + " then 1 else 0 end), 0)" : "coalesce(sum(" + x + "), 0)";
+        begin = m[0].second;
+    }
+    out.append(begin, sql.cend());
+    return out;
+}
+
 // "x [not] glob 'pattern'" as a regular expression match.
 std::string glob_as_regex(const std::string& sql) {
     static const std::regex glob(R"((\bnot\s+)?\bglob\s+'([^']*)')", std::regex::icase);
@@ -200,7 +218,7 @@ pgstatement pg_translate(const std::string& sql) {
     }
     bool pageable = false;
     pgstatement st;
-    st.sql = placeholders(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable)))), &st.values);
+    st.sql = placeholders(total_as_sum(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable))))), &st.values);
     if (pageable) {
         st.paged = "select * from (" + st.sql + ") q where q._k > $" + std::to_string(st.values + 1) +
                    " order by q._k limit $" + std::to_string(st.values + 2);
@@ -387,6 +405,12 @@ std::string pgcursor::name(int column) const {
 std::optional<std::string> pgcursor::get(int column) const {
     if (PQgetisnull(result_, row_, column)) return std::nullopt;
     return std::string(PQgetvalue(result_, row_, column), static_cast<std::size_t>(PQgetlength(result_, row_, column)));
+}
+
+bool pgcursor::null(int column) const { return PQgetisnull(result_, row_, column) != 0; }
+
+std::string_view pgcursor::view(int column) const {
+    return {PQgetvalue(result_, row_, column), static_cast<std::size_t>(PQgetlength(result_, row_, column))};
 }
 
 long long pgcursor::integer(int column) const {

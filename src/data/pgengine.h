@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/dbconn.h"
@@ -57,6 +58,9 @@ public:
     int columns() const;
     std::string name(int column) const;
     std::optional<std::string> get(int column) const;
+    // The text of a column in place; valid until the next step. Null reads as empty.
+    std::string_view view(int column) const;
+    bool null(int column) const;
     long long integer(int column) const;
     // Runs the statement again, with the same values or with other ones.
     void rerun();

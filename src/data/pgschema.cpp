@@ -54,33 +54,61 @@ std::string quoted_list(const std::string& list) {
 
 }  // namespace
 
-std::vector<std::string> server_schema_statements() {
+namespace {
+
+// One statement of the file's dialect in the server's.
+std::string server_statement(const std::string& statement) {
     static const std::regex table(R"(^\s*create\s+table\s+(\S+)\s*\(([\s\S]*)\)\s*$)", std::regex::icase);
-    static const std::regex index(R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([^)]*)\)\s*$)",
-                                  std::regex::icase);
-    std::vector<std::string> out = {"create extension if not exists citext"};
-    for (const auto& statement : schema_statements()) {
-        std::smatch m;
-        if (std::regex_match(statement, m, table)) {
-            std::string cols = "rowid bigserial primary key";
-            for (const auto& def : split_top(m[2].str())) cols += ", " + column_ddl(def);
-            out.push_back("create table " + quoteid(m[1].str()) + " (" + cols + ")");
-        } else if (std::regex_match(statement, m, index)) {
-            out.push_back("create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) +
-                          " (" + quoted_list(m[4].str()) + ")");
-        } else {
-            throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
-        }
+    static const std::regex index(
+        R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([^)]*)\)(\s+where\s+[\s\S]*)?\s*$)",
+        std::regex::icase);
+    std::smatch m;
+    if (std::regex_match(statement, m, table)) {
+        std::string cols = "rowid bigserial primary key";
+        for (const auto& def : split_top(m[2].str())) cols += ", " + column_ddl(def);
+        return "create table " + quoteid(m[1].str()) + " (" + cols + ")";
     }
+    if (std::regex_match(statement, m, index)) {
+        return "create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) + " (" +
+               quoted_list(m[4].str()) + ")" + m[5].str();
+    }
+    throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
+}
+
+bool server_has(dbconn& conn, const std::string& kind, const std::string& name) {
+    const std::string sql = kind == "table"
+                                ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
+                                : "select count(*) from pg_catalog.pg_indexes where schemaname = current_schema() and indexname = ?";
+    dbstmt q(conn, sql, {dbvalue(name)});
+    return q.step() && q.integer(0) > 0;
+}
+
+}  // namespace
+
+std::vector<std::string> server_schema_statements() {
+    std::vector<std::string> out = {"create extension if not exists citext"};
+    for (const auto& statement : schema_statements()) out.push_back(server_statement(statement));
     return out;
 }
 
-bool server_has_schema(store& s) {
-    auto conn = s.connect();
-    dbstmt q(*conn, "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?",
-             {dbvalue(std::string("影片资料"))});
-    return q.step() && q.integer(0) > 0;
+void upgrade_server_schema(store& s) {
+    {
+        auto conn = s.connect();
+        bool complete = true;
+        for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
+        if (complete) return;
+    }
+    // Another counter may be upgrading at the same moment: the writers' turn
+    // comes first, then what is missing is read again.
+    dbtxn txn(s);
+    auto conn = s.transaction_connection();
+    for (const auto& a : schema_additions()) {
+        if (!server_has(*conn, a.kind, a.name)) conn->execute(server_statement(a.ddl));
+    }
+    txn.commit();
 }
+
+bool server_has_schema(store& s) { return server_has(*s.connect(), "table", "影片资料"); }
 
 namespace {
 

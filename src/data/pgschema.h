@@ -21,6 +21,10 @@ void create_server_schema(store& s);
 // password, both hashed), in one transaction.
 void init_server_database(store& s, const std::string& admin, const std::string& password);
 
+// Adds to a server database what the program's later versions added to the
+// file (the journal and its indexes), in one transaction.
+void upgrade_server_schema(store& s);
+
 // True when the server database holds the program's tables.
 bool server_has_schema(store& s);
 

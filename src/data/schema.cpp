@@ -12,6 +12,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/pgschema.h"
 #include "data/store.h"
 
 namespace rentora {
@@ -90,7 +91,11 @@ const addition additions[] = {
 
 }  // namespace
 
-std::vector<std::string> schema_statements() { return {std::begin(ddl), std::end(ddl)}; }
+std::vector<std::string> schema_statements() {
+    std::vector<std::string> out(std::begin(ddl), std::end(ddl));
+    for (const auto& a : additions) out.emplace_back(a.ddl);
+    return out;
+}
 
 const std::vector<table>& schema_tables() {
     static const std::vector<table> tables = {
@@ -237,6 +242,7 @@ const std::vector<addition>& schema_additions() {
 }
 
 void upgrade_database(store& s) {
+    if (s.onserver()) return upgrade_server_schema(s);
     auto conn = s.connect();
     const auto missing = [&conn] {
         std::vector<const addition*> out;

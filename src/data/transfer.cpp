@@ -38,9 +38,23 @@ void copy_tables(dbconn& reader, store& to, const std::function<void(const std::
 
 }  // namespace
 
+namespace {
+
+// An older file may lack a table that later versions added; it copies as empty.
+bool holds_table(dbconn& conn, const std::string& name) {
+    const char* sql = conn.server() != nullptr
+                          ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
+                          : "select count(*) from sqlite_master where type = 'table' and name = ?";
+    dbstmt q(conn, sql, {dbvalue(name)});
+    return q.step() && q.integer(0) > 0;
+}
+
+}  // namespace
+
 void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const std::string&, long long)>& progress) {
     for (const auto& t : schema_tables()) {
         writer.execute("delete from " + quoteid(t.name));
+        if (!holds_table(reader, t.name)) continue;
         std::string names, marks;
         for (const auto& c : t.columns) {
             names += (names.empty() ? "" : ",") + quoteid(c.name);

@@ -9,44 +9,6 @@
 
 namespace rentora::reportsql {
 
-scan::scan(dbconn& conn, const char* sql, const dbparams& params) : db_(conn.handle()) {
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt_, nullptr);
-    if (rc != SQLITE_OK) raise_engine(db_, rc, sql);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int at = static_cast<int>(i) + 1;
-        const dbvalue& v = params[i];
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            rc = sqlite3_bind_text(stmt_, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        } else if (const auto* n = std::get_if<long long>(&v)) {
-            rc = sqlite3_bind_int64(stmt_, at, *n);
-        } else if (const auto* d = std::get_if<double>(&v)) {
-            rc = sqlite3_bind_double(stmt_, at, *d);
-        } else {
-            rc = sqlite3_bind_null(stmt_, at);
-        }
-        if (rc != SQLITE_OK) raise_engine(db_, rc, "bind");
-    }
-}
-
-scan::~scan() { sqlite3_finalize(stmt_); }
-
-bool scan::step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    raise_engine(db_, rc, "report");
-}
-
-std::string_view scan::text(int column) const {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    if (p == nullptr) return {};
-    return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
-}
-
-bool scan::null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
-long long scan::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
 reading::reading(std::shared_ptr<dbconn> conn) : conn_(std::move(conn)) { conn_->execute("begin"); }
 
 reading::~reading() {

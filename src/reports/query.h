@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sqlcipher/sqlite3.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,19 +18,15 @@ namespace rentora::reportsql {
 // without a copy per cell, since a year of the journal is a million rows.
 class scan {
 public:
-    scan(dbconn& conn, const char* sql, const dbparams& params);
-    ~scan();
-    scan(const scan&) = delete;
-    scan& operator=(const scan&) = delete;
+    scan(dbconn& conn, const char* sql, const dbparams& params) : stmt_(conn, sql, params) {}
 
-    bool step();
-    std::string_view text(int column) const;
-    bool null(int column) const;
-    long long integer(int column) const;
+    bool step() { return stmt_.step(); }
+    std::string_view text(int column) const { return stmt_.view(column); }
+    bool null(int column) const { return stmt_.null(column); }
+    long long integer(int column) const { return stmt_.integer(column); }
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    dbstmt stmt_;
 };
 
 // The reading of one report: one read transaction, so that its counts and

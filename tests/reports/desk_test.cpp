@@ -42,6 +42,7 @@ TEST(desk, a_chosen_period_fills_in_its_dates_and_only_a_typed_one_can_be_change
 
 TEST(desk, options_that_cannot_be_used_keep_the_report_shown_and_say_why) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     t.addfilm("F1", "英雄", 1);
     reportsdesk desk(t.ctx());
     desk.report.selected = 3;

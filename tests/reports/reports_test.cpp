@@ -192,6 +192,7 @@ TEST(out, windows_read_on_past_rows_of_one_date_without_a_gap_or_a_repeat) {
 
 TEST(reports, each_report_reads_through_an_index_not_a_scan_of_its_table) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     const char* const plans[][2] = {
         {"select 交易时间, 交易类型, 金额 from 交易记录 where 交易类型 <> '归还' and 交易时间 >= '1' and 交易时间 < '2' "
          "order by 交易时间",
@@ -238,6 +239,7 @@ namespace {
 
 TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     // Two discs a day through November and December, and two with dates no calendar has.
     t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 121) "
            "insert into 客户日志 select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) || ' days') from n");
@@ -265,6 +267,7 @@ namespace {
 // scan of the same lines gives, counted here by the engine itself.
 TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
            "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
            "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "

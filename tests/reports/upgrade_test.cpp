@@ -30,6 +30,7 @@ std::vector<std::string> olddata(testdb& t) {
 
 TEST(upgrade, an_older_file_gets_the_journal_and_its_indexes_and_keeps_its_data) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     t.addfilm("F1", "英雄", 5, {"甲"});
     t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
     makeolder(t);
@@ -48,6 +49,7 @@ TEST(upgrade, an_older_file_gets_the_journal_and_its_indexes_and_keeps_its_data)
 
 TEST(upgrade, a_file_that_lacks_only_some_additions_gets_the_rest) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     t.exec("drop index 交易记录_出租");
     t.exec("drop index 影片资料_总数");
     upgrade_database(t.db());
@@ -56,6 +58,7 @@ TEST(upgrade, a_file_that_lacks_only_some_additions_gets_the_rest) {
 
 TEST(upgrade, every_failing_write_leaves_the_older_file_or_the_whole_upgrade) {
     testdb fixture;
+    RENTORA_FILE_ONLY(fixture);
     fixture.addfilm("F1", "英雄", 5);
     makeolder(fixture);
     const auto data = olddata(fixture);
@@ -87,6 +90,10 @@ TEST(upgrade, every_failing_write_leaves_the_older_file_or_the_whole_upgrade) {
 }
 
 TEST(upgrade, restore_takes_a_file_with_or_without_the_journal_and_brings_it_up_to_date) {
+    {
+        testdb probe(testdb::contents::nothing);
+        RENTORA_FILE_ONLY(probe);
+    }
     for (const bool older : {true, false}) {
         testdb backup;
         backup.addfilm("B1", "备份的影片");
