@@ -20,6 +20,8 @@ class recordset {
 public:
     bool isopen() const { return open_; }
     bool eof() const;
+    // The engine's rowid of the current row.
+    long long rowid() const { return rowid_; }
 
     // A column of the current row by name; Null is told apart from text.
     std::optional<std::string> get(std::string_view column) const;

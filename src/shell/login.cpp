@@ -37,6 +37,7 @@ bool loadma::qd_click() {
                 link.myrec.update();
             }
             ctx_.shared.curadmin = link.myrec.text("名字");
+            ctx_.shared.adminrow = link.myrec.rowid();
             return true;
         }
     } catch (const dberror& e) {
