@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QStandardPaths>
+#include <cstdio>
 #include <memory>
 
 #include "data/settings.h"
 #include "data/store.h"
+#include "data/userfolder.h"
 #include "shell/session.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
@@ -13,13 +16,33 @@
 
 using namespace rentora;
 
+#ifndef RENTORA_INSTALLED
+#define RENTORA_INSTALLED 0
+#endif
+
+namespace {
+
+// Where cd.mdb, rentora.ini, rentora.lock and the restore copies live: an
+// installed copy keeps them in the user's data folder, wherever the program
+// sits; any other copy in the program's own folder.
+std::filesystem::path datafolder() {
+    if constexpr (RENTORA_INSTALLED) {
+        const std::filesystem::path folder =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+        makeuserfolder(folder);
+        return folder;
+    }
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    app.setApplicationName("Rentora");
+    app.setApplicationName(appname);
     app.setQuitOnLastWindowClosed(false);
 
-    // Everything lives in the program's own folder: cd.mdb and rentora.ini.
-    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    const std::filesystem::path folder = datafolder();
     store db(folder, read_db_password(folder));
     session shared;
     ui::qtmsgport msg;
@@ -41,6 +64,12 @@ int main(int argc, char* argv[]) {
             return;
         }
         window = std::make_unique<ui::mainwindow>(ctx);
+        if (RENTORA_INSTALLED && !std::filesystem::exists(db.file())) {
+            // A first start: the login stays, for once rentora-db has made the file.
+            const std::string hint = nodatabase_hint(folder);
+            std::fprintf(stderr, "rentora: %s\n", hint.c_str());
+            msg.show(hint, icon::information);
+        }
         ui::loginview login(ctx, window.get());
         if (login.exec() != QDialog::Accepted) {
             QApplication::exit(0);
