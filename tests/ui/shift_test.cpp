@@ -30,13 +30,15 @@ struct showingopener : openerport {
     int quits = 0;
 };
 
-// Types a name and a password into the login and clicks 确定.
-void logsin(QWidget* login, const QString& name, const QString& pw) {
+// Types a name and a password into the login and clicks 确定. A login that
+// should have taken them and stayed is left, so that the test fails rather than hangs.
+void logsin(QWidget* login, const QString& name, const QString& pw, bool good = true) {
     type(login->findChild<QLineEdit*>("Text1(0)"), name);
     type(login->findChild<QLineEdit*>("Text1(1)"), pw);
     auto* qd = login->findChild<QWidget*>("qd");
     QTest::mouseMove(qd);
     QTest::mouseClick(qd, Qt::LeftButton);
+    if (good && login->isVisible()) qobject_cast<QDialog*>(login)->done(QDialog::Rejected);
 }
 
 }  // namespace
@@ -124,7 +126,7 @@ private slots:
             shop s;
             bool stayed = false;
             whenmodal("loadma", [&](QWidget* login) {
-                logsin(login, "小王", "wrong");
+                logsin(login, "小王", "wrong", false);
                 stayed = login->isVisible();
                 if (QString(leave) == "escape") {
                     QTest::keyClick(login->findChild<QLineEdit*>("Text1(0)"), Qt::Key_Escape);
@@ -190,10 +192,10 @@ private slots:
         QCOMPARE(s.status(), QString("当前的管理员：店长"));
         QCOMPARE(s.field("txtselect(0)")->text(), QString("影片"));
         QCOMPARE(s.field("txtinfo(1)")->text(), QString("影片"));
-        // The stray login answer is not left behind for a later test.
-        whenmodal("loadma", [&](QWidget* login) { logsin(login, "店长", "Secret1"); });
+        // Once the lock is open, the item runs again: here its login is left, which ends the program.
         QVERIFY(choose(s.w, "系统配置", "切换管理员"));
         QCOMPARE(logins, 1);
+        QCOMPARE(s.opener.quits, 1);
     }
 
     void both_items_have_accessible_names_in_the_menu() {
