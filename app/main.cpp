@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         if (RENTORA_INSTALLED && !std::filesystem::exists(db.file())) {
-            // A first start: the login stays, for once rentora-db has made the file.
+            // A first start: say how to make the file; the login works once rentora-db has made it.
             const std::string hint = nodatabase_hint(folder);
             std::fprintf(stderr, "rentora: %s\n", hint.c_str());
             msg.show(hint, icon::information);
