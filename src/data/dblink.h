@@ -20,8 +20,6 @@ class recordset {
 public:
     bool isopen() const { return open_; }
     bool eof() const;
-    // The engine's rowid of the current row.
-    long long rowid() const { return rowid_; }
 
     // A column of the current row by name; Null is told apart from text.
     std::optional<std::string> get(std::string_view column) const;
@@ -37,6 +35,9 @@ public:
     void movelast();
 
     const std::vector<std::string>& fields() const { return columns_; }
+    // The engine's row id of the current row: what identifies a row whose
+    // names may be shared or changed.
+    long long rowid() const { return rowid_; }
     // Every row of the query, from the first, for the result grid.
     gridrows copyall() const;
 
