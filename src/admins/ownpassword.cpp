@@ -59,9 +59,12 @@ bool ownpassword::qd_click() {
     }
     // Messages come only after the transaction has ended.
     switch (done) {
-        case outcome::noaccount: return say("找不到当前管理员的账户，密码没有修改！！！");
-        case outcome::wrongold: return say("原登录密码错误！！！");
-        case outcome::saved: break;
+        case outcome::noaccount:
+            return say("找不到当前管理员的账户，密码没有修改！！！");
+        case outcome::wrongold:
+            return say("原登录密码错误！！！");
+        case outcome::saved:
+            break;
     }
     ctx_.msg.show("密码已修改！！！", icon::information);
     return true;

@@ -2,6 +2,7 @@
 // the login proves it, the new ones are stored as hashes of the session's own
 // row, all in one transaction, and the login and the lock then take them.
 #include "admins/ownpassword.h"
+
 #include "faultvfs.h"
 #include "fixture.h"
 
@@ -19,15 +20,27 @@ struct changecase {
 
 const changecase cases[] = {
     {"wrong_old", {"secret1", "Fresh3", "Fresh3", "", ""}, "原登录密码错误！！！", false, "Secret1", "Lock1"},
-    {"mismatch", {"Secret1", "Fresh3", "Fresh4", "", ""}, "两次输入的新登录密码不一致！！！", false, "Secret1",
+    {"mismatch",
+     {"Secret1", "Fresh3", "Fresh4", "", ""},
+     "两次输入的新登录密码不一致！！！",
+     false,
+     "Secret1",
      "Lock1"},
     {"empty_new", {"Secret1", "", "", "Open4", "Open4"}, "新登录密码不能为空！！！", false, "Secret1", "Lock1"},
-    {"unlock_mismatch", {"Secret1", "Fresh3", "Fresh3", "Open4", "open4"}, "两次输入的新解屏密码不一致！！！", false,
-     "Secret1", "Lock1"},
+    {"unlock_mismatch",
+     {"Secret1", "Fresh3", "Fresh3", "Open4", "open4"},
+     "两次输入的新解屏密码不一致！！！",
+     false,
+     "Secret1",
+     "Lock1"},
     {"unlock_unchanged", {"Secret1", "Fresh3", "Fresh3", "", ""}, "密码已修改！！！", true, "Fresh3", "Lock1"},
     {"unlock_changed", {"Secret1", "Fresh3", "Fresh3", "Open4", "Open4"}, "密码已修改！！！", true, "Fresh3", "Open4"},
-    {"unlock_typed_once", {"Secret1", "Fresh3", "Fresh3", "Open4", ""}, "两次输入的新解屏密码不一致！！！", false,
-     "Secret1", "Lock1"},
+    {"unlock_typed_once",
+     {"Secret1", "Fresh3", "Fresh3", "Open4", ""},
+     "两次输入的新解屏密码不一致！！！",
+     false,
+     "Secret1",
+     "Lock1"},
 };
 
 void PrintTo(const changecase& c, std::ostream* os) { *os << c.what; }
