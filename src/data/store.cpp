@@ -93,6 +93,11 @@ std::shared_ptr<dbconn> store::connect() {
         raise_engine(db, SQLITE_ERROR, "key");
     }
     sqlite3_busy_timeout(db, 2000);
+    // A commit ends by removing the journal. Until the folder is synced too, a
+    // power cut can bring the journal back, and the next open rolls back a
+    // change whose success was already shown. EXTRA syncs the folder after
+    // the removal: one more sync per commit.
+    conn->execute("PRAGMA synchronous = EXTRA");
     return conn;
 }
 

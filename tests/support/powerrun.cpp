@@ -107,7 +107,7 @@ powerresult powerrun(testdb& fixture, const std::function<void(context&)>& actio
     powercut cut({work.folder()});
     cut.run([&] { action(work.ctx()); });
     const auto after = reopen(work.folder(), keys);
-    return cut.check([&]() -> std::string {
+    auto verdict = [&]() -> std::string {
         try {
             const auto state = reopen(work.folder(), keys);
             if (state.front() != "integrity: ok") return state.front();
@@ -117,7 +117,21 @@ powerresult powerrun(testdb& fixture, const std::function<void(context&)>& actio
         } catch (const dberror& e) {
             return std::string("the file does not open: ") + e.what();
         }
-    });
+    };
+    powerresult r = cut.check(verdict);
+    // Once the action has returned, its success has been shown: every disc
+    // must hold it then.
+    if (after != before) {
+        const std::size_t last = cut.disc().cuts() - 1;
+        for (std::size_t s = 0; s < r.seeds; ++s) {
+            powerdisc::restore(cut.disc().cut(last, s));
+            if (verdict() != "after") {
+                r.problems.push_back("seed " + std::to_string(cut.disc().seeds()[s]) +
+                                     ": the action had returned, yet the next start finds it undone");
+            }
+        }
+    }
+    return r;
 }
 
 }  // namespace rentora::testing

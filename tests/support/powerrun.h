@@ -69,7 +69,8 @@ private:
 
 // For the actions on the database: runs `action` on a copy of the fixture's
 // folder and demands of each cut that the file opens, passes its integrity
-// check, and holds exactly the state from before or from after the action.
+// check, and holds exactly the state from before or from after the action;
+// and of a cut after the action has returned, that it holds the state after.
 powerresult powerrun(testdb& fixture, const std::function<void(context&)>& action);
 
 }  // namespace rentora::testing
