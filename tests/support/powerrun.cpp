@@ -30,7 +30,10 @@ store& keyring::of(const std::string& password) {
 }
 
 std::vector<std::string> reopen(const fs::path& folder, keyring& keys) {
-    const std::string password = read_db_password(folder);
+    return reopen(folder, read_db_password(folder), keys);
+}
+
+std::vector<std::string> reopen(const fs::path& folder, const std::string& password, keyring& keys) {
     store s(folder, password, pwcost::minimum());
     s.adoptkeys(keys.of(password));
     std::vector<std::string> out;

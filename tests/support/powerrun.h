@@ -48,6 +48,8 @@ private:
 // nine tables in row order, after "integrity: ok"; throws dberror when the file
 // cannot be opened.
 std::vector<std::string> reopen(const std::filesystem::path& folder, keyring& keys);
+// The same with a given password, for a file in another folder than the program's.
+std::vector<std::string> reopen(const std::filesystem::path& folder, const std::string& password, keyring& keys);
 
 // One action cut at every step: arm, run, then try each cut with each seed.
 class powercut {

@@ -1,0 +1,104 @@
+// The file operations with the power cut at each of their steps: the next
+// start finds a working file that opens with the password of rentora.ini, an
+// older backup whole until a newer one is whole in its place, and never half
+// a file under a final name.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "data/dberror.h"
+#include "data/settings.h"
+#include "powerrun.h"
+#include "shell/backup.h"
+#include "testdb.h"
+
+namespace rentora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the verdicts of one operation compare with: the working file's and
+// the other folder's states from before, and a ring of keys for both.
+struct scene {
+    testdb t;           // the program's folder
+    testdb elsewhere;   // the folder the user picks
+    keyring keys;
+    std::vector<std::string> working, picked;
+
+    scene() {
+        t.addfilm("F1", "英雄", 5);
+        t.exec("insert into 客户 values ('1', '张三', '', '', '')");
+        elsewhere.addfilm("B1", "旧备份", 1);
+        keys.of(testdb::dbpassword).adoptkeys(t.db());
+        keys.of(testdb::dbpassword).adoptkeys(elsewhere.db());
+        working = reopen(t.folder(), keys);
+        picked = reopen(elsewhere.folder(), testdb::dbpassword, keys);
+        t.folders.answers = {elsewhere.folder().string()};
+    }
+
+    // The state of a folder's cd.mdb, or why it cannot be had.
+    std::string stateof(const fs::path& folder, const std::string& password,
+                        const std::vector<std::string>& was, const std::vector<std::string>& now) {
+        try {
+            const auto state = reopen(folder, password, keys);
+            if (state.front() != "integrity: ok") return state.front();
+            if (state == was) return "before";
+            if (state == now) return "after";
+            return "a state from neither before nor after";
+        } catch (const dberror& e) {
+            return std::string("does not open: ") + e.what();
+        }
+    }
+};
+
+void expect_sound(const powerresult& r, const std::string& what) {
+    std::cout << r.summary(what) << std::endl;
+    EXPECT_TRUE(r.problems.empty()) << ::testing::PrintToString(r.problems);
+    EXPECT_GT(r.before, 0);
+    EXPECT_GT(r.after, 0);
+}
+
+// The verdict at the last cut, when the operation had returned, for every seed.
+std::vector<std::string> at_return(powercut& cut, const std::function<std::string()>& verdict) {
+    std::vector<std::string> out;
+    for (std::size_t s = 0; s < cut.disc().seeds().size(); ++s) {
+        powerdisc::restore(cut.disc().cut(cut.disc().cuts() - 1, s));
+        out.push_back(verdict());
+    }
+    return out;
+}
+
+TEST(fileops, backup_keeps_the_older_backup_whole_until_the_new_one_is_whole_in_its_place) {
+    scene s;
+    powercut cut({s.t.folder(), s.elsewhere.folder()});
+    bool done = false;
+    cut.run([&] { done = dbcopy(s.t.ctx(), cut.io()).backup(); });
+    ASSERT_TRUE(done) << s.t.msg.last();
+    auto verdict = [&]() -> std::string {
+        const std::string working = s.stateof(s.t.folder(), read_db_password(s.t.folder()), s.working, {});
+        if (working != "before") return "the working file: " + working;
+        const std::string copy = s.stateof(s.elsewhere.folder(), testdb::dbpassword, s.picked, s.working);
+        return copy == "before" || copy == "after" ? copy : "the backup: " + copy;
+    };
+    expect_sound(cut.check(verdict), "backup");
+    EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
+TEST(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_restored_one) {
+    scene s;
+    powercut cut({s.t.folder(), s.elsewhere.folder()});
+    bool done = false;
+    cut.run([&] { done = dbcopy(s.t.ctx(), cut.io()).restore(); });
+    ASSERT_TRUE(done) << s.t.msg.last();
+    auto verdict = [&]() -> std::string {
+        const std::string source = s.stateof(s.elsewhere.folder(), testdb::dbpassword, s.picked, {});
+        if (source != "before") return "the chosen backup: " + source;
+        const std::string working = s.stateof(s.t.folder(), read_db_password(s.t.folder()), s.working, s.picked);
+        return working == "before" || working == "after" ? working : "the working file: " + working;
+    };
+    expect_sound(cut.check(verdict), "restore");
+    EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
+}  // namespace
+}  // namespace rentora::testing
