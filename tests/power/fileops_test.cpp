@@ -4,9 +4,13 @@
 // a file under a final name.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
+#include "counter/counter.h"
 #include "data/dberror.h"
+#include "data/dblink.h"
 #include "data/settings.h"
 #include "powerrun.h"
 #include "shell/backup.h"
@@ -19,6 +23,11 @@ namespace fs = std::filesystem;
 
 // What the verdicts of one operation compare with: the working file's and
 // the other folder's states from before, and a ring of keys for both.
+std::string slurpfile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 struct scene {
     testdb t;           // the program's folder
     testdb elsewhere;   // the folder the user picks
@@ -51,6 +60,32 @@ struct scene {
     }
 };
 
+// Leaves the program's folder as a power cut in the middle of a sale left it:
+// the file half changed, and the journal that undoes it beside it.
+void crashed(testdb& t) {
+    const auto file = slurpfile(t.db().file());
+    powercut cut({t.folder()});
+    cut.run([&] {
+        counterform form;
+        form.Label1.text = "销售光盘";
+        form.txtselect = {control{"英雄"}, control{"张三"}};
+        form.txtinfo[0].text = "F1";
+        dblink link(t.db());
+        counterdesk(t.ctx(), form, link).label1_click();
+    });
+    // The last moment before the commit's end, when the file holds all of the
+    // sale and only the journal can take it back; seed 1 keeps every write.
+    for (std::size_t at = cut.disc().cuts(); at-- > 0;) {
+        const auto& files = cut.disc().cut(at, 1).at(t.folder());
+        const auto journal = files.find("cd.mdb-journal");
+        if (journal != files.end() && !journal->second.empty() && files.at("cd.mdb") != file) {
+            powerdisc::restore(cut.disc().cut(at, 1));
+            return;
+        }
+    }
+    FAIL() << "no cut left a journal beside a changed file";
+}
+
 void expect_sound(const powerresult& r, const std::string& what) {
     std::cout << r.summary(what) << std::endl;
     EXPECT_TRUE(r.problems.empty()) << ::testing::PrintToString(r.problems);
@@ -68,8 +103,17 @@ std::vector<std::string> at_return(powercut& cut, const std::function<std::strin
     return out;
 }
 
-TEST(fileops, backup_keeps_the_older_backup_whole_until_the_new_one_is_whole_in_its_place) {
+class fileops : public ::testing::TestWithParam<bool> {
+protected:
+    // The same operations from a folder that a crash left with a hot journal.
+    void SetUp() override {
+        if (GetParam()) crashed(s.t);
+    }
+    std::string named(const std::string& what) const { return what + (GetParam() ? " after a crash" : ""); }
     scene s;
+};
+
+TEST_P(fileops, backup_keeps_the_older_backup_whole_until_the_new_one_is_whole_in_its_place) {
     powercut cut({s.t.folder(), s.elsewhere.folder()});
     bool done = false;
     cut.run([&] { done = dbcopy(s.t.ctx(), cut.io()).backup(); });
@@ -80,12 +124,11 @@ TEST(fileops, backup_keeps_the_older_backup_whole_until_the_new_one_is_whole_in_
         const std::string copy = s.stateof(s.elsewhere.folder(), testdb::dbpassword, s.picked, s.working);
         return copy == "before" || copy == "after" ? copy : "the backup: " + copy;
     };
-    expect_sound(cut.check(verdict), "backup");
+    expect_sound(cut.check(verdict), named("backup"));
     EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
 }
 
-TEST(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_restored_one) {
-    scene s;
+TEST_P(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_restored_one) {
     powercut cut({s.t.folder(), s.elsewhere.folder()});
     bool done = false;
     cut.run([&] { done = dbcopy(s.t.ctx(), cut.io()).restore(); });
@@ -96,9 +139,12 @@ TEST(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_res
         const std::string working = s.stateof(s.t.folder(), read_db_password(s.t.folder()), s.working, s.picked);
         return working == "before" || working == "after" ? working : "the working file: " + working;
     };
-    expect_sound(cut.check(verdict), "restore");
+    expect_sound(cut.check(verdict), named("restore"));
     EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
 }
+
+INSTANTIATE_TEST_SUITE_P(power, fileops, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "after_a_crash" : "on_a_sound_folder"; });
 
 }  // namespace
 }  // namespace rentora::testing
