@@ -75,7 +75,7 @@ void powerdisc::disarm() {
     armed_ = false;
 }
 
-int powerdisc::adopt(folder&, const fs::path& path) {
+int powerdisc::adopt(const fs::path& path) {
     // A file that came about by other means than the noted steps: none of it
     // is known to be on the disc.
     files_.push_back(file{{}, {}});
@@ -90,7 +90,7 @@ int powerdisc::opened(const fs::path& path) {
     if (f == nullptr) return -1;
     const std::string name = path.filename().string();
     if (auto it = f->now.find(name); it != f->now.end()) return it->second;
-    const int id = adopt(*f, path);
+    const int id = adopt(path);
     f->now[name] = id;
     f->since.push_back(nameop{name, id, {}});
     note("create " + name);
@@ -139,7 +139,7 @@ void powerdisc::renamed(const fs::path& from, const fs::path& to) {
     const std::string oldname = from.filename().string(), newname = to.filename().string();
     if (source != nullptr && source == target) {
         auto it = source->now.find(oldname);
-        const int id = it != source->now.end() ? it->second : adopt(*source, to);
+        const int id = it != source->now.end() ? it->second : adopt(to);
         source->now.erase(oldname);
         source->now[newname] = id;
         source->since.push_back(nameop{newname, id, oldname});
@@ -152,7 +152,7 @@ void powerdisc::renamed(const fs::path& from, const fs::path& to) {
         source->since.push_back(nameop{oldname, -1, {}});
     }
     if (target != nullptr) {
-        const int id = adopt(*target, to);
+        const int id = adopt(to);
         target->now[newname] = id;
         target->since.push_back(nameop{newname, id, {}});
     }
@@ -168,7 +168,7 @@ void powerdisc::linked(const fs::path& from, const fs::path& to) {
     if (source != nullptr) {
         if (auto it = source->now.find(from.filename().string()); it != source->now.end()) id = it->second;
     }
-    if (id < 0) id = adopt(*target, to);
+    if (id < 0) id = adopt(to);
     const std::string name = to.filename().string();
     target->now[name] = id;
     target->since.push_back(nameop{name, id, {}});

@@ -89,7 +89,7 @@ private:
     };
 
     folder* folderof(const std::filesystem::path& path);
-    int adopt(folder& f, const std::filesystem::path& path);
+    int adopt(const std::filesystem::path& path);
     void note(std::string what);
     image imagefor(std::size_t at, unsigned seed) const;
     std::string bytesof(const file& f, unsigned& rng, int mode) const;
