@@ -9,6 +9,8 @@
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
 #include "data/dblink.h"
+#include "data/demo.h"
+#include "data/maintenance.h"
 #include "data/passwords.h"
 #include "members/userscreen.h"
 #include "powerrun.h"
@@ -155,6 +157,9 @@ const actioncase actions[] = {
          form.Text1 = {control{"老王"}, control{"abc"}};
          form.qd_click();
      }},
+    // rentora-db's writes.
+    {"password_reset", {}, [](context& c) { resetpasswords(c.db, "小王", "新密码"); }},
+    {"demo_fill", {}, [](context& c) { fill_demo(c.db, demosize{3, 0}); }},
 };
 
 class power : public ::testing::TestWithParam<actioncase> {};
