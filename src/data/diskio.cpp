@@ -1,4 +1,4 @@
-#include "shell/diskio.h"
+#include "data/diskio.h"
 
 #include <cstdio>
 #include <fcntl.h>
