@@ -11,6 +11,8 @@
 #include "counter/counter.h"
 #include "data/dberror.h"
 #include "data/dblink.h"
+#include "data/demo.h"
+#include "data/maintenance.h"
 #include "data/settings.h"
 #include "powerrun.h"
 #include "shell/backup.h"
@@ -141,6 +143,70 @@ TEST_P(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_r
     };
     expect_sound(cut.check(verdict), named("restore"));
     EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
+// The folder opened as the next start opens it: the password of rentora.ini,
+// a change of password that stopped halfway settled. "before" when that is
+// the password `old` and the rows are `was`, "after" for `fresh` and `now`.
+std::string nextstart(scene& s, const std::string& old, const std::string& fresh, const std::vector<std::string>& was,
+                      const std::vector<std::string>& now) {
+    try {
+        store db(s.t.folder(), read_db_password(s.t.folder()), pwcost::minimum());
+        db.adoptkeys(s.keys.of(db.password()));
+        settle_password(db);
+        if (db.password() != old && db.password() != fresh) return "the next start takes neither password";
+        const auto state = reopen(s.t.folder(), db.password(), s.keys);
+        if (state.front() != "integrity: ok") return state.front();
+        if (db.password() == old && state == was) return "before";
+        if (db.password() == fresh && state == now) return "after";
+        return "the file opens with the password from " + std::string(db.password() == fresh ? "after" : "before") +
+               " but holds other rows";
+    } catch (const std::exception& e) {
+        return std::string("the next start fails: ") + e.what();
+    }
+}
+
+TEST_P(fileops, rekey_leaves_a_file_that_opens_with_the_password_the_next_start_takes) {
+    unsetenv("RENTORA_DB_PASSWORD");
+    write_db_password(s.t.folder(), testdb::dbpassword);
+    const std::string fresh = "新密码zz";
+    powercut cut({s.t.folder(), s.elsewhere.folder()});
+    cut.run([&] { rekey(s.t.db(), fresh, cut.io()); });
+    s.keys.of(fresh).adoptkeys(s.t.db());
+    auto verdict = [&] { return nextstart(s, testdb::dbpassword, fresh, s.working, s.working); };
+    expect_sound(cut.check(verdict), named("rekey"));
+    EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
+TEST_P(fileops, init_force_leaves_the_old_file_or_the_new_one_never_half_of_either) {
+    unsetenv("RENTORA_DB_PASSWORD");
+    powercut cut({s.t.folder(), s.elsewhere.folder()});
+    cut.run([&] { replace_database(s.t.db(), "新店长", "pw", cut.io()); });
+    const auto made = reopen(s.t.folder(), s.keys);
+    auto verdict = [&] { return nextstart(s, testdb::dbpassword, testdb::dbpassword, s.working, made); };
+    expect_sound(cut.check(verdict), named("init --force"));
+    EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
+TEST(fileops_init, init_in_an_empty_folder_leaves_no_file_or_a_whole_one) {
+    unsetenv("RENTORA_DB_PASSWORD");
+    testdb t(testdb::contents::nothing);
+    keyring keys;
+    powercut cut({t.folder()});
+    cut.run([&] { init_database(t.db(), "店长", "pw", cut.io()); });
+    keys.of(testdb::dbpassword).adoptkeys(t.db());
+    const auto made = reopen(t.folder(), keys);
+    const auto r = cut.check([&]() -> std::string {
+        if (!fs::exists(t.db().file())) return "before";
+        try {
+            return reopen(t.folder(), keys) == made ? "after" : "cd.mdb holds something else than the new file";
+        } catch (const dberror& e) {
+            return std::string("a half file under cd.mdb: ") + e.what();
+        }
+    });
+    expect_sound(r, "init");
+    EXPECT_EQ(at_return(cut, [&] { return fs::exists(t.db().file()) ? "after" : "before"; }),
+              std::vector<std::string>(cut.disc().seeds().size(), "after"));
 }
 
 INSTANTIATE_TEST_SUITE_P(power, fileops, ::testing::Bool(),
