@@ -27,8 +27,9 @@ TEST(twosales, two_sales_of_one_film_that_both_read_the_stock_at_once_both_succe
     store other(t.folder(), testdb::dbpassword, pwcost::minimum());
     other.adoptkeys(t.db());
 
-    // Each sale stops once it first holds the file for reading until the other
-    // holds it too: the moment at which both would read the same stock.
+    // The first sale to take the file for writing stops there until the second
+    // has asked for it too. Where a sale may read before it asks to write, the
+    // second has by then read the stock that the first is about to change.
     std::mutex m;
     std::condition_variable cv;
     std::set<std::thread::id> arrived;
@@ -36,11 +37,12 @@ TEST(twosales, two_sales_of_one_film_that_both_read_the_stock_at_once_both_succe
     bool stuck = false;
     rentora::testing::powervfs vfs;
     vfs.onlock = [&](int level, int rc) {
-        if (level != SQLITE_LOCK_SHARED || rc != SQLITE_OK) return;
+        if (level != SQLITE_LOCK_RESERVED || (rc != SQLITE_OK && rc != SQLITE_BUSY)) return;
         std::unique_lock lock(m);
         if (!arrived.insert(std::this_thread::get_id()).second) return;
         cv.notify_all();
-        // A guard against a hang only; the sales meet at once.
+        if (rc != SQLITE_OK) return;
+        // A guard against a hang only; the other sale asks at once.
         if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived.size() == 2 || done > 0; })) stuck = true;
     };
 
