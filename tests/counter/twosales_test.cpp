@@ -1,7 +1,6 @@
 // Two counters (the program and rentora-db, or two copies on a shared folder)
 // selling the same film at the same moment: both sales count.
 #include <gtest/gtest.h>
-
 #include <sqlcipher/sqlite3.h>
 
 #include <chrono>

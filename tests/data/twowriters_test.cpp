@@ -1,7 +1,6 @@
 // Two stores on one file, as the program and rentora-db are: a writer that
 // finds the file taken waits for it instead of failing.
 #include <gtest/gtest.h>
-
 #include <sqlcipher/sqlite3.h>
 
 #include <condition_variable>

@@ -91,7 +91,8 @@ const actioncase actions[] = {
     {"sale", {}, [](context& c) { counter(c, "销售光盘", "张三"); }},
     {"rental", {}, [](context& c) { counter(c, "出租光盘", "李四"); }},
     {"return", {}, [](context& c) { counter(c, "归还光盘", "张三"); }},
-    {"film_add", {},
+    {"film_add",
+     {},
      [](context& c) {
          catalogue(c, "添加光盘", [](cdm& s) {
              for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "活着" : "1";
@@ -99,7 +100,8 @@ const actioncase actions[] = {
              s.qd_click();
          });
      }},
-    {"film_modify", {},
+    {"film_modify",
+     {},
      [](context& c) {
          catalogue(c, "修改光盘", [](cdm& s) {
              findfilm(s);
@@ -108,7 +110,8 @@ const actioncase actions[] = {
              s.qd_click();
          });
      }},
-    {"film_delete", {},
+    {"film_delete",
+     {},
      [](context& c) {
          catalogue(c, "删除光盘", [](cdm& s) {
              findfilm(s);
@@ -118,7 +121,8 @@ const actioncase actions[] = {
     {"member_add", {}, [](context& c) { member(c, "添加新会员", "3"); }},
     {"member_modify", {}, [](context& c) { member(c, "修改会员", "1"); }},
     {"member_delete", {}, [](context& c) { member(c, "删除会员", "2"); }},
-    {"admin_add", {},
+    {"admin_add",
+     {},
      [](context& c) {
          admin(c, "添加管理员", [](manger& m) {
              m.Text1[0].text = "新人";
@@ -127,7 +131,8 @@ const actioncase actions[] = {
              m.Text1[3].text = "u";
          });
      }},
-    {"admin_modify", {},
+    {"admin_modify",
+     {},
      [](context& c) {
          admin(c, "修改管理员", [](manger& m) {
              m.txtselect[0].text = "小王";
@@ -137,9 +142,9 @@ const actioncase actions[] = {
              m.Combo1.text = "高级管理员";
          });
      }},
-    {"admin_delete", {},
-     [](context& c) { admin(c, "删除管理员", [](manger& m) { m.txtselect[0].text = "小王"; }); }},
-    {"basic_data_save", {},
+    {"admin_delete", {}, [](context& c) { admin(c, "删除管理员", [](manger& m) { m.txtselect[0].text = "小王"; }); }},
+    {"basic_data_save",
+     {},
      [](context& c) {
          setffscreen s(c);
          s.load();
@@ -150,8 +155,7 @@ const actioncase actions[] = {
          s.form().Text1[1].text = "8";
          s.qd_click();
      }},
-    {"login_upgrade",
-     [](testdb& t) { t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')"); },
+    {"login_upgrade", [](testdb& t) { t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')"); },
      [](context& c) {
          loadma form(c);
          form.Text1 = {control{"老王"}, control{"abc"}};
@@ -159,7 +163,11 @@ const actioncase actions[] = {
      }},
     // rentora-db's writes.
     {"password_reset", {}, [](context& c) { resetpasswords(c.db, "小王", "新密码"); }},
-    {"demo_fill", {}, [](context& c) { fill_demo(c.db, demosize{3, 0}); }},
+    {"demo_fill",
+     {},
+     [](context& c) {
+         fill_demo(c.db, demosize{3, 0});
+     }},
 };
 
 class power : public ::testing::TestWithParam<actioncase> {};

@@ -1,7 +1,6 @@
 // The power-cut disc itself: it finds the faults it is there to find.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iostream>

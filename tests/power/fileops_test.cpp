@@ -31,8 +31,8 @@ std::string slurpfile(const fs::path& file) {
 }
 
 struct scene {
-    testdb t;           // the program's folder
-    testdb elsewhere;   // the folder the user picks
+    testdb t;          // the program's folder
+    testdb elsewhere;  // the folder the user picks
     keyring keys;
     std::vector<std::string> working, picked;
 
@@ -48,8 +48,8 @@ struct scene {
     }
 
     // The state of a folder's cd.mdb, or why it cannot be had.
-    std::string stateof(const fs::path& folder, const std::string& password,
-                        const std::vector<std::string>& was, const std::vector<std::string>& now) {
+    std::string stateof(const fs::path& folder, const std::string& password, const std::vector<std::string>& was,
+                        const std::vector<std::string>& now) {
         try {
             const auto state = reopen(folder, password, keys);
             if (state.front() != "integrity: ok") return state.front();

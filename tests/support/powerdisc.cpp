@@ -234,16 +234,17 @@ powerdisc::image powerdisc::imagefor(std::size_t at, unsigned seed) const {
         for (std::size_t i = 0; i < kept; ++i) {
             const nameop& op = f.since[i];
             if (!op.from.empty()) names.erase(op.from);
-            if (op.file < 0) names.erase(op.name);
-            else names[op.name] = op.file;
+            if (op.file < 0)
+                names.erase(op.name);
+            else
+                names[op.name] = op.file;
         }
         std::map<int, std::string> bytes;
         folderimage& files = out[path];
         for (const auto& [name, id] : names) {
             auto it = bytes.find(id);
             if (it == bytes.end()) {
-                it = bytes.emplace(id, bytesof(files_[static_cast<std::size_t>(id)], rng, static_cast<int>(how)))
-                         .first;
+                it = bytes.emplace(id, bytesof(files_[static_cast<std::size_t>(id)], rng, static_cast<int>(how))).first;
             }
             files[name] = it->second;
         }

@@ -79,7 +79,7 @@ private:
     };
     struct nameop {
         std::string name;
-        int file;  // -1 removes the name
+        int file;          // -1 removes the name
         std::string from;  // a rename also removes this name
     };
     struct folder {
@@ -118,7 +118,7 @@ public:
 private:
     powerdisc& disc_;
     std::mutex mutex_;
-    std::map<int, int> files_;                     // descriptor to disc file
+    std::map<int, int> files_;                      // descriptor to disc file
     std::map<int, std::filesystem::path> folders_;  // descriptor to folder
 };
 
