@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstdlib>
+
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/schema.h"
@@ -95,6 +97,8 @@ powerresult powercut::check(const std::function<std::string()>& verdict) {
 }
 
 powerresult powerrun(testdb& fixture, const std::function<void(context&)>& action) {
+    // The next start takes the password from rentora.ini, as a shop's does.
+    unsetenv("RENTORA_DB_PASSWORD");
     testdb work(testdb::contents::nothing);
     for (const auto& entry : fs::directory_iterator(fixture.folder())) {
         if (entry.is_regular_file()) fs::copy_file(entry.path(), work.folder() / entry.path().filename());
