@@ -130,6 +130,21 @@ TEST_P(fileops, backup_keeps_the_older_backup_whole_until_the_new_one_is_whole_i
     EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
 }
 
+TEST_P(fileops, a_first_backup_leaves_no_copy_or_a_whole_one) {
+    fs::remove(s.elsewhere.db().file());
+    powercut cut({s.t.folder(), s.elsewhere.folder()});
+    bool done = false;
+    cut.run([&] { done = dbcopy(s.t.ctx(), cut.io()).backup(); });
+    ASSERT_TRUE(done) << s.t.msg.last();
+    auto verdict = [&]() -> std::string {
+        if (!fs::exists(s.elsewhere.db().file())) return "before";
+        const std::string copy = s.stateof(s.elsewhere.folder(), testdb::dbpassword, {}, s.working);
+        return copy == "after" ? copy : "the backup: " + copy;
+    };
+    expect_sound(cut.check(verdict), named("first backup"));
+    EXPECT_EQ(at_return(cut, verdict), std::vector<std::string>(cut.disc().seeds().size(), "after"));
+}
+
 TEST_P(fileops, restore_leaves_a_working_file_that_opens_either_the_old_or_the_restored_one) {
     powercut cut({s.t.folder(), s.elsewhere.folder()});
     bool done = false;
