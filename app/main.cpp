@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "data/dberror.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "data/userfolder.h"
@@ -79,6 +81,12 @@ int main(int argc, char* argv[]) {
             settle_password(db);
         } catch (const std::exception&) {
             // The pair stays as it is; the login then says what the file needs.
+        }
+        try {
+            // A file from before the journal gets it at this first open.
+            upgrade_database(db);
+        } catch (const dberror&) {
+            // The login reads the same file and says what is wrong with it.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         if (RENTORA_INSTALLED && !std::filesystem::exists(db.file())) {

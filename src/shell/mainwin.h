@@ -13,7 +13,7 @@ namespace rentora {
 class dblink;
 
 // The screens and actions that the main window opens.
-enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, loadma, ownpassword };
+enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, reports, loadma, ownpassword };
 
 // Shows a screen modally, or ends the program; the view implements it.
 class openerport {
@@ -29,6 +29,7 @@ public:
 // Every command of the menus, the toolbar and the counter's link.
 enum class command {
     backup, restore, setff, quit,
+    reports,
     switchadmin, ownpassword,
     addcd, modicd, delcd, querycd,
     addadmin, modiadmin, deladmin, queryadmin,
