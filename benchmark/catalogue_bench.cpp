@@ -138,12 +138,12 @@ void catalogue_actions(std::vector<action>& out) {
         out.push_back({bynumber ? "cdm-search-number" : "cdm-search-name",
                        [field, bynumber](benchdb& b, int run) {
                            cdm& s = opened(b, run, "光盘查询");
-                           const int i = b.films / 2;
+                           const int i = spread(b, run, 0);
                            search(s, field, bynumber ? demo_number(i) : demo_name(i));
                            if (s.form.txtinfo[0].text != demo_number(i)) std::abort();
                        },
-                       [bynumber](benchdb& b, int) {
-                           const int i = b.films / 2;
+                       [bynumber](benchdb& b, int run) {
+                           const int i = spread(b, run, 1);
                            sqlite3* db = rawopen(b);
                            rawfirst(db,
                                     bynumber ? "select rowid, * from 影片资料 where 影片编号 = ?"
@@ -195,6 +195,7 @@ void catalogue_actions(std::vector<action>& out) {
                    if (run == writeruns - 1) cleanup(b, "BENCHRAW");
                }};
     add.runs = writeruns;
+    add.writes = true;
     out.push_back(add);
 
     // The same film written back with five actors, again and again.
@@ -215,6 +216,7 @@ void catalogue_actions(std::vector<action>& out) {
                       if (run == writeruns - 1) cleanup(b, "BENCHMOD");
                   }};
     modify.runs = writeruns;
+    modify.writes = true;
     out.push_back(modify);
 }
 
