@@ -36,7 +36,7 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 // Every row of the last search is in the grid.
-bool gridcomplete(ui::cdmview&) { return true; }
+bool gridcomplete(ui::cdmview& v) { return v.logic().form.grid.complete(); }
 
 // What the program does with its store while the splash shows.
 void prepare(store&) {}
