@@ -6,6 +6,7 @@
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/session.h"
+#include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/qtports.h"
@@ -50,6 +51,6 @@ int main(int argc, char* argv[]) {
         window->show();
         // From now on closing the main window, the last one, ends the program.
         app.setQuitOnLastWindowClosed(true);
-    });
+    }, [&] { prepare_store(db); });
     return app.exec();
 }

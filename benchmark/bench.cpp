@@ -19,6 +19,7 @@
 #include "data/demo.h"
 #include "data/dbconn.h"
 #include "harness.h"
+#include "shell/splash.h"
 
 namespace rentora::bench {
 
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
         const auto folder = root / ("shop-" + std::to_string(films));
         build(folder, films);
         store s(folder, "jq");
+        prepare_store(s);  // as the program does while its splash shows
         benchdb b{s, films, films};
         for (const auto& a : actions) {
             if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;

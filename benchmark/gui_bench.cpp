@@ -26,6 +26,7 @@
 #include "harness.h"
 #include "shell/login.h"
 #include "shell/ports.h"
+#include "shell/splash.h"
 #include "ui/cdmview.h"
 #include "ui/screens.h"
 
@@ -39,7 +40,7 @@ using clk = std::chrono::steady_clock;
 bool gridcomplete(ui::cdmview& v) { return v.logic().form.grid.complete(); }
 
 // What the program does with its store while the splash shows.
-void prepare(store&) {}
+void prepare(store& db) { prepare_store(db); }
 
 double msince(clk::time_point t0) { return std::chrono::duration<double, std::milli>(clk::now() - t0).count(); }
 

@@ -10,6 +10,13 @@ namespace rentora {
 
 namespace {
 
+// The member numbers that are numbers, ranked by value: the longest digit
+// string once leading zeros are gone, then the larger one. It serves the
+// suggestion of a new member's number, so that it reads one index entry.
+constexpr const char* numbers_index =
+    "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
+    "where 客户号 <> '' and 客户号 not glob '*[^0-9]*'";
+
 const char* const ddl[] = {
     R"(create table 影片资料 (
         影片编号 TEXT COLLATE NOCASE UNIQUE,
@@ -38,6 +45,7 @@ const char* const ddl[] = {
         OICQ TEXT COLLATE NOCASE,
         Email TEXT COLLATE NOCASE))",
     "create index 客户_姓名 on 客户 (客户姓名)",
+    numbers_index,
     "create table 客户日志 (客户姓名 TEXT COLLATE NOCASE, 影片编号 TEXT COLLATE NOCASE, 借盘时期 TEXT)",
     "create index 客户日志_客户 on 客户日志 (客户姓名, 影片编号)",
     "create index 客户日志_影片 on 客户日志 (影片编号)",
@@ -112,6 +120,15 @@ void create_database(store& s) {
     for (const char* statement : ddl) conn.execute(statement);
     conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
     conn.execute("commit");
+}
+
+bool add_missing_indexes(dbconn& conn) {
+    // Files made before the index came have the tables without it.
+    dbstmt have(conn.handle(), "select count(*) from sqlite_master where type = 'index' and name = '客户_号码'");
+    if (have.step() && have.integer(0) > 0) return false;
+    have = dbstmt();
+    conn.execute(std::string(numbers_index).insert(12, " if not exists"));
+    return true;
 }
 
 bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why) {

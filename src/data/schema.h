@@ -7,6 +7,7 @@
 namespace rentora {
 
 class store;
+class dbconn;
 
 struct column {
     std::string name;
@@ -29,6 +30,16 @@ bool isnumbercolumn(const std::string& table, const std::string& name);
 // Creates cd.mdb with the nine tables and their indexes, keyed with the
 // store's password. Fails if the file exists.
 void create_database(store& s);
+
+// Adds the indexes that files made by earlier versions lack; true when one was
+// added. Throws dberror (a read-only file, a busy one).
+bool add_missing_indexes(dbconn& conn);
+
+// The members whose numbers are numbers, largest first by value, with the
+// terms of the index that ranks them: one index entry read.
+inline constexpr const char* largest_numeric =
+    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
 
 // True when the file opens with the store's password and holds the nine tables.
 // `why` receives the reason otherwise.
