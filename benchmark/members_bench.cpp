@@ -134,6 +134,8 @@ void members_actions(std::vector<action>& out) {
                         sqlite3* db = rawopen(b);
                         rawfirst(db, "select rowid, * from 客户");
                         rawfirst(db, "select rowid, * from 客户 order by rowid desc limit 1");
+                        rawclose(db);
+                        db = rawopen(b);
                         rawfirst(db, largest);
                         rawclose(db);
                     }};

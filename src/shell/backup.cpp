@@ -30,6 +30,8 @@ struct failure {
 using outcome = std::optional<failure>;
 
 outcome readfail() { return failure{false, errno}; }
+// The person stopped the copy.
+outcome stopped() { return failure{true, ECANCELED}; }
 outcome writefail() { return failure{true, errno}; }
 
 // A hidden name of its own beside `target`, for a file that is not in place yet.
@@ -55,14 +57,21 @@ void syncfolder(diskio& io, const fs::path& folder) {
 }
 
 // Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out) {
+outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
     outcome result;
     const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
     if (in < 0) {
         result = readfail();
     } else {
+        std::error_code ec;
+        const std::uint64_t total = fs::file_size(from, ec);
+        std::uint64_t written = 0;
         std::vector<char> buffer(1 << 20);
         while (!result) {
+            if (progress && !progress(written, total)) {
+                result = stopped();
+                break;
+            }
             const ssize_t got = io.read(in, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
@@ -74,6 +83,7 @@ outcome fill(diskio& io, const fs::path& from, int out) {
                 if (put <= 0) result = writefail();
                 else done += put;
             }
+            written += static_cast<std::uint64_t>(got);
         }
         io.close(in);  // only read from, so its close reports nothing of worth
     }
@@ -83,7 +93,8 @@ outcome fill(diskio& io, const fs::path& from, int out) {
 }
 
 // A complete, synced copy of `from` under a hidden name beside `target`.
-outcome stage(diskio& io, const fs::path& from, const fs::path& target, mode_t mode, fs::path& temp) {
+outcome stage(diskio& io, const fs::path& from, const fs::path& target, mode_t mode, fs::path& temp,
+              const copyprogress& progress = {}) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempname(target, "partial");
@@ -91,7 +102,7 @@ outcome stage(diskio& io, const fs::path& from, const fs::path& target, mode_t m
         if (fd < 0 && errno != EEXIST) return writefail();
     }
     if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd);
+    outcome result = fill(io, from, fd, progress);
     if (result) io.unlink(temp.string());
     return result;
 }
@@ -181,11 +192,12 @@ bool dbcopy::backup() {
     }
     settle();
     fs::path temp;
-    outcome failed = stage(io_, working, target, modeof(target, modeof(working, 0644)), temp);
+    outcome failed = stage(io_, working, target, modeof(target, modeof(working, 0644)), temp, progress_);
     if (!failed && io_.rename(temp.string(), target.string()) != 0) {
         failed = writefail();
         io_.unlink(temp.string());
     }
+    if (failed && failed->err == ECANCELED) return false;
     if (failed) {
         ctx_.msg.show("备份数据库失败：" + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！",
                       icon::information);
@@ -215,7 +227,8 @@ bool dbcopy::restore() {
     fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
-    outcome failed = stage(io_, source, working, modeof(working, 0644), fresh);
+    outcome failed = stage(io_, source, working, modeof(working, 0644), fresh, progress_);
+    if (failed && failed->err == ECANCELED) return false;
     if (!failed && hasold) {
         failed = keepaside(io_, working, kept);
         if (failed) io_.unlink(fresh.string());

@@ -4,6 +4,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -397,6 +398,77 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     EXPECT_EQ(slurp(broken.folder() / "cd.mdb.bak"), "a torn file");
     EXPECT_TRUE(testing::integrity_ok(broken));
     EXPECT_EQ(broken.count("演员"), 200);
+}
+
+}  // namespace
+}  // namespace rentora
+
+namespace rentora {
+namespace {
+
+// A working file of a few megabytes, so that a copy takes several steps.
+void bulk(testdb& t) {
+    t.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000) "
+           "insert into 影片资料 (影片编号, 影片介绍) select 'B' || i, printf('%.1000c', 'x') from k");
+}
+
+TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_the_older_backup) {
+    bulk(work);
+    const std::string working = slurp(work.db().file());
+    std::vector<std::uint64_t> seen;
+    {
+        dbcopy copy(work.ctx());
+        copy.onprogress([&](std::uint64_t done, std::uint64_t total) {
+            EXPECT_EQ(total, working.size());
+            seen.push_back(done);
+            return true;
+        });
+        work.folders.answers.push_back(target.path().string());
+        ASSERT_TRUE(copy.backup());
+    }
+    ASSERT_GT(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), 0u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), working);
+    for (std::size_t stop = 0; stop < seen.size(); ++stop) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stop));
+        put(target.path() / "cd.mdb", "older backup");
+        work.msg.clear();
+        std::size_t step = 0;
+        dbcopy copy(work.ctx());
+        copy.onprogress([&](std::uint64_t, std::uint64_t) { return step++ < stop; });
+        work.folders.answers.push_back(target.path().string());
+        EXPECT_FALSE(copy.backup());
+        EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+        EXPECT_TRUE(hidden(target.path()).empty());
+        EXPECT_TRUE(work.msg.shown.empty()) << work.msg.last();  // a stop is no failure
+        EXPECT_EQ(slurp(work.db().file()), working);
+    }
+}
+
+TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_older_copy) {
+    testdb other;
+    bulk(other);
+    const std::string before = slurp(work.db().file());
+    put(bak(), "older bak");
+    for (std::size_t stop = 0; stop < 4; ++stop) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stop));
+        std::size_t step = 0;
+        dbcopy copy(work.ctx());
+        copy.onprogress([&](std::uint64_t, std::uint64_t) { return step++ < stop; });
+        work.folders.answers.push_back(other.folder().string());
+        EXPECT_FALSE(copy.restore());
+        EXPECT_EQ(slurp(work.db().file()), before);
+        EXPECT_EQ(slurp(bak()), "older bak");
+        EXPECT_TRUE(hidden(work.folder()).empty());
+        EXPECT_TRUE(work.msg.shown.empty()) << work.msg.last();
+    }
+    // Let through, the same restore takes place.
+    dbcopy copy(work.ctx());
+    copy.onprogress([](std::uint64_t, std::uint64_t) { return true; });
+    work.folders.answers.push_back(other.folder().string());
+    EXPECT_TRUE(copy.restore());
+    EXPECT_EQ(slurp(work.db().file()), slurp(other.db().file()));
 }
 
 }  // namespace
