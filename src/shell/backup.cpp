@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +58,31 @@ void syncfolder(diskio& io, const fs::path& folder) {
     io.close(fd);
 }
 
+constexpr std::uint64_t syncstep = 16 << 20;
+
+// Runs `work` beside the caller's thread when someone is to be told of its
+// progress, telling them from the caller's thread (where the windows are)
+// until it is done: the copy's reads, writes and syncs, and the rename over
+// an older file, which frees all of its room on the disc, never hold up the
+// event loop. A stop is passed on to the work at its next step.
+template <class F>
+auto offloop(const copyprogress& progress, F work) {
+    if (!progress) return work(copyprogress());
+    std::atomic<std::uint64_t> done{0}, total{0};
+    std::atomic<bool> stop{false};
+    auto result = std::async(std::launch::async, [&] {
+        return work(copyprogress([&](std::uint64_t d, std::uint64_t t) {
+            done = d;
+            total = t;
+            return !stop.load();
+        }));
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        if (!progress(done, total)) stop = true;
+    }
+    return result.get();
+}
+
 // Copies `from` into the open new file `out`, syncs it and closes it.
 outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
     outcome result;
@@ -84,6 +111,9 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                 else done += put;
             }
             written += static_cast<std::uint64_t>(got);
+            // Synced as it goes, so that the final sync does not hold the
+            // program for as long as the whole file takes to reach the disc.
+            if (!result && written % syncstep == 0 && io.fsync(out) != 0) result = writefail();
         }
         io.close(in);  // only read from, so its close reports nothing of worth
     }
@@ -192,11 +222,15 @@ bool dbcopy::backup() {
     }
     settle();
     fs::path temp;
-    outcome failed = stage(io_, working, target, modeof(target, modeof(working, 0644)), temp, progress_);
-    if (!failed && io_.rename(temp.string(), target.string()) != 0) {
-        failed = writefail();
-        io_.unlink(temp.string());
-    }
+    const mode_t mode = modeof(target, modeof(working, 0644));
+    outcome failed = offloop(progress_, [&](const copyprogress& report) {
+        outcome f = stage(io_, working, target, mode, temp, report);
+        if (!f && io_.rename(temp.string(), target.string()) != 0) {
+            f = writefail();
+            io_.unlink(temp.string());
+        }
+        return f;
+    });
     if (failed && failed->err == ECANCELED) return false;
     if (failed) {
         ctx_.msg.show("备份数据库失败：" + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！",
@@ -227,7 +261,10 @@ bool dbcopy::restore() {
     fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
-    outcome failed = stage(io_, source, working, modeof(working, 0644), fresh, progress_);
+    const mode_t mode = modeof(working, 0644);
+    outcome failed = offloop(progress_, [&](const copyprogress& report) {
+        return stage(io_, source, working, mode, fresh, report);
+    });
     if (failed && failed->err == ECANCELED) return false;
     if (!failed && hasold) {
         failed = keepaside(io_, working, kept);
@@ -249,7 +286,9 @@ bool dbcopy::restore() {
         // be played over the restored file.
         if (io_.rename(journal.string(), working.string() + ".bak-journal") != 0) io_.unlink(journal.string());
     }
-    if (hasold && io_.rename(kept.string(), working.string() + ".bak") != 0) {
+    if (hasold && offloop(progress_, [&](const copyprogress&) {
+            return io_.rename(kept.string(), working.string() + ".bak");
+        }) != 0) {
         ctx_.msg.show("数据库已经恢复，但原来的数据库没能改名为 cd.mdb.bak，它仍保存在 " + kept.filename().string() +
                           "！！！",
                       icon::information);

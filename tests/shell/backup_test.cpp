@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -412,31 +414,61 @@ void bulk(testdb& t) {
            "insert into 影片资料 (影片编号, 影片介绍) select 'B' || i, printf('%.1000c', 'x') from k");
 }
 
+// The copy runs beside the thread that is told of its progress. This one
+// makes its `at`-th write wait until the caller has been told twice more: the
+// answer to the first of them has been passed on by the second, so that it is
+// seen before the copy goes on.
+struct lockstep : faultyio {
+    std::atomic<int> told{0};
+    std::atomic<int> writes{0};
+    int at = 0;  // 0: every write waits
+    lockstep() {
+        failing = [this](std::string_view op) {
+            if (op != "write") return false;
+            const int n = ++writes;
+            if (at == 0 || n == at) {
+                const int now = told;
+                while (told < now + 2) std::this_thread::yield();
+            }
+            return false;
+        };
+    }
+};
+
 TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_the_older_backup) {
     bulk(work);
     const std::string working = slurp(work.db().file());
+    const int steps = static_cast<int>((working.size() + (1 << 20) - 1) >> 20);
+    ASSERT_GT(steps, 2);
     std::vector<std::uint64_t> seen;
     {
-        dbcopy copy(work.ctx());
+        lockstep io;
+        dbcopy copy(work.ctx(), io);
         copy.onprogress([&](std::uint64_t done, std::uint64_t total) {
-            EXPECT_EQ(total, working.size());
+            if (total != 0) {
+                EXPECT_EQ(total, working.size());
+            }
             seen.push_back(done);
+            ++io.told;
             return true;
         });
         work.folders.answers.push_back(target.path().string());
         ASSERT_TRUE(copy.backup());
     }
-    ASSERT_GT(seen.size(), 2u);
-    EXPECT_EQ(seen.front(), 0u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.back(), working.size() - (1 << 20));
     EXPECT_EQ(slurp(target.path() / "cd.mdb"), working);
-    for (std::size_t stop = 0; stop < seen.size(); ++stop) {
-        SCOPED_TRACE("stopped at step " + std::to_string(stop));
+    for (int stop = 1; stop <= steps; ++stop) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stop));
         put(target.path() / "cd.mdb", "older backup");
         work.msg.clear();
-        std::size_t step = 0;
-        dbcopy copy(work.ctx());
-        copy.onprogress([&](std::uint64_t, std::uint64_t) { return step++ < stop; });
+        lockstep io;
+        io.at = stop;
+        dbcopy copy(work.ctx(), io);
+        copy.onprogress([&](std::uint64_t, std::uint64_t) {
+            ++io.told;
+            return io.writes < stop;
+        });
         work.folders.answers.push_back(target.path().string());
         EXPECT_FALSE(copy.backup());
         EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
@@ -451,11 +483,15 @@ TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_ol
     bulk(other);
     const std::string before = slurp(work.db().file());
     put(bak(), "older bak");
-    for (std::size_t stop = 0; stop < 4; ++stop) {
-        SCOPED_TRACE("stopped at step " + std::to_string(stop));
-        std::size_t step = 0;
-        dbcopy copy(work.ctx());
-        copy.onprogress([&](std::uint64_t, std::uint64_t) { return step++ < stop; });
+    for (int stop = 1; stop <= 3; ++stop) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stop));
+        lockstep io;
+        io.at = stop;
+        dbcopy copy(work.ctx(), io);
+        copy.onprogress([&](std::uint64_t, std::uint64_t) {
+            ++io.told;
+            return io.writes < stop;
+        });
         work.folders.answers.push_back(other.folder().string());
         EXPECT_FALSE(copy.restore());
         EXPECT_EQ(slurp(work.db().file()), before);
@@ -469,6 +505,7 @@ TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_ol
     work.folders.answers.push_back(other.folder().string());
     EXPECT_TRUE(copy.restore());
     EXPECT_EQ(slurp(work.db().file()), slurp(other.db().file()));
+    EXPECT_EQ(slurp(bak()), before);
 }
 
 }  // namespace
