@@ -298,6 +298,13 @@ void gui_actions(std::vector<action>& out) {
         gridsearch(b, "cdm-grid-format", "影片格式", "DVD", b.films / 4, textmb(b, "where 影片格式 = 'DVD'"));
     };
     out.push_back(format);
+    // A fifth of the catalogue by a number column, which has no index: the
+    // rows are found by a walk over the whole table.
+    action number{"cdm-grid-number", {}, {}};
+    number.custom = [](benchdb& b) {
+        gridsearch(b, "cdm-grid-number", "总数", "3", b.films / 5, textmb(b, "where 总数 = 3"));
+    };
+    out.push_back(number);
     // The whole catalogue: every film made a DVD for the line, then put back.
     action all{"cdm-grid-all", {}, {}};
     all.writes = true;

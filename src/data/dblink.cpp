@@ -188,7 +188,7 @@ gridrows recordset::results() const {
     if (!open_) throw dberror(dberror::kind::misuse, "copy of a closed cursor");
     gridrows rows(store_->connect(), table_, rest_, params_);
     // Enough for the first screens of the grid; the rest follows on demand.
-    rows.more(std::chrono::milliseconds(20));
+    rows.more(std::chrono::milliseconds(8));
     return rows;
 }
 

@@ -67,8 +67,10 @@ double gridrows::progress() const {
 }
 
 void gridrows::push(long long id) {
-    if (count_ % chunkrows == 0) ids_.push_back(std::make_unique<long long[]>(chunkrows));
-    ids_.back()[count_ % chunkrows] = id;
+    // A chunk grows as a vector does, but never past chunkrows: a large result
+    // is never copied whole, and a small one takes little room.
+    if (count_ % chunkrows == 0) ids_.emplace_back();
+    ids_.back().push_back(id);
     ++count_;
 }
 
@@ -153,7 +155,8 @@ std::string_view gridrows::cell(std::size_t row, std::size_t column) const {
 std::size_t gridrows::bytes() const {
     // Text kept within a string's own room is not counted: it costs nothing more.
     const std::size_t inplace = std::string().capacity();
-    std::size_t n = ids_.size() * chunkrows * sizeof(long long);
+    std::size_t n = 0;
+    for (const auto& chunk : ids_) n += chunk.capacity() * sizeof(long long);
     for (const auto& b : cache_) n += b.text.capacity() - inplace + b.ends.capacity() * sizeof(std::uint32_t);
     for (const auto& h : header_) n += h.size();
     return n;
@@ -165,7 +168,7 @@ void gridrows::clear() {
     conn_.reset();
     std::vector<std::string>().swap(header_);
     params_.clear();
-    std::vector<std::unique_ptr<long long[]>>().swap(ids_);
+    std::vector<std::vector<long long>>().swap(ids_);
     count_ = 0;
     for (auto& b : cache_) {
         std::string().swap(b.text);

@@ -60,7 +60,7 @@ public:
     void clear();
 
 private:
-    static constexpr std::size_t chunkrows = 1 << 16;  // rowids per chunk: no chunk is ever copied
+    static constexpr std::size_t chunkrows = 1 << 16;  // rowids per chunk at most
     static constexpr std::size_t blockrows = 64;       // rows read into the cache at a time
     static constexpr std::size_t blocks = 4;
 
@@ -84,7 +84,7 @@ private:
     bool started_ = false;
     bool done_ = true;
     std::string failure_;
-    std::vector<std::unique_ptr<long long[]>> ids_;
+    std::vector<std::vector<long long>> ids_;
     std::size_t count_ = 0;
 
     mutable dbstmt byid_;

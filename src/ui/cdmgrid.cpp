@@ -10,7 +10,7 @@ namespace {
 
 // One slice of the search between two turns of the event loop: short enough
 // that input and painting are never held up for long.
-constexpr std::chrono::milliseconds slicetime(12);
+constexpr std::chrono::milliseconds slicetime(8);
 
 }  // namespace
 
