@@ -29,7 +29,9 @@ sqlite3* rawopen(benchdb& b) {
     if (f == nullptr || std::fread(salt.data(), 1, salt.size(), f) != salt.size()) std::abort();
     std::fclose(f);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::abort();
+    }
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     return db;

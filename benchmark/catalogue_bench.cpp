@@ -156,20 +156,29 @@ void catalogue_actions(std::vector<action>& out) {
                        }});
     }
 
-    // Every film of one director into the grid rows: films / 100 of them.
+    // Every film of one director into the grid: films / 100 of them, every
+    // rowid found (the cells are read only when the grid paints them).
     static std::string who;
     action list{"cdm-search-list",
                 [](benchdb& b, int run) {
                     if (run < 0) who = director(b);
                     cdm& s = opened(b, run, "光盘查询");
                     search(s, "导演", who);
+                    s.form.grid.findall();
                     if (s.form.grid.rows() != static_cast<std::size_t>(b.films / demo_directors)) std::abort();
                 },
                 [](benchdb& b, int run) {
                     if (run < 0) who = director(b);
                     sqlite3* db = rawopen(b);
                     rawfirst(db, "select rowid, * from 影片资料 where 导演 = ?", {who});
-                    rawexec(db, "select * from 影片资料 where 导演 = ?", {who});
+                    rawclose(db);
+                    // The grid's own connection: its columns, the table's last rowid, the rowids.
+                    db = rawopen(b);
+                    sqlite3_stmt* st = nullptr;
+                    sqlite3_prepare_v2(db, "select * from 影片资料 where 导演 = ?", -1, &st, nullptr);
+                    sqlite3_finalize(st);
+                    rawfirst(db, "select max(rowid) from 影片资料");
+                    rawexec(db, "select rowid from 影片资料 where (导演 = ?) and rowid > 0 order by rowid", {who});
                     rawclose(db);
                 }};
     list.runs = 50;

@@ -65,8 +65,9 @@ constexpr const char* largest =
 }  // namespace
 
 void members_actions(std::vector<action>& out) {
-    // Opening in add mode proposes the last member's number plus one: two
-    // cursor positions, never a walk over the 200k members.
+    // Opening in add mode proposes the last member's number plus one, once it
+    // is known to be free: two cursor positions and one lookup, never a walk
+    // over the members.
     out.push_back({"member-suggest",
                    [](benchdb& b, int) {
                        memberscreen m(b.db, "添加新会员");
@@ -77,6 +78,9 @@ void members_actions(std::vector<action>& out) {
                        sqlite3* db = rawopen(b);
                        rawfirst(db, "select rowid, * from 客户");
                        rawfirst(db, "select rowid, * from 客户 order by rowid desc limit 1");
+                       rawclose(db);
+                       db = rawopen(b);
+                       rawfirst(db, "select rowid, * from 客户 where 客户号 = ?", {std::to_string(b.members + 1)});
                        rawclose(db);
                    }});
     out.push_back({"member-search",
