@@ -11,6 +11,7 @@
 
 #include "testdb.h"
 #include "typing.h"
+#include "data/gridrows.h"
 #include "ui/cdmview.h"
 
 using namespace rentora;
@@ -128,6 +129,37 @@ private slots:
         search(view, "导演", "导演甲");
         QTRY_COMPARE(grid->model()->rowCount(), many - 1);
         QCOMPARE(grid->model()->index(many - 2, 0).data().toString(), QString("F%1").arg(many - 1));
+    }
+
+    void while_rows_are_still_being_found_a_bar_shows_it_and_the_stop_button_ends_it() {
+        testdb t;
+        shelves(t);
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        // A result whose rows are not found yet, as a large one is after its first slice.
+        auto& f = view.logic().form;
+        f.grid = gridrows(t.db().connect(), "影片资料", "", {});
+        ++f.gridfills;
+        f.MSHFlexGrid1.visible = true;
+        f.Frame1.visible = false;
+        QTest::keyClick(find(view, "txtselect(0)"), Qt::Key_Return);  // any handler shows the form
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("请输入查询条件！！！"));
+        auto* bar = find<QProgressBar>(view, "gridprogress");
+        auto* stop = find<QPushButton>(view, "gridstop");
+        QVERIFY(bar->isVisible());
+        QVERIFY(stop->isVisible());
+        // No turn of the event loop has come yet, so no row has been found.
+        QCOMPARE(find<QTableView>(view, "MSHFlexGrid1")->model()->rowCount(), 0);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!stop->isVisible());
+        QVERIFY(f.grid.complete());
+        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        const int kept = grid->model()->rowCount();
+        QTest::qWait(50);
+        QCOMPARE(grid->model()->rowCount(), kept);  // nothing more is found
+        QVERIFY(kept < many);
     }
 };
 
