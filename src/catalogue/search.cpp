@@ -102,6 +102,7 @@ bool cdm::fillgrid(const filmquery& q, bool evenempty) {
     form.grid = link().myrec.results();
     ++form.gridfills;
     form.gridrow = form.gridcol = form.gridend = 0;
+    gridquery_ = q;
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     void movelast();
 
     const std::vector<std::string>& fields() const { return columns_; }
+    // The engine's row id of the current row: what identifies a row whose
+    // names may be shared or changed.
+    long long rowid() const { return rowid_; }
     // The rows of the query for the result grid, read on demand on a
     // connection of their own, so that they outlive the link; the first
     // slice of them is found at once (every row of a small result).

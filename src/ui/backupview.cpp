@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/backup.h"
+#include "ui/busy.h"
 #include "ui/screens.h"
 
 namespace rentora::ui {
@@ -11,15 +12,12 @@ namespace rentora::ui {
 namespace {
 
 // The copy's progress in a dialog with a cancel button, made once the copy
-// begins (after the folder picker). The copy runs in the handler; between its
-// steps the event loop is given its turn, at most every few milliseconds, so
-// that the windows are redrawn and the cancel is seen.
+// begins (after the folder picker). The copy runs beside the event loop and
+// tells its progress every few milliseconds; each time the event loop is
+// given its turn, so that the windows are redrawn and the cancel is seen.
 class copydialog {
 public:
     copydialog(QWidget* parent, QString text) : parent_(parent), text_(std::move(text)) {}
-    ~copydialog() {
-        if (dialog_) QGuiApplication::restoreOverrideCursor();
-    }
     copydialog(const copydialog&) = delete;
     copydialog& operator=(const copydialog&) = delete;
 
@@ -39,7 +37,8 @@ public:
 
 private:
     void begin() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // The wait cursor until the dialog (or a message) shows.
+        cursor_ = std::make_unique<busy>();
         dialog_ = std::make_unique<QProgressDialog>(text_, "取消", 0, 1000, parent_);
         dialog_->setObjectName("copyprogress");
         dialog_->setWindowTitle("Rentora");
@@ -54,6 +53,7 @@ private:
 
     QWidget* parent_;
     QString text_;
+    std::unique_ptr<busy> cursor_;
     std::unique_ptr<QProgressDialog> dialog_;
     QElapsedTimer since_;
 };
@@ -62,17 +62,13 @@ private:
 
 // The folder picker and the messages go through the context's ports.
 void run_backup(QWidget* parent, context& ctx) {
-    dbcopy copy(ctx);
     copydialog progress(parent, "正在备份数据库……");
-    copy.onprogress(progress.callback());
-    copy.backup();
+    dbcopy(ctx).backup(progress.callback());
 }
 
 void run_restore(QWidget* parent, context& ctx) {
-    dbcopy copy(ctx);
     copydialog progress(parent, "正在恢复数据库……");
-    copy.onprogress(progress.callback());
-    copy.restore();
+    dbcopy(ctx).restore(progress.callback());
 }
 
 }  // namespace rentora::ui
