@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "data/schema.h"
 #include "data/store.h"
 #include "fakes.h"
 #include "faultvfs.h"
@@ -49,6 +50,10 @@ TEST(startup, an_older_file_gets_its_missing_index_and_a_file_that_cannot_open_i
     prepare_store(t.db());
     EXPECT_EQ(t.value(hasindex), "1");
     EXPECT_EQ(t.value("pragma integrity_check"), "ok");
+    // The added index is the one a new file has: backup and restore accept the file.
+    std::string why;
+    auto conn = t.db().connect();
+    EXPECT_TRUE(check_schema(*conn, &why)) << why;
     prepare_store(t.db());  // nothing more to add
     EXPECT_EQ(t.value(hasindex), "1");
 
