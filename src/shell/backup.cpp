@@ -64,7 +64,8 @@ constexpr std::uint64_t syncstep = 16 << 20;
 // rename over an older file, which frees all of that file's room on the disc,
 // never hold up the event loop. A cancel reaches the work at its next step.
 // The caller is told `done0` of `total0` at once, before the work begins, so
-// that a cancel given then is seen at the work's first step.
+// that a cancel given then is seen at the work's first step; a total of 0
+// stands for work of no known size (a check, a rename).
 template <class F>
 auto offloop(const copyprogress& progress, std::uint64_t done0, std::uint64_t total0, F work) {
     if (!progress) return work(copyprogress());
@@ -291,7 +292,7 @@ bool dbcopy::backup(const copyprogress& progress) {
     // What lies on the disc is what is checked: the copy must open and be sound.
     std::string why;
     const bool sound =
-        offloop(progress, size, size, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
+        offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
     if (!sound) {
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
@@ -303,7 +304,7 @@ bool dbcopy::backup(const copyprogress& progress) {
         err = errno;
         return rc;
     };
-    if (offloop(progress, size, size, renamed) != 0) {
+    if (offloop(progress, 0, 0, renamed) != 0) {
         errno = err;
         failed = writefail();
         io_.unlink(temp.string());
@@ -334,8 +335,7 @@ bool dbcopy::restore(const copyprogress& progress) {
         return false;
     }
     std::string why;
-    const std::uint64_t size = fs::file_size(source, ec);
-    if (!offloop(progress, 0, size, [&](const copyprogress&) { return check_file(ctx_.db, source, &why); })) {
+    if (!offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, source, &why); })) {
         ctx_.msg.show("恢复数据库失败：" + refusal(source, ctx_.db) + unchanged, icon::information);
         return false;
     }
@@ -348,6 +348,7 @@ bool dbcopy::restore(const copyprogress& progress) {
     fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
+    const std::uint64_t size = fs::file_size(source, ec);
     outcome failed = offloop(progress, 0, size,
                              [&](const copyprogress& report) { return stage(io_, source, working, fresh, report); });
     if (!failed && hasold) {

@@ -26,6 +26,8 @@ public:
             if (!dialog_) begin();
             if (since_.elapsed() >= 8) {
                 since_.restart();
+                // Work of no known size (the check of the copy) shows as a busy bar.
+                dialog_->setMaximum(total == 0 ? 0 : 1000);
                 dialog_->setValue(total == 0 ? 0 : static_cast<int>(done * 1000 / total));
                 // Until the dialog shows and takes the input, input waits for the copy's end.
                 QApplication::processEvents(dialog_->isVisible() ? QEventLoop::AllEvents

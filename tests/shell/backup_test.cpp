@@ -357,10 +357,11 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
         lockstep io;
         work.folders.answers.push_back(target.path().string());
         ASSERT_TRUE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t total) {
+            // While the copy is checked and renamed, the size is not known: 0.
             if (total != 0) {
                 EXPECT_EQ(total, working.size());
+                seen.push_back(done);
             }
-            seen.push_back(done);
             ++io.told;
             return true;
         }));
