@@ -18,6 +18,7 @@
 
 #include "data/demo.h"
 #include "data/dbconn.h"
+#include "data/schema.h"
 #include "harness.h"
 #include "shell/splash.h"
 
@@ -34,6 +35,8 @@ sqlite3* rawopen(benchdb& b) {
     }
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    // Commits as durable as the program's own (see store::connect).
+    sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -181,13 +184,15 @@ int main(int argc, char** argv) {
     members_actions(actions);
     admins_actions(actions);
     basicdata_actions(actions);
+    reports_actions(actions);
 
     std::map<std::string, double> small;
     for (int films : sizes) {
         const auto folder = root / ("shop-" + std::to_string(films));
         build(folder, films);
         store s(folder, "jq");
-        prepare_store(s);  // as the program does while its splash shows
+        prepare_store(s);     // as the program does while its splash shows
+        upgrade_database(s);  // and as its start does with an older file
         benchdb b{s, films, films};
         for (const auto& a : actions) {
             if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;

@@ -90,6 +90,15 @@ void click(benchdb& b, const char* op, int film, const std::string& who, const c
     expect(d.msg.last, wanted);
 }
 
+// The journal line that each action writes in its own transaction.
+void rawjournal(sqlite3* db, const char* kind, int k, long long charged, const char* dateout) {
+    rawfirst(db,
+             "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
+             "values (?, ?, ?, ?, ?, ?, ?, nullif(?, ''))",
+             {std::string("2026-12-22T10:00:00"), std::string(kind), demo_number(k), demo_name(k), std::string(customer),
+              charged, std::string(), std::string(dateout)});
+}
+
 void rawsale(sqlite3* db, const std::string& name, long long delta) {
     const rawrow film = rawfirst(db, filmbyname, {name}, stockcolumn);
     rawfirst(db, setstock, {film.stock + delta, film.rowid});
@@ -143,26 +152,30 @@ void counter_actions(std::vector<action>& out) {
                         }},
                        {"kept_open", [](benchdb& b, int run) { rawlookup(keptopen(b), b, spread(b, run, 1)); }}};
     out.push_back(lookup);
-    // The sale: the stock minus 1, one transaction.
+    // The sale: the stock minus 1 and its journal line, one transaction.
     action sale{"counter-sale",
                 [](benchdb& b, int run) { click(b, "销售光盘", spread(b, run, 0), customer, "销售光盘成功！！！"); },
                 [](benchdb& b, int run) {
+                    const int k = spread(b, run, 1);
                     sqlite3* db = rawopen(b);
                     rawexec(db, "BEGIN IMMEDIATE");
-                    rawsale(db, demo_name(spread(b, run, 1)), -1);
+                    rawsale(db, demo_name(k), -1);
+                    rawjournal(db, "销售", k, 30, "");
                     rawexec(db, "COMMIT");
                     rawclose(db);
                 },
                 runs};
     sale.writes = true;
     sale.physical = {{"kept_open", [](benchdb& b, int run) {
+                          const int k = spread(b, run, 1);
                           sqlite3* db = keptopen(b);
                           rawexec(db, "BEGIN IMMEDIATE");
-                          rawsale(db, demo_name(spread(b, run, 1)), -1);
+                          rawsale(db, demo_name(k), -1);
+                          rawjournal(db, "销售", k, 30, "");
                           rawexec(db, "COMMIT");
                       }}};
     out.push_back(sale);
-    // The rental: the stock minus 1 and a new log row, one transaction; the
+    // The rental: the stock minus 1, a new log row and a journal line, one transaction; the
     // open of the whole log reads its first row only.
     action rental{"counter-rental",
                   [](benchdb& b, int run) { click(b, "出租光盘", spread(b, run, 0), customer, "出租光盘成功！！！"); },
@@ -174,6 +187,7 @@ void counter_actions(std::vector<action>& out) {
                       rawfirst(db, "select rowid, * from 客户日志", {});
                       rawfirst(db, "insert into \"客户日志\" (\"客户姓名\",\"影片编号\",\"借盘时期\") values (?,?,?)",
                                {std::string(customer), demo_number(k), std::string("2026-12-22")});
+                      rawjournal(db, "出租", k, 5, "");
                       rawexec(db, "COMMIT");
                       rawclose(db);
                   },
@@ -181,7 +195,7 @@ void counter_actions(std::vector<action>& out) {
     rental.writes = true;
     out.push_back(rental);
     // The return of a film's demo rental by its member: the film checked, the
-    // log row deleted, the stock plus 1, one transaction. Each run returns
+    // log row deleted, the stock plus 1, a journal line, one transaction. Each run returns
     // another film, so every run finds its rental.
     action back{"counter-return",
                 [](benchdb& b, int run) {
@@ -197,6 +211,7 @@ void counter_actions(std::vector<action>& out) {
                     if (!rental.found) std::abort();
                     rawfirst(db, "delete from \"客户日志\" where rowid=?", {rental.rowid});
                     rawsale(db, demo_name(k), +1);
+                    rawjournal(db, "归还", k, 0, "2026-12-01");
                     rawexec(db, "COMMIT");
                     rawclose(db);
                 },

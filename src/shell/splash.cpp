@@ -2,7 +2,6 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/schema.h"
 #include "data/store.h"
 #include "shell/ports.h"
 
@@ -11,9 +10,9 @@ namespace rentora {
 void prepare_store(store& db) {
     try {
         auto conn = db.connect();
-        add_missing_indexes(*conn);
+        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
     } catch (const dberror&) {
-        // Missing, busy, read-only or not ours: the login finds out again and says so.
+        // Missing, busy or not ours: the login finds out again and says so.
     }
 }
 

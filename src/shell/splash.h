@@ -8,9 +8,9 @@ class tickport;
 class store;
 
 // What the program does with its file while the splash shows, so that the
-// first action costs what a later one costs: the key is derived (PBKDF2, some
-// 50 ms) and indexes that an older file lacks are added. A file that cannot be
-// opened is left to the login, which tells why.
+// first action costs what a later one costs: the file is opened once, which
+// derives its key (PBKDF2, some 50 ms) and reads its schema. Nothing is
+// written. A file that cannot be opened is left to the login, which tells why.
 void prepare_store(store& db);
 
 // The splash screen `load`, also shown again as the About screen: it closes

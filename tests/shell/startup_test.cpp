@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "data/dberror.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "fakes.h"
@@ -44,17 +45,20 @@ TEST(startup, the_key_is_derived_during_the_splash_so_the_first_action_derives_n
     EXPECT_EQ(fresh.derivations(), 1u);
 }
 
-TEST(startup, an_older_file_gets_its_missing_index_and_a_file_that_cannot_open_is_left_to_the_login) {
+TEST(startup, an_older_file_gets_the_member_number_index_and_a_file_that_cannot_open_is_left_to_the_login) {
     testdb t;
     older(t);
+    const std::string before = t.value("select count(*) from sqlite_master");
     prepare_store(t.db());
+    EXPECT_EQ(t.value("select count(*) from sqlite_master"), before);  // the splash writes nothing
+    upgrade_database(t.db());
     EXPECT_EQ(t.value(hasindex), "1");
     EXPECT_EQ(t.value("pragma integrity_check"), "ok");
     // The added index is the one a new file has: backup and restore accept the file.
     std::string why;
     auto conn = t.db().connect();
     EXPECT_TRUE(check_schema(*conn, &why)) << why;
-    prepare_store(t.db());  // nothing more to add
+    upgrade_database(t.db());  // nothing more to add
     EXPECT_EQ(t.value(hasindex), "1");
 
     testdb gone;
@@ -63,8 +67,8 @@ TEST(startup, an_older_file_gets_its_missing_index_and_a_file_that_cannot_open_i
     EXPECT_FALSE(std::filesystem::exists(gone.db().file()));
 }
 
-// A file that cannot be written (n = 0) is used as it is, without the index.
-TEST(startup, the_index_is_added_whole_or_not_at_all_at_every_failing_write) {
+// A file that cannot be written (n = 0) stays as it is, without the index.
+TEST(startup, the_member_number_index_is_added_whole_or_not_at_all_at_every_failing_write) {
     rentora::testing::faultvfs vfs;
     for (long n = 0;; ++n) {
         SCOPED_TRACE(n);
@@ -72,7 +76,10 @@ TEST(startup, the_index_is_added_whole_or_not_at_all_at_every_failing_write) {
         testdb t;
         older(t);
         vfs.failafter(n);
-        prepare_store(t.db());
+        try {
+            upgrade_database(t.db());
+        } catch (const dberror&) {
+        }
         const bool tripped = vfs.tripped();
         vfs.failafter(-1);
         EXPECT_EQ(t.value("pragma integrity_check"), "ok");
