@@ -298,11 +298,11 @@ void gui_actions(std::vector<action>& out) {
         gridsearch(b, "cdm-grid-format", "影片格式", "DVD", b.films / 4, textmb(b, "where 影片格式 = 'DVD'"));
     };
     out.push_back(format);
-    // A fifth of the catalogue by a number column, which has no index: the
+    // A thirtieth of the catalogue by a number column that has no index: the
     // rows are found by a walk over the whole table.
     action number{"cdm-grid-number", {}, {}};
     number.custom = [](benchdb& b) {
-        gridsearch(b, "cdm-grid-number", "总数", "3", b.films / 5, textmb(b, "where 总数 = 3"));
+        gridsearch(b, "cdm-grid-number", "购买价格", "20", b.films / 30, textmb(b, "where 购买价格 = 20"));
     };
     out.push_back(number);
     // The whole catalogue: every film made a DVD for the line, then put back.
