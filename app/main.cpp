@@ -12,6 +12,7 @@
 #include "data/maintenance.h"
 #include "shell/instance.h"
 #include "shell/session.h"
+#include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/translations.h"
@@ -104,6 +105,6 @@ int main(int argc, char* argv[]) {
         window->show();
         // From now on closing the main window, the last one, ends the program.
         app.setQuitOnLastWindowClosed(true);
-    });
+    }, [&] { prepare_store(db); });
     return app.exec();
 }
