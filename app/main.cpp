@@ -3,6 +3,8 @@
 #include <QLockFile>
 #include <memory>
 
+#include "data/dberror.h"
+#include "data/searchindex.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/session.h"
@@ -39,6 +41,11 @@ int main(int argc, char* argv[]) {
         if (!instance->tryLock(0)) {
             QApplication::exit(0);
             return;
+        }
+        try {
+            refresh_search_index(db);  // a write by another tool left the name index behind
+        } catch (const dberror&) {
+            // No usable file yet: the login tells the shop owner why.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());

@@ -5,6 +5,7 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/store.h"
+#include "find/index.h"
 
 namespace rentora {
 
@@ -110,6 +111,7 @@ void create_database(store& s) {
     if (rc != SQLITE_OK) raise_engine(db, rc, "key");
     conn.execute("begin");
     for (const char* statement : ddl) conn.execute(statement);
+    for (const auto& statement : find::index_ddl()) conn.execute(statement);
     conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
     conn.execute("commit");
 }

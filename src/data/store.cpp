@@ -9,6 +9,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "find/index.h"
 
 namespace rentora {
 
@@ -93,6 +94,7 @@ std::shared_ptr<dbconn> store::connect() {
         raise_engine(db, SQLITE_ERROR, "key");
     }
     sqlite3_busy_timeout(db, 2000);
+    find::attach(db);
     return conn;
 }
 

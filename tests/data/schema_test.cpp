@@ -38,7 +38,10 @@ TEST(schema, the_nine_tables_have_their_columns_in_table_order_with_their_types)
         {"影片语言", {"影片语言 TEXT"}},
         {"自定义", {"购买价格 INTEGER", "出租价格 INTEGER"}},
     };
-    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table'"), "9");
+    // Beside the nine, only the name search index's own tables.
+    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and name <> '检索状态' and "
+                      "substr(name, 1, 4) not in ('影片检索', '客户检索') and name not in ('影片首字母', '客户首字母')"),
+              "9");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;
     // The schema's own description agrees with the file.
     for (const auto& tbl : schema_tables()) EXPECT_EQ(columns_of(t, tbl.name).size(), tbl.columns.size());

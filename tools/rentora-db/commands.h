@@ -9,6 +9,7 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_reindex(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -30,6 +31,9 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"reindex", cmd_reindex,
+     "  reindex\n"
+     "        build the index of film and member names again (after another tool wrote the file)\n"},
 };
 
 }  // namespace rentoradb
