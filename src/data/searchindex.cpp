@@ -22,3 +22,20 @@ bool refresh_search_index(store& s) {
 }
 
 }  // namespace rentora
+
+namespace rentora {
+
+std::vector<find::pick> pick_names(store& s, const std::string& column, const std::string& text) {
+    if (text.empty()) return {};
+    const bool known = column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" ||
+                       column == "演员";
+    if (!known) return {};
+    auto conn = s.connect();
+    sqlite3* db = conn->handle();
+    if (column == "影片名称") return find::complete_films(db, text);
+    if (column == "客户姓名") return find::complete_members(db, text);
+    if (column == "名字") return find::complete_admins(db, text);
+    return find::complete_people(db, column, text);
+}
+
+}  // namespace rentora

@@ -14,3 +14,17 @@ void reindex(store& s);
 bool refresh_search_index(store& s);
 
 }  // namespace rentora
+
+#include <string>
+#include <vector>
+
+#include "find/complete.h"
+
+namespace rentora {
+
+// The pick list of names for text typed into a field that searches `column`:
+// 影片名称 (films), 客户姓名 (members), 名字 (administrators), 导演 or 演员.
+// Nothing for any other column or for empty text.
+std::vector<find::pick> pick_names(store& s, const std::string& column, const std::string& text);
+
+}  // namespace rentora

@@ -2,7 +2,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <initializer_list>
 #include <memory>
+#include <variant>
 
 #include "data/dberror.h"
 #include "find/keys.h"
@@ -73,42 +75,72 @@ void initial_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-// "rentora_initial(x, 0), ..., rentora_initial(x, 15)"
-std::string spelling_list(const std::string& x) {
-    std::string out;
-    for (int i = 0; i < spellings; ++i) {
-        if (i > 0) out += ", ";
-        out += "rentora_initial(" + x + ", " + std::to_string(i) + ")";
+// One statement on the connection the trigger fired on, inside the write's
+// own statement and so undone with it.
+int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<long long, std::string>> values) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int at = 0;
+    for (const auto& v : values) {
+        if (rc != SQLITE_OK) break;
+        ++at;
+        if (const auto* n = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(st, at, *n);
+        else rc = sqlite3_bind_text(st, at, std::get<std::string>(v).data(),
+                                    static_cast<int>(std::get<std::string>(v).size()), SQLITE_TRANSIENT);
     }
-    return out;
-}
-
-std::string spelling_rows(const std::string& x, const std::string& rowid) {
-    std::string out;
-    for (int i = 0; i < spellings; ++i) {
-        if (i > 0) out += " union all ";
-        out += "select rentora_initial(" + x + ", " + std::to_string(i) + ") v, " + rowid + " r";
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
     }
-    return out;
+    sqlite3_finalize(st);
+    return rc;
 }
 
-std::string add_steps(const subject& s, const std::string& row) {
+int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
-    const std::string name = row + "." + s.column;
-    return "delete from " + p + "检索 where docid = " + row + ".rowid; insert into " + p +
-           "检索 (docid, 名, 首) values (" + row + ".rowid, rentora_tokens(" + name + "), rentora_initials(" + name +
-           ")); insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (" +
-           spelling_rows(name, row + ".rowid") + ") where v is not null; ";
+    int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
+    for (const auto& v : initials_variants(name, spellings)) {
+        if (rc != SQLITE_OK) break;
+        rc = step_once(db, ("delete from " + p + "首字母 where 首字母 = ? and 行号 = ?").c_str(), {v, rowid});
+    }
+    return rc;
 }
 
-std::string remove_steps(const subject& s, const std::string& row) {
+int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
-    return "delete from " + p + "检索 where docid = " + row + ".rowid; delete from " + p + "首字母 where 行号 = " +
-           row + ".rowid and 首字母 in (" + spelling_list(row + "." + s.column) + "); ";
+    const auto variants = initials_variants(name, spellings);
+    // A row left over from a write behind the index's back must not block this one.
+    int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
+    if (rc == SQLITE_OK) {
+        rc = step_once(db, ("insert into " + p + "检索 (docid, 名, 首) values (?, ?, ?)").c_str(),
+                       {rowid, name_tokens(name), initials_tokens(variants)});
+    }
+    for (const auto& v : variants) {
+        if (rc != SQLITE_OK) break;
+        rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
+    }
+    return rc;
 }
 
-std::string seen(const subject& s) {
-    return "update 检索状态 set 已索引 = 已索引 + 1 where 表 = '" + std::string(s.table) + "'; ";
+// rentora_index(subject, rowid, old name, new name): called by the triggers
+// for each film or member written; a Null name is no name (insert, delete).
+void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const auto which = sqlite3_value_int64(argv[0]);
+    if (which < 0 || which >= static_cast<long long>(subjects().size())) {
+        return sqlite3_result_error(ctx, "rentora_index: no such subject", -1);
+    }
+    const subject& s = subjects()[static_cast<std::size_t>(which)];
+    const long long rowid = sqlite3_value_int64(argv[1]);
+    int rc = SQLITE_OK;
+    if (sqlite3_value_type(argv[2]) != SQLITE_NULL) rc = remove_name(db, s, rowid, text_arg(argv[2]));
+    if (rc == SQLITE_OK && sqlite3_value_type(argv[3]) != SQLITE_NULL) rc = add_name(db, s, rowid, text_arg(argv[3]));
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        sqlite3_result_error_code(ctx, rc);
+        return;
+    }
+    sqlite3_result_null(ctx);
 }
 
 }  // namespace
@@ -121,18 +153,22 @@ const std::vector<subject>& subjects() {
 const std::vector<std::string>& index_ddl() {
     static const std::vector<std::string> ddl = [] {
         std::vector<std::string> out;
-        out.push_back("create table 检索状态 (表 TEXT PRIMARY KEY, 变动 INTEGER, 已索引 INTEGER, 版本 INTEGER)");
-        for (const auto& s : subjects()) {
-            const std::string t = s.table, c = s.column, p = s.prefix;
+        out.push_back("create table 检索状态 (版本 INTEGER)");
+        out.push_back("insert into 检索状态 values (" + std::to_string(index_version) + ")");
+        out.push_back("create table 检索待办 (对象 INTEGER, 行号 INTEGER, 旧名 TEXT, 新名 TEXT)");
+        for (std::size_t i = 0; i < subjects().size(); ++i) {
+            const subject& s = subjects()[i];
+            const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
             out.push_back("create virtual table " + p + "检索 using fts4(名, 首)");
             out.push_back("create table " + p + "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
-            out.push_back("insert into 检索状态 values ('" + t + "', 0, 0, " + std::to_string(index_version) + ")");
-            const std::string bump = " begin update 检索状态 set 变动 = 变动 + 1 where 表 = '" + t + "'; end";
-            out.push_back("create trigger " + p + "检索_增 after insert on " + t + bump);
-            out.push_back("create trigger " + p + "检索_删 after delete on " + t + bump);
+            const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
+            out.push_back("create trigger " + p + "检索_增 after insert on " + t + queue + "new.rowid, null, new." + c +
+                          "); end");
+            out.push_back("create trigger " + p + "检索_删 after delete on " + t + queue + "old.rowid, old." + c +
+                          ", null); end");
             out.push_back("create trigger " + p + "检索_改 after update of " + c + " on " + t + " when old." + c +
-                          " is not new." + c + bump);
+                          " is not new." + c + queue + "new.rowid, old." + c + ", new." + c + "); end");
         }
         // Directors have an index of their own already; actors are found by name here.
         out.push_back("create index 演员_演员 on 演员 (演员)");
@@ -143,7 +179,7 @@ const std::vector<std::string>& index_ddl() {
 
 bool has_index(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = '检索状态'", -1, &st,
+    int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = '检索待办'", -1, &st,
                                 nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -164,31 +200,28 @@ void attach(sqlite3* db) {
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn,
                                nullptr, nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
-    if (!has_index(db)) return;
-    std::string sql;
-    for (const auto& s : subjects()) {
-        const std::string t = s.table, c = s.column, p = s.prefix;
-        sql += "create temp trigger " + p + "检索_写 after insert on main." + t + " begin " + add_steps(s, "new") +
-               seen(s) + "end; ";
-        sql += "create temp trigger " + p + "检索_去 after delete on main." + t + " begin " + remove_steps(s, "old") +
-               seen(s) + "end; ";
-        sql += "create temp trigger " + p + "检索_换 after update of " + c + " on main." + t + " when old." + c +
-               " is not new." + c + " begin " + remove_steps(s, "old") + add_steps(s, "new") + seen(s) + "end; ";
-    }
-    run(db, sql);
+    sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
+    // The file's triggers queue every write of a name; on the program's own
+    // connections this one trigger indexes it at once and takes it off the
+    // queue, in the same statement as the write. A file without the index
+    // (older, or not ours) refuses it, and then there is nothing to keep.
+    sqlite3_exec(db,
+                 "create temp trigger 检索待办_即办 after insert on main.检索待办 begin "
+                 "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
+                 "delete from 检索待办 where rowid = new.rowid; end",
+                 nullptr, nullptr, nullptr);
 }
 
 bool stale(sqlite3* db) {
     if (!has_index(db)) return true;
     sqlite3_stmt* st = nullptr;
-    const std::string sql = "select count(*) from 检索状态 where 变动 = 已索引 and 版本 = " +
-                            std::to_string(index_version);
+    const std::string sql = "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
+                            " and not exists (select 1 from 检索待办)";
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return true;
     }
-    const bool current = sqlite3_step(st) == SQLITE_ROW &&
-                         sqlite3_column_int64(st, 0) == static_cast<long long>(subjects().size());
+    const bool current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
     sqlite3_finalize(st);
     return !current;
 }
@@ -206,9 +239,9 @@ void rebuild(sqlite3* db) {
                     "检索 (docid, 名, 首) select rowid, rentora_tokens(" + c + "), rentora_initials(" + c + ") from " +
                     t + "; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
                     c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
-                    p + "检索 (" + p + "检索) values ('optimize'); delete from 检索状态 where 表 = '" + t +
-                    "'; insert into 检索状态 values ('" + t + "', 0, 0, " + std::to_string(index_version) + ");");
+                    p + "检索 (" + p + "检索) values ('optimize');");
     }
+    run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" + std::to_string(index_version) + ")");
 }
 
 }  // namespace rentora::find

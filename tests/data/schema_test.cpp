@@ -39,7 +39,7 @@ TEST(schema, the_nine_tables_have_their_columns_in_table_order_with_their_types)
         {"自定义", {"购买价格 INTEGER", "出租价格 INTEGER"}},
     };
     // Beside the nine, only the name search index's own tables.
-    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and name <> '检索状态' and "
+    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and name not in ('检索状态', '检索待办') and "
                       "substr(name, 1, 4) not in ('影片检索', '客户检索') and name not in ('影片首字母', '客户首字母')"),
               "9");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;

@@ -217,7 +217,7 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
 // A file made before the index existed gets it at the first rebuild.
 TEST_F(shop, an_older_file_gets_its_index) {
     for (const char* drop : {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
-                             "drop table 检索状态", "drop index 演员_演员", "drop trigger 影片检索_增",
+                             "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
                              "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
                              "drop trigger 客户检索_删", "drop trigger 客户检索_改"}) {
         t.exec(drop);
