@@ -103,14 +103,16 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
                 {low, low + "\x7f"});
         collect(q, rank::initials_start, text, limit, seen, out);
     }
-    if (static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s.名 match ?1",
-                {name_phrase(text)});
+    if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                        (g.n == 2 ? "名二" : "名三") + " match ?1",
+                {g.match});
         collect(q, rank::contains, text, limit, seen, out);
     }
-    if (letters && static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s.首 match ?1",
-                {initials_phrase(text)});
+    if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                        (g.n == 2 ? "首二" : "首三") + " match ?1",
+                {g.match});
         collect(q, rank::initials_contain, text, limit, seen, out);
     }
     return out;
@@ -124,6 +126,9 @@ rank rank_of(std::string_view name, std::string_view text) {
     const bool letters = initials_text(text);
     if (n.compare(0, t.size(), t) == 0) return rank::starts;
     if (letters && any_of_variants(name, t, true)) return rank::initials_start;
+    // One character is in too many names to help, inside a name: it only
+    // lists the names it starts.
+    if (codepoints(text).size() < 2) return rank::none;
     if (n.find(t) != std::string::npos) return rank::contains;
     if (letters && any_of_variants(name, t, false)) return rank::initials_contain;
     return rank::none;

@@ -48,17 +48,18 @@ struct spellcache {
     }
 };
 
-void tokens_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// rentora_grams(name, n) and rentora_initial_grams(name, n): the tokens of a
+// name and of its initials for the full-text index.
+void grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const std::string out = name_tokens(text_arg(argv[0]));
+    const std::string out = name_grams(text_arg(argv[0]), static_cast<int>(sqlite3_value_int64(argv[1])));
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-void initials_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
-    const auto& v = cache->of(text_arg(argv[0]));
-    const std::string out = initials_tokens(v.size() == 1 && v[0].empty() ? std::vector<std::string>{} : v);
+    const std::string out = initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -112,8 +113,9 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     // A row left over from a write behind the index's back must not block this one.
     int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
     if (rc == SQLITE_OK) {
-        rc = step_once(db, ("insert into " + p + "检索 (docid, 名, 首) values (?, ?, ?)").c_str(),
-                       {rowid, name_tokens(name), initials_tokens(variants)});
+        rc = step_once(db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
+                       {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2),
+                        initials_grams(variants, 3)});
     }
     for (const auto& v : variants) {
         if (rc != SQLITE_OK) break;
@@ -159,7 +161,7 @@ const std::vector<std::string>& index_ddl() {
         for (std::size_t i = 0; i < subjects().size(); ++i) {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
-            out.push_back("create virtual table " + p + "检索 using fts4(名, 首)");
+            out.push_back("create virtual table " + p + "检索 using fts4(名二, 名三, 首二, 首三)");
             out.push_back("create table " + p + "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
             const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
@@ -194,10 +196,10 @@ bool has_index(sqlite3* db) {
 
 void attach(sqlite3* db) {
     auto* cache = new spellcache;
-    sqlite3_create_function_v2(db, "rentora_tokens", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, tokens_fn,
+    sqlite3_create_function_v2(db, "rentora_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, grams_fn,
                                nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initials", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initials_fn,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache,
+                               initial_grams_fn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn,
                                nullptr, nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
@@ -236,7 +238,8 @@ void rebuild(sqlite3* db) {
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
         run(db, "delete from " + p + "检索; delete from " + p + "首字母; insert into " + p +
-                    "检索 (docid, 名, 首) select rowid, rentora_tokens(" + c + "), rentora_initials(" + c + ") from " +
+                    "检索 (docid, 名二, 名三, 首二, 首三) select rowid, rentora_grams(" + c + ", 2), rentora_grams(" + c +
+                    ", 3), rentora_initial_grams(" + c + ", 2), rentora_initial_grams(" + c + ", 3) from " +
                     t + "; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
                     c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
                     p + "检索 (" + p + "检索) values ('optimize');");

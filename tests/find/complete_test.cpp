@@ -83,7 +83,8 @@ TEST(ranking, the_rule_for_one_name) {
         {"大话西游", "xyz", rank::none},
         {"Dhxy Live", "dhxy", rank::starts},
         {"Dhxy Live", "LIVE", rank::contains},
-        {"50%折扣", "%", rank::contains},
+        {"50%折扣", "%", rank::none},  // one character only at the start
+        {"50%折扣", "5", rank::starts},
         {"50%折扣", "0%", rank::contains},
         {"50%折扣", "5_", rank::none},  // _ is no wildcard
         {"it's_a*film", "'s_a*", rank::contains},
@@ -113,14 +114,19 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
         {"xy", {"西游降魔", "Dhxy Live", "大话西游"}},  // initials start, name contains, initials contain
         {"007zhjy", {"007之黄金眼"}},
         {"黄金", {"007之黄金眼"}},
-        {"%", {"50%折扣"}},
+        {"0%", {"50%折扣"}},
         {"%折", {"50%折扣"}},
-        {"_", {"it's_a*film"}},
-        {"'", {"it's_a*film"}},
-        {"*", {"it's_a*film"}},
+        {"%_", {}},                                  // no wildcards: neither is in 50%折扣
+        {"s_", {"it's_a*film"}},
+        {"'s", {"it's_a*film"}},
+        {"a*", {"it's_a*film"}},
+        {"*f", {"it's_a*film"}},
         {"s_a*f", {"it's_a*film"}},
         {"\"hi\"", {"say \"hi\""}},
-        {"\"", {"say \"hi\""}},
+        {"\"h", {"say \"hi\""}},
+        {"y \"", {"say \"hi\""}},
+        {"游", {}},                                  // one character lists the names that start with it
+        {"大", {"大话西游"}},
         {"a OR b", {}},
         {"", {}},
         {"qqq", {}},
@@ -137,11 +143,12 @@ TEST_F(shop, each_entry_tells_two_films_of_one_name_apart) {
     EXPECT_EQ(got[1].detail, "F20　VCD");
 }
 
-TEST_F(shop, at_most_twenty_entries) {
-    for (int i = 0; i < 30; ++i) t.addfilm("G" + std::to_string(i), "影片" + std::to_string(i));
+TEST_F(shop, at_most_twenty_entries_whichever_rank_fills_them) {
+    for (int i = 0; i < 30; ++i) t.addfilm("G" + std::to_string(i), "新影片" + std::to_string(i));
+    EXPECT_EQ(films(t, "新影").size(), 20u);
+    EXPECT_EQ(films(t, "xyp").size(), 20u);
     EXPECT_EQ(films(t, "影片").size(), 20u);
     EXPECT_EQ(films(t, "yp").size(), 20u);
-    EXPECT_EQ(films(t, "片").size(), 20u);
 }
 
 TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
@@ -152,9 +159,10 @@ TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
     EXPECT_TRUE(films(t, "别姬").empty());
     EXPECT_EQ(films(t, "hz"), (std::vector<std::string>{"活着"}));
     t.exec("update 影片资料 set 总数 = 1 where 影片编号 = 'F30'");  // other columns leave the index alone
-    EXPECT_EQ(films(t, "活"), (std::vector<std::string>{"活着"}));
+    EXPECT_EQ(films(t, "活着"), (std::vector<std::string>{"活着"}));
     t.exec("delete from 影片资料 where 影片编号 = 'F30'");
     EXPECT_TRUE(films(t, "活").empty());
+    EXPECT_TRUE(films(t, "hz").empty());
     auto conn = t.db().connect();
     EXPECT_FALSE(find::stale(conn->handle()));
 }
