@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     members_actions(actions);
     admins_actions(actions);
     basicdata_actions(actions);
+    find_actions(actions);
 
     std::map<std::string, double> small;
     for (int films : sizes) {

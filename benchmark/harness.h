@@ -58,5 +58,6 @@ void catalogue_actions(std::vector<action>& out);
 void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
+void find_actions(std::vector<action>& out);
 
 }  // namespace rentora::bench
