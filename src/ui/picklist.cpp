@@ -54,6 +54,8 @@ void picklist::typed(const QString& text) {
 }
 
 void picklist::place() {
+    // The field may have moved into another window since: the list follows it.
+    if (list_->parentWidget() != field_->window()) list_->setParent(field_->window());
     const QPoint at = field_->mapTo(field_->window(), QPoint(0, field_->height()));
     const int rows = std::min(list_->count(), shown_rows);
     const int height = rows * list_->sizeHintForRow(0) + 2 * list_->frameWidth();
