@@ -162,6 +162,8 @@ const std::vector<std::string>& index_ddl() {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
             out.push_back("create virtual table " + p + "检索 using fts4(名二, 名三, 首二, 首三)");
+            // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
+            out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
             out.push_back("create table " + p + "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
             const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
