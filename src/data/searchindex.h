@@ -8,9 +8,9 @@ class store;
 // transaction; creates it in an older file that has none.
 void reindex(store& s);
 
-// At start-up: rebuilds the index when a write reached the file without it
-// (another tool wrote the file). One row read when it is current. True when
-// it rebuilt.
+// At start-up: indexes the names that another tool wrote (queued by the
+// file's own triggers), or builds the whole index when the file has none or
+// an older one. One row read when it is current. True when it wrote.
 bool refresh_search_index(store& s);
 
 }  // namespace rentora

@@ -27,9 +27,15 @@ const std::vector<std::string>& index_ddl();
 void attach(sqlite3* db);
 
 bool has_index(sqlite3* db);
-// True when a write happened that the index did not see (another tool wrote
-// the file) or the index was built from another initials table. One row read.
+// True when a write is queued that no connection of the program indexed
+// (another tool wrote the file), or the index is missing or from another
+// initials table. One row read.
 bool stale(sqlite3* db);
+// True when the file has the index, built with this program's initials table.
+bool current_version(sqlite3* db);
+// Indexes the names that other tools wrote, from the queue their writes left.
+// The caller holds the transaction.
+void catch_up(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);

@@ -169,8 +169,8 @@ TEST_F(faults, demo_films_and_members) {
     underfaults(t, [](context& ctx) { fill_demo(ctx.db, demosize{3, 0}); }, {"fyp", {"影片0000001", "影片0000002", "影片0000003"}});
 }
 
-// A film written behind the program's back, then the rebuild failing at
-// every write: the index is either whole again or still shows itself stale.
+// A film written behind the program's back, then the rebuild or the catching
+// up failing at every write: the index is whole again or still shows itself stale.
 TEST_F(faults, reindex) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -179,7 +179,10 @@ TEST_F(faults, reindex) {
               SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_NE(disagreement(t), "");
+    SCOPED_TRACE("rebuild");
     underfaults(t, [](context& ctx) { reindex(ctx.db); }, {"fyx", {"英雄"}}, true);
+    SCOPED_TRACE("catching up at start-up");
+    underfaults(t, [](context& ctx) { refresh_search_index(ctx.db); }, {"fyx", {"英雄"}}, true);
     reindex(t.db());
     EXPECT_EQ(disagreement(t), "");
 }
