@@ -20,12 +20,18 @@ namespace {
 std::string keystroke(int run, int size, const std::string& name, const std::string& initials) {
     const std::string digits = name.substr(name.find_first_of("0123456789"));
     switch ((run < 0 ? 0 : run) % 6) {
-        case 0: return name.substr(0, name.size() - 2);                  // the name typed nearly whole
-        case 1: return initials.substr(0, 4);                            // yp00: initials, then digits
-        case 2: return initials.substr(0, initials.size() - 1);          // nearly all the initials
-        case 3: return digits.substr(2);                                 // five digits from the middle
-        case 4: return digits.substr(3, 3);                              // three of them
-        default: return size >= 1000000 ? digits.substr(1, 4) : digits;  // four
+        case 0:
+            return name.substr(0, name.size() - 2);  // the name typed nearly whole
+        case 1:
+            return initials.substr(0, 4);  // yp00: initials, then digits
+        case 2:
+            return initials.substr(0, initials.size() - 1);  // nearly all the initials
+        case 3:
+            return digits.substr(2);  // five digits from the middle
+        case 4:
+            return digits.substr(3, 3);  // three of them
+        default:
+            return size >= 1000000 ? digits.substr(1, 4) : digits;  // four
     }
 }
 
@@ -36,16 +42,18 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
               const std::string& detail, const std::string& text) {
     sqlite3* db = rawopen(b);
     const std::string select = "select f.rowid, f." + name + ", " + detail + " from ";
-    rawexec(db, select + table + " f where f." + name + " >= ?1 and f." + name + " < ?2 order by f." + name +
-                    " limit 20",
+    rawexec(db,
+            select + table + " f where f." + name + " >= ?1 and f." + name + " < ?2 order by f." + name + " limit 20",
             {text, text + "\xf4\x8f\xbf\xbf"});
     const std::string low = find::fold(text);
-    rawexec(db, select + prefix + "首字母 k join " + table +
-                    " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母 limit 20",
+    rawexec(db,
+            select + prefix + "首字母 k join " + table +
+                " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母 limit 20",
             {low, low + "\x7f"});
     if (const auto g = find::name_query(text); g.n > 0) {
-        rawexec(db, select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
-                        (g.n == 2 ? "名二" : "名三") + " match ?1 limit 20",
+        rawexec(db,
+                select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
+                    (g.n == 2 ? "名二" : "名三") + " match ?1 limit 20",
                 {g.match});
     }
     rawclose(db);

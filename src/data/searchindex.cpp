@@ -36,8 +36,8 @@ namespace rentora {
 
 std::vector<find::pick> pick_names(store& s, const std::string& column, const std::string& text) {
     if (text.empty()) return {};
-    const bool known = column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" ||
-                       column == "演员";
+    const bool known =
+        column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" || column == "演员";
     if (!known) return {};
     auto conn = s.connect();
     sqlite3* db = conn->handle();

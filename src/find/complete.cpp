@@ -23,8 +23,9 @@ public:
         const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
         if (rc != SQLITE_OK) fail(rc);
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            sqlite3_bind_text(st_, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
-                              SQLITE_TRANSIENT);
+            const int brc = sqlite3_bind_text(st_, static_cast<int>(i) + 1, texts[i].data(),
+                                              static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+            if (brc != SQLITE_OK) fail(brc);
         }
     }
     ~query() { sqlite3_finalize(st_); }
@@ -44,9 +45,12 @@ public:
     long long integer(int c) const { return sqlite3_column_int64(st_, c); }
 
 private:
+    // Also from the constructor, where no destructor follows: the statement goes here.
     [[noreturn]] void fail(int rc) {
-        throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine,
-                      std::string("search: ") + sqlite3_errmsg(db_), rc);
+        const std::string message = std::string("search: ") + sqlite3_errmsg(db_);
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine, message, rc);
     }
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
@@ -98,20 +102,23 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     const bool letters = initials_text(text);
     if (letters && static_cast<int>(out.size()) < limit) {
         const std::string low = fold(text);
-        query q(db, select + p + "首字母 k join " + s.table +
-                        " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
+        query q(db,
+                select + p + "首字母 k join " + s.table +
+                    " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                 {low, low + "\x7f"});
         collect(q, rank::initials_start, text, limit, seen, out);
     }
     if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                        (g.n == 2 ? "名二" : "名三") + " match ?1",
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                    (g.n == 2 ? "名二" : "名三") + " match ?1",
                 {g.match});
         collect(q, rank::contains, text, limit, seen, out);
     }
     if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                        (g.n == 2 ? "首二" : "首三") + " match ?1",
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                    (g.n == 2 ? "首二" : "首三") + " match ?1",
                 {g.match});
         collect(q, rank::initials_contain, text, limit, seen, out);
     }
@@ -135,7 +142,8 @@ rank rank_of(std::string_view name, std::string_view text) {
 }
 
 std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit) {
-    static const source films{"影片资料", "影片", "影片名称", "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')"};
+    static const source films{"影片资料", "影片", "影片名称",
+                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')"};
     return complete(db, films, text, limit);
 }
 
@@ -167,7 +175,8 @@ std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit)
 std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text, int limit) {
     std::vector<pick> out;
     if (text.empty()) return out;
-    const char* sql = column == "导演" ? "select distinct 导演 from 影片资料 where 导演 >= ?1 and 导演 < ?2 order by 导演"
+    const char* sql = column == "导演"
+                          ? "select distinct 导演 from 影片资料 where 导演 >= ?1 and 导演 < ?2 order by 导演"
                       : column == "演员" ? "select distinct 演员 from 演员 where 演员 >= ?1 and 演员 < ?2 order by 演员"
                                          : nullptr;
     if (sql == nullptr) return out;

@@ -59,7 +59,8 @@ void grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 void initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
-    const std::string out = initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
+    const std::string out =
+        initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -85,9 +86,11 @@ int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<l
     for (const auto& v : values) {
         if (rc != SQLITE_OK) break;
         ++at;
-        if (const auto* n = std::get_if<long long>(&v)) rc = sqlite3_bind_int64(st, at, *n);
-        else rc = sqlite3_bind_text(st, at, std::get<std::string>(v).data(),
-                                    static_cast<int>(std::get<std::string>(v).size()), SQLITE_TRANSIENT);
+        if (const auto* n = std::get_if<long long>(&v))
+            rc = sqlite3_bind_int64(st, at, *n);
+        else
+            rc = sqlite3_bind_text(st, at, std::get<std::string>(v).data(),
+                                   static_cast<int>(std::get<std::string>(v).size()), SQLITE_TRANSIENT);
     }
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st);
@@ -164,7 +167,8 @@ const std::vector<std::string>& index_ddl() {
             out.push_back("create virtual table " + p + "检索 using fts4(名二, 名三, 首二, 首三)");
             // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
             out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
-            out.push_back("create table " + p + "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
+            out.push_back("create table " + p +
+                          "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
             const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
             out.push_back("create trigger " + p + "检索_增 after insert on " + t + queue + "new.rowid, null, new." + c +
@@ -198,12 +202,12 @@ bool has_index(sqlite3* db) {
 
 void attach(sqlite3* db) {
     auto* cache = new spellcache;
-    sqlite3_create_function_v2(db, "rentora_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, grams_fn,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, grams_fn, nullptr,
+                               nullptr, nullptr);
     sqlite3_create_function_v2(db, "rentora_initial_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache,
                                initial_grams_fn, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn,
-                               nullptr, nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
+    sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn, nullptr,
+                               nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
     // The file's triggers queue every write of a name; on the program's own
     // connections this one trigger indexes it at once and takes it off the
@@ -253,17 +257,19 @@ void rebuild(sqlite3* db) {
         attach(db);
     }
     std::string numbers;
-    for (int i = 0; i < spellings; ++i) numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
+    for (int i = 0; i < spellings; ++i)
+        numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
         run(db, "delete from " + p + "检索; delete from " + p + "首字母; insert into " + p +
-                    "检索 (docid, 名二, 名三, 首二, 首三) select rowid, rentora_grams(" + c + ", 2), rentora_grams(" + c +
-                    ", 3), rentora_initial_grams(" + c + ", 2), rentora_initial_grams(" + c + ", 3) from " +
-                    t + "; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
+                    "检索 (docid, 名二, 名三, 首二, 首三) select rowid, rentora_grams(" + c + ", 2), rentora_grams(" +
+                    c + ", 3), rentora_initial_grams(" + c + ", 2), rentora_initial_grams(" + c + ", 3) from " + t +
+                    "; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
                     c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
                     p + "检索 (" + p + "检索) values ('optimize');");
     }
-    run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" + std::to_string(index_version) + ")");
+    run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
+                std::to_string(index_version) + ")");
 }
 
 }  // namespace rentora::find

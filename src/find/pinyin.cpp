@@ -86,9 +86,12 @@ std::string utf8(char32_t cp) {
 }
 
 std::string initials_of(char32_t cp) {
-    if (cp >= 0xff10 && cp <= 0xff19) cp -= 0xff10 - U'0';      // full-width digits
-    else if (cp >= 0xff21 && cp <= 0xff3a) cp -= 0xff21 - U'a';  // full-width capitals
-    else if (cp >= 0xff41 && cp <= 0xff5a) cp -= 0xff41 - U'a';
+    if (cp >= 0xff10 && cp <= 0xff19)
+        cp -= 0xff10 - U'0';  // full-width digits
+    else if (cp >= 0xff21 && cp <= 0xff3a)
+        cp -= 0xff21 - U'a';  // full-width capitals
+    else if (cp >= 0xff41 && cp <= 0xff5a)
+        cp -= 0xff41 - U'a';
     if (cp >= U'A' && cp <= U'Z') return std::string(1, static_cast<char>(cp - U'A' + U'a'));
     if ((cp >= U'a' && cp <= U'z') || (cp >= U'0' && cp <= U'9')) return std::string(1, static_cast<char>(cp));
     const auto& t = table();

@@ -121,9 +121,8 @@ bool picklist::eventFilter(QObject* watched, QEvent* event) {
 }
 
 picklist* attachpicks(QLineEdit* field, store& db, std::function<std::string()> column) {
-    return new picklist(field, [&db, column = std::move(column)](const std::string& text) {
-        return pick_names(db, column(), text);
-    });
+    return new picklist(
+        field, [&db, column = std::move(column)](const std::string& text) { return pick_names(db, column(), text); });
 }
 
 }  // namespace rentora::ui

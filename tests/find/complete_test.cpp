@@ -1,10 +1,11 @@
 // Names found as they are typed: the ranking rule, pinyin initials of every
 // reading, and the index that keeps up with each write.
+#include "find/complete.h"
+
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
 
 #include "data/searchindex.h"
-#include "find/complete.h"
 #include "find/index.h"
 #include "find/pinyin.h"
 #include "testdb.h"
@@ -29,8 +30,8 @@ struct shop : ::testing::Test {
     testdb t;
     void SetUp() override {
         int n = 0;
-        for (const char* name : {"长江七号", "大话西游", "银行风云", "007之黄金眼", "50%折扣", "it's_a*film", "西游降魔",
-                                 "Dhxy Live", "say \"hi\""}) {
+        for (const char* name : {"长江七号", "大话西游", "银行风云", "007之黄金眼", "50%折扣", "it's_a*film",
+                                 "西游降魔", "Dhxy Live", "say \"hi\""}) {
             t.addfilm("F" + std::to_string(++n), name);
         }
     }
@@ -42,12 +43,10 @@ TEST(initials, every_reading_of_every_character_counts) {
         std::vector<std::string> some;  // spellings that must be among them
     };
     const std::vector<row> cases = {
-        {"长江七号", {"zjqh", "cjqh"}},
-        {"银行", {"yh", "yx"}},
-        {"007之黄金眼", {"007zhjy"}},
-        {"ABC小说", {"abcxs"}},
-        {"Ｆ１赛车", {"f1sc"}},  // full-width letters and digits stand for themselves too
-        {"《英雄》", {"yx"}},     // punctuation has no initial
+        {"长江七号", {"zjqh", "cjqh"}}, {"银行", {"yh", "yx"}}, {"007之黄金眼", {"007zhjy"}},
+        {"ABC小说", {"abcxs"}},         {"Ｆ１赛车", {"f1sc"}},  // full-width letters and digits stand for themselves
+                                                                 // too
+        {"《英雄》", {"yx"}},                                    // punctuation has no initial
     };
     for (const auto& c : cases) {
         const auto got = find::initials_variants(c.name);
@@ -102,21 +101,21 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
         std::vector<std::string> want;
     };
     const std::vector<row> cases = {
-        {"西游", {"西游降魔", "大话西游"}},          // starts, then contains
-        {"dhxy", {"Dhxy Live", "大话西游"}},         // the name itself, then the initials
-        {"DHXY", {"Dhxy Live", "大话西游"}},         // case ignored
-        {"thxy", {"大话西游"}},                      // 大 read dài/tài
+        {"西游", {"西游降魔", "大话西游"}},   // starts, then contains
+        {"dhxy", {"Dhxy Live", "大话西游"}},  // the name itself, then the initials
+        {"DHXY", {"Dhxy Live", "大话西游"}},  // case ignored
+        {"thxy", {"大话西游"}},               // 大 read dài/tài
         {"cjqh", {"长江七号"}},
         {"zjqh", {"长江七号"}},
-        {"yh", {"银行风云", "say \"hi\""}},  // sayhi contains yh
-        {"yx", {"银行风云", "西游降魔"}},      // 降 read jiàng/xiáng: xyxm
-        {"hf", {"银行风云"}},                        // initials contain
+        {"yh", {"银行风云", "say \"hi\""}},             // sayhi contains yh
+        {"yx", {"银行风云", "西游降魔"}},               // 降 read jiàng/xiáng: xyxm
+        {"hf", {"银行风云"}},                           // initials contain
         {"xy", {"西游降魔", "Dhxy Live", "大话西游"}},  // initials start, name contains, initials contain
         {"007zhjy", {"007之黄金眼"}},
         {"黄金", {"007之黄金眼"}},
         {"0%", {"50%折扣"}},
         {"%折", {"50%折扣"}},
-        {"%_", {}},                                  // no wildcards: neither is in 50%折扣
+        {"%_", {}},  // no wildcards: neither is in 50%折扣
         {"s_", {"it's_a*film"}},
         {"'s", {"it's_a*film"}},
         {"a*", {"it's_a*film"}},
@@ -125,7 +124,7 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
         {"\"hi\"", {"say \"hi\""}},
         {"\"h", {"say \"hi\""}},
         {"y \"", {"say \"hi\""}},
-        {"游", {}},                                  // one character lists the names that start with it
+        {"游", {}},  // one character lists the names that start with it
         {"大", {"大话西游"}},
         {"a OR b", {}},
         {"", {}},
@@ -187,7 +186,8 @@ TEST_F(shop, administrators_and_people_by_name) {
     EXPECT_EQ(admins[0].detail, "一般管理员");
     EXPECT_EQ(names(find::complete_admins(conn->handle(), "dz")), (std::vector<std::string>{"店长"}));
     t.exec("insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3')");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周")), (std::vector<std::string>{"周星驰", "周润发"}));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周")),
+              (std::vector<std::string>{"周星驰", "周润发"}));
     EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "导演")), (std::vector<std::string>{"导演甲"}));
     EXPECT_TRUE(find::complete_people(conn->handle(), "影片介绍", "介").empty());  // only the name-like classes
 }
@@ -203,10 +203,12 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_key(raw, testdb::dbpassword, 2);
-    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(raw);
     {
         auto conn = t.db().connect();
@@ -224,10 +226,11 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
 
 // A file made before the index existed gets it at the first rebuild.
 TEST_F(shop, an_older_file_gets_its_index) {
-    for (const char* drop : {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
-                             "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
-                             "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
-                             "drop trigger 客户检索_删", "drop trigger 客户检索_改"}) {
+    for (const char* drop :
+         {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
+          "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
+          "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
+          "drop trigger 客户检索_删", "drop trigger 客户检索_改"}) {
         t.exec(drop);
     }
     t.addfilm("F50", "卧虎藏龙");  // no index to keep: the write still succeeds

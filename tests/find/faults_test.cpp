@@ -39,8 +39,8 @@ std::string disagreement(testdb& t) {
             want.emplace(rowid, find::name_grams(name, 2), find::name_grams(name, 3));
             for (const auto& v : find::initials_variants(name)) keys.emplace(v, rowid);
         }
-        for (const auto& row : t.rows("select docid || '|' || ifnull(名二, '') || '|' || ifnull(名三, '') from " + p +
-                                      "检索")) {
+        for (const auto& row :
+             t.rows("select docid || '|' || ifnull(名二, '') || '|' || ifnull(名三, '') from " + p + "检索")) {
             const auto a = row.find('|'), b = row.find('|', a + 1);
             have.emplace(std::stoll(row.substr(0, a)), row.substr(a + 1, b - a - 1), row.substr(b + 1));
         }
@@ -116,57 +116,70 @@ void searchfilm(cdm& s, const std::string& number) {
 
 TEST_F(faults, catalogue_add_modify_and_delete) {
     SCOPED_TRACE("add");
-    underfaults(t, [](context& ctx) {
-        ctx.shared.curop = "添加光盘";
-        cdm s(ctx);
-        s.load();
-        for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
-        s.qd_click();
-    }, {"fbwbj", {"霸王别姬"}});
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "添加光盘";
+                    cdm s(ctx);
+                    s.load();
+                    for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
+                    s.qd_click();
+                },
+                {"fbwbj", {"霸王别姬"}});
     SCOPED_TRACE("rename");
-    underfaults(t, [](context& ctx) {
-        ctx.shared.curop = "修改光盘";
-        cdm s(ctx);
-        s.load();
-        searchfilm(s, "F1");
-        s.form.txtinfo[1].text = "西游降魔";
-        s.qd_click();
-    }, {"fxyjm", {"西游降魔"}});
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "修改光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F1");
+                    s.form.txtinfo[1].text = "西游降魔";
+                    s.qd_click();
+                },
+                {"fxyjm", {"西游降魔"}});
     SCOPED_TRACE("delete");
-    underfaults(t, [](context& ctx) {
-        ctx.shared.curop = "删除光盘";
-        cdm s(ctx);
-        s.load();
-        searchfilm(s, "F2");
-        s.qd_click();
-    }, {"fcjqh", {}});
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "删除光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F2");
+                    s.qd_click();
+                },
+                {"fcjqh", {}});
 }
 
 TEST_F(faults, member_add_rename_and_delete) {
     for (const char* op : {"添加新会员", "修改会员", "删除会员"}) {
         SCOPED_TRACE(op);
-        underfaults(t, [op](context& ctx) {
-            ctx.shared.curop = op;
-            userscreen s(ctx);
-            s.load();
-            if (std::string(op) == "添加新会员") {
-                s.form().Text1[0].text = "3";
-                s.form().Text1[1].text = "王五";
-            } else {
-                s.form().comsel.text = "客户号";
-                s.form().txtselect.text = "1";
-                s.search_click();
-                s.form().Text1[1].text = "张三丰";
-            }
-            s.qd_click();
-        }, std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
-           : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
-                                           : found{"mzs", {}});
+        underfaults(
+            t,
+            [op](context& ctx) {
+                ctx.shared.curop = op;
+                userscreen s(ctx);
+                s.load();
+                if (std::string(op) == "添加新会员") {
+                    s.form().Text1[0].text = "3";
+                    s.form().Text1[1].text = "王五";
+                } else {
+                    s.form().comsel.text = "客户号";
+                    s.form().txtselect.text = "1";
+                    s.search_click();
+                    s.form().Text1[1].text = "张三丰";
+                }
+                s.qd_click();
+            },
+            std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
+            : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
+                                            : found{"mzs", {}});
     }
 }
 
 TEST_F(faults, demo_films_and_members) {
-    underfaults(t, [](context& ctx) { fill_demo(ctx.db, demosize{3, 0}); }, {"fyp", {"影片0000001", "影片0000002", "影片0000003"}});
+    underfaults(t,
+                [](context& ctx) {
+                    fill_demo(ctx.db, demosize{3, 0});
+                },
+                {"fyp", {"影片0000001", "影片0000002", "影片0000003"}});
 }
 
 // A film written behind the program's back, then the rebuild or the catching
@@ -175,14 +188,17 @@ TEST_F(faults, reindex) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_key(raw, testdb::dbpassword, 2);
-    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
     EXPECT_NE(disagreement(t), "");
     SCOPED_TRACE("rebuild");
-    underfaults(t, [](context& ctx) { reindex(ctx.db); }, {"fyx", {"英雄"}}, true);
+    underfaults(
+        t, [](context& ctx) { reindex(ctx.db); }, {"fyx", {"英雄"}}, true);
     SCOPED_TRACE("catching up at start-up");
-    underfaults(t, [](context& ctx) { refresh_search_index(ctx.db); }, {"fyx", {"英雄"}}, true);
+    underfaults(
+        t, [](context& ctx) { refresh_search_index(ctx.db); }, {"fyx", {"英雄"}}, true);
     reindex(t.db());
     EXPECT_EQ(disagreement(t), "");
 }
