@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
+#include <filesystem>
 
 #include "testdb.h"
 #include "typing.h"
@@ -189,6 +190,20 @@ private slots:
         key(field, Qt::Key_Down);
         key(field, Qt::Key_Return);
         QCOMPARE(field->text(), QString("王小明"));
+        QVERIFY(t.msg.shown.empty());
+    }
+
+    void a_file_that_cannot_be_read_gives_no_list_and_no_message() {
+        testdb t;
+        shop(t);
+        t.shared.curop = "查询会员";
+        ui::userview view(t.ctx());
+        view.show();
+        std::filesystem::remove(t.db().file());
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        rentora::testing::type(field, "张");
+        QVERIFY(!child<QListWidget>(view, "txtselect(0)-picks")->isVisible());
+        QCOMPARE(field->text(), QString("张"));
         QVERIFY(t.msg.shown.empty());
     }
 
