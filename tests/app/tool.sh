@@ -33,6 +33,14 @@ check "an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' passwd 
 check "rekey" 0 sh -c "printf 'kk\n' | '$tool' --dir '$folder' rekey --password-stdin"
 grep -qx 'password=kk' "$folder/rentora.ini" || { echo "FAIL: rekey did not save the setting"; fails=$((fails + 1)); }
 [ "$(rows kk 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: the new password does not open the file"; fails=$((fails + 1)); }
+# Another tool writes a film: its name waits in the queue until reindex.
+printf "PRAGMA key='kk';\ninsert into 影片资料 (影片编号, 影片名称) values ('X1', '英雄');\n" | sqlcipher "$folder/cd.mdb" >/dev/null 2>&1
+[ "$(rows kk 'select count(*) from 检索待办;')" = 1 ] || { echo "FAIL: another tool's write is not queued"; fails=$((fails + 1)); }
+check "reindex" 0 "$tool" --dir "$folder" reindex
+says "reindex" "built again"
+[ "$(rows kk 'select count(*) from 检索待办;')" = 0 ] || { echo "FAIL: reindex left the queue"; fails=$((fails + 1)); }
+[ "$(rows kk "select count(*) from 影片首字母 where 首字母 = 'yx';")" = 1 ] || { echo "FAIL: reindex missed the film"; fails=$((fails + 1)); }
+check "reindex takes no options" 2 "$tool" --dir "$folder" reindex --all
 check "a wrong password" 1 env RENTORA_DB_PASSWORD=zz "$tool" --dir "$folder" demo --films 1
 says "a wrong password" "数据库密码错误"
 check "an unknown command" 2 "$tool" --dir "$folder" frobnicate
