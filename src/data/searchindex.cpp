@@ -13,20 +13,11 @@ void reindex(store& s) {
 }
 
 bool refresh_search_index(store& s) {
-    bool whole = false;
     {
         auto conn = s.connect();
         if (!find::stale(conn->handle())) return false;
-        whole = !find::current_version(conn->handle());
     }
-    if (whole) {
-        reindex(s);
-        return true;
-    }
-    // Only what other tools wrote since: their queued names, not the whole file.
-    dbtxn txn(s);
-    find::catch_up(s.transaction_connection()->handle());
-    txn.commit();
+    reindex(s);
     return true;
 }
 

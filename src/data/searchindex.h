@@ -8,9 +8,9 @@ class store;
 // transaction; creates it in an older file that has none.
 void reindex(store& s);
 
-// At start-up: indexes the names that another tool wrote (queued by the
-// file's own triggers), or builds the whole index when the file has none or
-// an older one. One row read when it is current. True when it wrote.
+// At start-up: builds the index again when another tool wrote names (the
+// file's own triggers queued them), or when the file has none or an older
+// one. One row read when it is current. True when it rebuilt.
 bool refresh_search_index(store& s);
 
 }  // namespace rentora

@@ -113,13 +113,9 @@ int remove_name(sqlite3* db, const subject& s, long long rowid, const std::strin
 int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
     const auto variants = initials_variants(name, spellings);
-    // A row left over from a write behind the index's back must not block this one.
-    int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
-    if (rc == SQLITE_OK) {
-        rc = step_once(db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
+    int rc = step_once(db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
                        {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2),
                         initials_grams(variants, 3)});
-    }
     for (const auto& v : variants) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
@@ -164,7 +160,13 @@ const std::vector<std::string>& index_ddl() {
         for (std::size_t i = 0; i < subjects().size(); ++i) {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
-            out.push_back("create virtual table " + p + "检索 using fts4(名二, 名三, 首二, 首三)");
+            // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
+            // check a common run, to rebuild) instead of keeping a copy of its own: half the index's size.
+            out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
+                          ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
+                          ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
+                          " is not null");
+            out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p + "检索源\", 名二, 名三, 首二, 首三)");
             // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
             out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
             out.push_back("create table " + p +
@@ -173,10 +175,13 @@ const std::vector<std::string>& index_ddl() {
             const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
             out.push_back("create trigger " + p + "检索_增 after insert on " + t + queue + "new.rowid, null, new." + c +
                           "); end");
-            out.push_back("create trigger " + p + "检索_删 after delete on " + t + queue + "old.rowid, old." + c +
+            // A name leaves the index before its row changes, while the view still reads the old one.
+            out.push_back("create trigger " + p + "检索_删 before delete on " + t + queue + "old.rowid, old." + c +
                           ", null); end");
+            out.push_back("create trigger " + p + "检索_改前 before update of " + c + " on " + t + " when old." + c +
+                          " is not new." + c + queue + "old.rowid, old." + c + ", null); end");
             out.push_back("create trigger " + p + "检索_改 after update of " + c + " on " + t + " when old." + c +
-                          " is not new." + c + queue + "new.rowid, old." + c + ", new." + c + "); end");
+                          " is not new." + c + queue + "new.rowid, null, new." + c + "); end");
         }
         // Directors have an index of their own already; actors are found by name here.
         out.push_back("create index 演员_演员 on 演员 (演员)");
@@ -247,9 +252,6 @@ bool current_version(sqlite3* db) {
     return same;
 }
 
-void catch_up(sqlite3* db) {
-    run(db, "select rentora_index(对象, 行号, 旧名, 新名) from 检索待办 order by rowid; delete from 检索待办;");
-}
 
 void rebuild(sqlite3* db) {
     if (!has_index(db)) {
@@ -261,10 +263,7 @@ void rebuild(sqlite3* db) {
         numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
-        run(db, "delete from " + p + "检索; delete from " + p + "首字母; insert into " + p +
-                    "检索 (docid, 名二, 名三, 首二, 首三) select rowid, rentora_grams(" + c + ", 2), rentora_grams(" +
-                    c + ", 3), rentora_initial_grams(" + c + ", 2), rentora_initial_grams(" + c + ", 3) from " + t +
-                    "; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p + "首字母; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
                     c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
                     p + "检索 (" + p + "检索) values ('optimize');");
     }

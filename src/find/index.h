@@ -33,9 +33,6 @@ bool has_index(sqlite3* db);
 bool stale(sqlite3* db);
 // True when the file has the index, built with this program's initials table.
 bool current_version(sqlite3* db);
-// Indexes the names that other tools wrote, from the queue their writes left.
-// The caller holds the transaction.
-void catch_up(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);

@@ -230,7 +230,8 @@ TEST_F(shop, an_older_file_gets_its_index) {
          {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
           "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
           "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
-          "drop trigger 客户检索_删", "drop trigger 客户检索_改"}) {
+          "drop trigger 客户检索_删", "drop trigger 客户检索_改", "drop trigger 影片检索_改前",
+          "drop trigger 客户检索_改前", "drop view 影片检索源", "drop view 客户检索源"}) {
         t.exec(drop);
     }
     t.addfilm("F50", "卧虎藏龙");  // no index to keep: the write still succeeds

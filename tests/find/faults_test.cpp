@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -24,31 +25,51 @@ using rentora::testing::testdb;
 
 namespace {
 
-using entry = std::tuple<long long, std::string, std::string>;
+std::set<std::string> words(const std::string& grams) {
+    std::set<std::string> out;
+    std::string::size_type at = 0;
+    while (at < grams.size()) {
+        auto space = grams.find(' ', at);
+        if (space == std::string::npos) space = grams.size();
+        if (space > at) out.insert(grams.substr(at, space - at));
+        at = space + 1;
+    }
+    return out;
+}
 
-// "" when the index holds exactly the names of the tables, or what differs.
+// "" when the index holds exactly the names of the tables, or what differs:
+// every term of the full-text index with the number of rows that hold it,
+// the rows it knows, and the initials keys.
 std::string disagreement(testdb& t) {
+    auto conn = t.db().connect();
     for (const auto& s : find::subjects()) {
         const std::string table = s.table, column = s.column, p = s.prefix;
-        std::set<entry> want, have;
+        std::map<std::string, long long> want_terms, have_terms;
+        std::set<long long> want_rows, have_rows;
         std::set<std::pair<std::string, long long>> keys, stored;
-        for (const auto& row : t.rows("select rowid || '|' || ifnull(" + column + ", '') from " + table)) {
-            const auto bar = row.find('|');
-            const long long rowid = std::stoll(row.substr(0, bar));
-            const std::string name = row.substr(bar + 1);
-            want.emplace(rowid, find::name_grams(name, 2), find::name_grams(name, 3));
-            for (const auto& v : find::initials_variants(name)) keys.emplace(v, rowid);
+        dbstmt names(conn->handle(), "select rowid, " + column + " from " + table + " where " + column + " is not null");
+        while (names.step()) {
+            const long long rowid = names.integer(0);
+            const std::string name = names.get(1).value_or("");
+            const auto variants = find::initials_variants(name);
+            want_rows.insert(rowid);
+            std::set<std::string> terms;
+            for (int n : {2, 3}) {
+                for (const auto& w : words(find::name_grams(name, n))) terms.insert(w);
+                for (const auto& w : words(find::initials_grams(variants, n))) terms.insert(w);
+            }
+            for (const auto& w : terms) ++want_terms[w];
+            for (const auto& v : variants) keys.emplace(v, rowid);
         }
-        for (const auto& row :
-             t.rows("select docid || '|' || ifnull(名二, '') || '|' || ifnull(名三, '') from " + p + "检索")) {
-            const auto a = row.find('|'), b = row.find('|', a + 1);
-            have.emplace(std::stoll(row.substr(0, a)), row.substr(a + 1, b - a - 1), row.substr(b + 1));
-        }
-        for (const auto& row : t.rows("select 首字母 || '|' || 行号 from " + p + "首字母")) {
-            const auto bar = row.find('|');
-            stored.emplace(row.substr(0, bar), std::stoll(row.substr(bar + 1)));
-        }
-        if (want != have) return table + ": the full-text rows differ";
+        conn->execute("create virtual table temp.aux" + std::string(s.prefix) + " using fts4aux(main, " + p + "检索)");
+        dbstmt terms(conn->handle(), "select term, documents from temp.aux" + p + " where col = '*'");
+        while (terms.step()) have_terms[terms.get(0).value_or("")] = terms.integer(1);
+        dbstmt rows(conn->handle(), "select docid from " + p + "检索_docsize");
+        while (rows.step()) have_rows.insert(rows.integer(0));
+        dbstmt k(conn->handle(), "select 首字母, 行号 from " + p + "首字母");
+        while (k.step()) stored.emplace(k.get(0).value_or(""), k.integer(1));
+        if (want_rows != have_rows) return table + ": the full-text rows differ";
+        if (want_terms != have_terms) return table + ": the full-text terms differ";
         if (keys != stored) return table + ": the initials differ";
     }
     if (t.value("select count(*) from 检索待办") != "0") return "writes left in the queue";
