@@ -9,6 +9,7 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_level(cmdcontext& ctx);
 void cmd_reindex(cmdcontext& ctx);
 
 struct command {
@@ -31,6 +32,9 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"level", cmd_level,
+     "  level NAME 高级管理员|普通管理员\n"
+     "        set an administrator's level; the last senior administrator keeps it\n"},
     {"reindex", cmd_reindex,
      "  reindex\n"
      "        build the index of film and member names again (after another tool wrote the file)\n"},
