@@ -15,15 +15,15 @@ struct subject {
 };
 const std::vector<subject>& subjects();
 
-// The tables and triggers of the index in a file, for a new file and for an
-// older one that has none yet. The file's own triggers only count writes, in
-// plain SQL, so that another tool writing the file keeps working and leaves
-// the index visibly behind.
+// The tables, views and triggers of the index in a file, for a new file and
+// for an older one that has none yet. The file's own triggers only queue the
+// names written, in plain SQL, so that another tool writing the file keeps
+// working and leaves the index visibly behind.
 const std::vector<std::string>& index_ddl();
 
-// Sets up a connection: the key functions and the temporary triggers that
-// index each film and member in the same statement, and so the same
-// transaction, as its write. Does nothing on a file without the index.
+// Sets up a connection: the key functions and the temporary trigger that
+// indexes each queued film and member name in the same statement, and so the
+// same transaction, as its write. Does nothing on a file without the index.
 void attach(sqlite3* db);
 
 bool has_index(sqlite3* db);
