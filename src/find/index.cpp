@@ -239,20 +239,6 @@ bool stale(sqlite3* db) {
     return !current;
 }
 
-bool current_version(sqlite3* db) {
-    if (!has_index(db)) return false;
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "select count(*) from 检索状态 where 版本 = " + std::to_string(index_version);
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return false;
-    }
-    const bool same = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
-    sqlite3_finalize(st);
-    return same;
-}
-
-
 void rebuild(sqlite3* db) {
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);

@@ -31,8 +31,6 @@ bool has_index(sqlite3* db);
 // (another tool wrote the file), or the index is missing or from another
 // initials table. One row read.
 bool stale(sqlite3* db);
-// True when the file has the index, built with this program's initials table.
-bool current_version(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);
