@@ -9,6 +9,7 @@
 #include "data/demo.h"
 #include "data/searchindex.h"
 #include "find/keys.h"
+#include "find/pinyin.h"
 #include "harness.h"
 
 namespace rentora::bench {
@@ -37,24 +38,53 @@ std::string keystroke(int run, int size, const std::string& name, const std::str
 
 int spread(int run, int size) { return 1 + static_cast<int>((run + 7LL) * 7919 % size); }
 
-// Tier by tier, the statements the pick list runs, raw, each read to 20 rows.
+// Steps a statement while fewer than 20 rows are listed; gives the rows listed.
+int steprows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, int listed) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        std::abort();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT);
+    }
+    while (listed < 20 && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+        ++listed;
+    }
+    sqlite3_finalize(st);
+    return listed;
+}
+
+// Rank by rank, the statements the pick list runs, raw, stopping at the same
+// 20 rows, without the program's own check of each row.
 void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, const std::string& name,
               const std::string& detail, const std::string& text) {
     sqlite3* db = rawopen(b);
     const std::string select = "select f.rowid, f." + name + ", " + detail + " from ";
-    rawexec(db,
-            select + table + " f where f." + name + " >= ?1 and f." + name + " < ?2 order by f." + name + " limit 20",
-            {text, text + "\xf4\x8f\xbf\xbf"});
+    int listed =
+        steprows(db, select + table + " f where f." + name + " >= ?1 and f." + name + " < ?2 order by f." + name,
+                 {text, text + "\xf4\x8f\xbf\xbf"}, 0);
     const std::string low = find::fold(text);
-    rawexec(db,
-            select + prefix + "首字母 k join " + table +
-                " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母 limit 20",
-            {low, low + "\x7f"});
-    if (const auto g = find::name_query(text); g.n > 0) {
-        rawexec(db,
-                select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
-                    (g.n == 2 ? "名二" : "名三") + " match ?1 limit 20",
-                {g.match});
+    const bool letters = find::initials_text(text);
+    if (letters && listed < 20) {
+        listed = steprows(db,
+                          select + prefix + "首字母 k join " + table +
+                              " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
+                          {low, low + "\x7f"}, listed);
+    }
+    if (const auto g = find::name_query(text); g.n > 0 && listed < 20) {
+        listed = steprows(db,
+                          select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
+                              (g.n == 2 ? "名二" : "名三") + " match ?1",
+                          {g.match}, listed);
+    }
+    if (const auto g = find::initials_query(low); letters && g.n > 0 && listed < 20) {
+        steprows(db,
+                 select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
+                     (g.n == 2 ? "首二" : "首三") + " match ?1",
+                 {g.match}, listed);
     }
     rawclose(db);
 }

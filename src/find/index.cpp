@@ -239,6 +239,14 @@ bool stale(sqlite3* db) {
     return !current;
 }
 
+void compact(sqlite3* db) {
+    if (!has_index(db)) return;
+    for (const auto& s : subjects()) {
+        const std::string p = s.prefix;
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('optimize')");
+    }
+}
+
 void rebuild(sqlite3* db) {
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);

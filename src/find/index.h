@@ -31,6 +31,9 @@ bool has_index(sqlite3* db);
 // (another tool wrote the file), or the index is missing or from another
 // initials table. One row read.
 bool stale(sqlite3* db);
+// Merges the full-text index into one segment, the quickest to read, after
+// many names written at once. The caller holds the transaction.
+void compact(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);
