@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "data/dberror.h"
+#include "data/schema.h"
 #include "data/searchindex.h"
 #include "data/settings.h"
 #include "data/store.h"
@@ -60,9 +61,11 @@ int main(int argc, char* argv[]) {
             // The pair stays as it is; the login then says what the file needs.
         }
         try {
+            // A file from before the journal gets it at this first open.
+            upgrade_database(db);
             refresh_search_index(db);  // a write by another tool left the name index behind
         } catch (const dberror&) {
-            // No usable file yet: the login tells the shop owner why.
+            // The login reads the same file and says what is wrong with it.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());
