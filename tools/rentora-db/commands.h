@@ -11,6 +11,7 @@ void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
 void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
+void cmd_reindex(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -39,6 +40,9 @@ inline const command commands[] = {
      "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
      "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
      "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
+    {"reindex", cmd_reindex,
+     "  reindex\n"
+     "        build the index of film and member names again (after another tool wrote the file)\n"},
 };
 
 }  // namespace rentoradb
