@@ -144,7 +144,7 @@ void find_actions(std::vector<action>& out) {
                    },
                    [](benchdb& b, int run) {
                        store& s = memberfile(b);
-                       benchdb m{s, b.films};
+                       benchdb m{s, b.films, b.films};
                        const int i = spread(run, b.films);
                        rawpicks(m, "客户", "客户", "客户姓名", "f.客户号",
                                 keystroke(run, b.films, demo_member(i), member_initials(i)));
