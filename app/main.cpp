@@ -6,6 +6,7 @@
 
 #include "data/dberror.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/serversettings.h"
 #include "data/settings.h"
 #include "data/store.h"
@@ -13,6 +14,7 @@
 #include "data/maintenance.h"
 #include "shell/instance.h"
 #include "shell/session.h"
+#include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/translations.h"
@@ -88,6 +90,7 @@ int main(int argc, char* argv[]) {
         try {
             // A file from before the journal gets it at this first open.
             upgrade_database(db);
+            refresh_search_index(db);  // a write by another tool left the name index behind
         } catch (const dberror&) {
             // The login reads the same file and says what is wrong with it.
         }
@@ -107,6 +110,6 @@ int main(int argc, char* argv[]) {
         window->show();
         // From now on closing the main window, the last one, ends the program.
         app.setQuitOnLastWindowClosed(true);
-    });
+    }, [&] { prepare_store(db); });
     return app.exec();
 }

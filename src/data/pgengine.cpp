@@ -341,12 +341,12 @@ void pgsession::beginwrite() {
 
 pgcursor::pgcursor(pgsession& session, pgstatement statement, const dbparams& params)
     : session_(session), statement_(std::move(statement)), params_(params) {
-    rerun();
+    ensure();
 }
 
 // The next page of a paged statement: rows after key `after`, each page larger
 // than the one before, as a reader that goes on is likely to read them all.
-void pgcursor::page(long long after) {
+void pgcursor::page(long long after) const {
     if (result_ != nullptr) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -370,18 +370,29 @@ void pgcursor::rerun(const dbparams& params) {
 }
 
 void pgcursor::rerun() {
+    if (result_ != nullptr) PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+}
+
+void pgcursor::rebind(int at, long long value) {
+    if (at >= 1 && static_cast<std::size_t>(at) <= params_.size()) params_[static_cast<std::size_t>(at) - 1] = value;
+    rerun();
+}
+
+void pgcursor::ensure() const {
+    if (result_ != nullptr) return;
     if (!statement_.paged.empty()) {
         pagesize_ = 0;
         return page(std::numeric_limits<long long>::min());
     }
-    if (result_ != nullptr) PQclear(result_);
-    result_ = nullptr;
     row_ = -1;
     result_ = session_.run(statement_, params_);
     columns_ = PQnfields(result_);
 }
 
 bool pgcursor::step() {
+    ensure();
     if (row_ + 1 >= PQntuples(result_)) {
         const int n = PQntuples(result_);
         if (!statement_.paged.empty() && n == pagesize_ && n > 0) {
@@ -395,9 +406,13 @@ bool pgcursor::step() {
     return true;
 }
 
-int pgcursor::columns() const { return columns_; }
+int pgcursor::columns() const {
+    ensure();
+    return columns_;
+}
 
 std::string pgcursor::name(int column) const {
+    ensure();
     const char* n = PQfname(result_, column);
     return n != nullptr ? n : "";
 }

@@ -62,20 +62,25 @@ public:
     std::string_view view(int column) const;
     bool null(int column) const;
     long long integer(int column) const;
-    // Runs the statement again, with the same values or with other ones.
+    // Back to the start: the statement runs again, with the same values or
+    // with other ones, at the next step, as the file's engine does it.
     void rerun();
     void rerun(const dbparams& params);
+    // The same with one whole number changed at `at` (from 1).
+    void rebind(int at, long long value);
 
 private:
     pgsession& session_;
     pgstatement statement_;
     dbparams params_;
-    void page(long long after);
+    void page(long long after) const;
+    // Runs the statement if it has not run since the last rerun().
+    void ensure() const;
 
-    pg_result* result_ = nullptr;
-    int row_ = -1;
-    int pagesize_ = 0;
-    int columns_ = 0;
+    mutable pg_result* result_ = nullptr;
+    mutable int row_ = -1;
+    mutable int pagesize_ = 0;
+    mutable int columns_ = 0;
 };
 
 // One connection to the shop's server.

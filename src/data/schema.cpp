@@ -14,10 +14,18 @@
 #include "data/dberror.h"
 #include "data/pgschema.h"
 #include "data/store.h"
+#include "find/index.h"
 
 namespace rentora {
 
 namespace {
+
+// The member numbers that are numbers, ranked by value: the longest digit
+// string once leading zeros are gone, then the larger one. It serves the
+// suggestion of a new member's number, so that it reads one index entry.
+constexpr const char* numbers_index =
+    "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
+    "where 客户号 <> '' and 客户号 not glob '*[^0-9]*'";
 
 const char* const ddl[] = {
     R"(create table 影片资料 (
@@ -87,6 +95,7 @@ const addition additions[] = {
      "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
+    {"index", "客户_号码", numbers_index},
 };
 
 }  // namespace
@@ -188,6 +197,7 @@ const std::vector<schemaobject>& reference() {
         if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn.execute(statement);
         return objects(db);
     }();
     return made;
@@ -223,6 +233,7 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
         conn.execute("begin");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn.execute(statement);
         conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
         if (fill) fill(conn);
         conn.execute("commit");

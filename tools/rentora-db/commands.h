@@ -14,6 +14,7 @@ void cmd_migrate(cmdcontext& ctx);
 void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password);
 void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
+void cmd_reindex(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -45,6 +46,9 @@ inline const command commands[] = {
      "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
      "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
      "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
+    {"reindex", cmd_reindex,
+     "  reindex\n"
+     "        build the index of film and member names again (after another tool wrote the file)\n"},
 };
 
 }  // namespace rentoradb
