@@ -50,7 +50,8 @@ bool ownpassword::qd_click() {
     try {
         done = save();
     } catch (const dberror& e) {
-        const bool writing = e.what_kind() == dberror::kind::engine || e.what_kind() == dberror::kind::misuse;
+        const bool writing = e.what_kind() == dberror::kind::engine || e.what_kind() == dberror::kind::misuse ||
+                             e.what_kind() == dberror::kind::server;
         ctx_.msg.show(writing ? "数据库写入失败，本次操作没有保存任何内容！！！" : describe(e), icon::information);
         return false;
     } catch (const std::exception&) {

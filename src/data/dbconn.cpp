@@ -7,6 +7,7 @@
 
 #include "data/dberror.h"
 #include "data/pgengine.h"
+#include "data/serverfind.h"
 
 namespace rentora {
 
@@ -187,7 +188,22 @@ dbconn::~dbconn() {
 }
 
 int dbconn::execute(const std::string& sql, const dbparams& params) {
-    if (pg_) return pg_->execute(sql, params);
+    if (pg_) {
+        const int changed = pg_->execute(sql, params);
+        // A change outside a transaction is its own commit: the names it wrote
+        // get their initials at once, as a write in a transaction does when it commits.
+        if (changed > 0 && !pg_->intransaction() && !draining_) {
+            draining_ = true;
+            try {
+                drain_name_queue(*this);
+            } catch (...) {
+                draining_ = false;
+                throw;
+            }
+            draining_ = false;
+        }
+        return changed;
+    }
     dbstmt stmt(db_, sql, params);
     while (stmt.step()) {
     }

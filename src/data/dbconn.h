@@ -87,6 +87,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::shared_ptr<pgsession> pg_;
+    bool draining_ = false;
 };
 
 // The kind of failure an engine result code means; a file that cannot be

@@ -315,12 +315,15 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
         // Whether or not it gets through, the transaction is over.
         struct clear {
             bool& flag;
-            ~clear() { flag = false; }
-        } done{writing_};
+            bool& txn;
+            ~clear() { flag = txn = false; }
+        } done{writing_, intxn_};
         pg_result* res = run(st, params);
         PQclear(res);
         return 0;
     }
+    at = 0;
+    if (word_at(sql, at, "begin")) intxn_ = true;
     pg_result* res = run(st, params);
     const char* n = PQcmdTuples(res);
     const int changed = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
@@ -329,11 +332,14 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
     return changed;
 }
 
-void pgsession::beginread() { execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); }
+void pgsession::beginread() {
+    execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    intxn_ = true;
+}
 
 void pgsession::beginwrite() {
     execute("BEGIN");
-    writing_ = true;
+    writing_ = intxn_ = true;
     execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
 }
 
@@ -341,7 +347,8 @@ void pgsession::beginwrite() {
 
 pgcursor::pgcursor(pgsession& session, pgstatement statement, const dbparams& params)
     : session_(session), statement_(std::move(statement)), params_(params) {
-    ensure();
+    // It runs at its first step, as the file's statements do: until then its
+    // values may still be bound.
 }
 
 // The next page of a paged statement: rows after key `after`, each page larger
@@ -376,7 +383,9 @@ void pgcursor::rerun() {
 }
 
 void pgcursor::rebind(int at, long long value) {
-    if (at >= 1 && static_cast<std::size_t>(at) <= params_.size()) params_[static_cast<std::size_t>(at) - 1] = value;
+    if (at < 1) return;
+    if (static_cast<std::size_t>(at) > params_.size()) params_.resize(static_cast<std::size_t>(at));
+    params_[static_cast<std::size_t>(at) - 1] = value;
     rerun();
 }
 

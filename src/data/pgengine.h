@@ -98,6 +98,8 @@ public:
     // BEGIN, then the lock that lets one counter write at a time, as the file does.
     void beginwrite();
     void beginread();
+    // Inside a transaction the program began (a write or a read).
+    bool intransaction() const { return intxn_; }
 
     pg_result* run(const pgstatement& st, const dbparams& params);
     // The program sends the same few statements again and again: each is turned once.
@@ -107,6 +109,7 @@ private:
     pg_conn* conn_ = nullptr;
     long long lastrowid_ = 0;
     bool writing_ = false;  // inside a write transaction
+    bool intxn_ = false;
     std::unordered_map<std::string, pgstatement> translations_;
 };
 

@@ -4,8 +4,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/pgengine.h"
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "data/serverfind.h"
 #include "data/store.h"
 
 namespace rentora {
@@ -46,11 +48,6 @@ std::string column_ddl(const std::string& def) {
     return quoteid(m[1].str()) + " " + type + (m[4].matched ? " unique" : "");
 }
 
-std::string quoted_list(const std::string& list) {
-    std::string out;
-    for (const auto& name : split_top(list)) out += (out.empty() ? "" : ", ") + quoteid(trim(name));
-    return out;
-}
 
 }  // namespace
 
@@ -59,9 +56,8 @@ namespace {
 // One statement of the file's dialect in the server's.
 std::string server_statement(const std::string& statement) {
     static const std::regex table(R"(^\s*create\s+table\s+(\S+)\s*\(([\s\S]*)\)\s*$)", std::regex::icase);
-    static const std::regex index(
-        R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([^)]*)\)(\s+where\s+[\s\S]*)?\s*$)",
-        std::regex::icase);
+    static const std::regex index(R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([\s\S]*)$)",
+                                  std::regex::icase);
     std::smatch m;
     if (std::regex_match(statement, m, table)) {
         std::string cols = "rowid bigserial primary key";
@@ -69,8 +65,23 @@ std::string server_statement(const std::string& statement) {
         return "create table " + quoteid(m[1].str()) + " (" + cols + ")";
     }
     if (std::regex_match(statement, m, index)) {
-        return "create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) + " (" +
-               quoted_list(m[4].str()) + ")" + m[5].str();
+        // The column list runs to its closing parenthesis; a where clause may follow.
+        const std::string rest = m[4].str();
+        int depth = 1;
+        std::size_t end = 0;
+        for (; end < rest.size() && depth > 0; ++end) {
+            if (rest[end] == '(') ++depth;
+            if (rest[end] == ')') --depth;
+        }
+        if (depth != 0) throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
+        std::string items;
+        for (const auto& item : split_top(rest.substr(0, end - 1))) {
+            const std::string t = trim(item);
+            const bool bare = t.find_first_of("( ,'") == std::string::npos;
+            items += (items.empty() ? "" : ", ") + (bare ? quoteid(t) : "(" + t + ")");
+        }
+        return "create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) + " (" + items +
+               ")" + pg_translate(rest.substr(end)).sql;
     }
     throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
 }
@@ -88,6 +99,7 @@ bool server_has(dbconn& conn, const std::string& kind, const std::string& name) 
 std::vector<std::string> server_schema_statements() {
     std::vector<std::string> out = {"create extension if not exists citext"};
     for (const auto& statement : schema_statements()) out.push_back(server_statement(statement));
+    for (auto& statement : server_find_statements()) out.push_back(std::move(statement));
     return out;
 }
 
@@ -96,6 +108,7 @@ void upgrade_server_schema(store& s) {
         auto conn = s.connect();
         bool complete = true;
         for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
+        complete = complete && server_has(*conn, "table", "检索待办");
         if (complete) return;
     }
     // Another counter may be upgrading at the same moment: the writers' turn
@@ -104,6 +117,10 @@ void upgrade_server_schema(store& s) {
     auto conn = s.transaction_connection();
     for (const auto& a : schema_additions()) {
         if (!server_has(*conn, a.kind, a.name)) conn->execute(server_statement(a.ddl));
+    }
+    if (!server_has(*conn, "table", "检索待办")) {
+        for (const auto& statement : server_find_statements()) conn->execute(statement);
+        requeue_all_names(*conn);
     }
     txn.commit();
 }

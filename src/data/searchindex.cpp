@@ -1,6 +1,7 @@
 #include "data/searchindex.h"
 
 #include "data/dbconn.h"
+#include "data/serverfind.h"
 #include "data/store.h"
 #include "find/index.h"
 
@@ -8,11 +9,24 @@ namespace rentora {
 
 void reindex(store& s) {
     dbtxn txn(s);
+    if (s.onserver()) {
+        auto conn = s.transaction_connection();
+        conn->execute("delete from \"影片首字母\"");
+        conn->execute("delete from \"客户首字母\"");
+        requeue_all_names(*conn);
+        return txn.commit();  // which fills them again
+    }
     find::rebuild(s.transaction_connection()->handle());
     txn.commit();
 }
 
 bool refresh_search_index(store& s) {
+    if (s.onserver()) {
+        // Names another program wrote wait in the server's queue: filled now.
+        dbtxn txn(s);
+        txn.commit();
+        return false;
+    }
     {
         auto conn = s.connect();
         if (!find::stale(conn->handle())) return false;
@@ -31,6 +45,7 @@ std::vector<find::pick> pick_names(store& s, const std::string& column, const st
         column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" || column == "演员";
     if (!known) return {};
     auto conn = s.connect();
+    if (s.onserver()) return server_pick(*conn, column, text);
     sqlite3* db = conn->handle();
     if (column == "影片名称") return find::complete_films(db, text);
     if (column == "客户姓名") return find::complete_members(db, text);

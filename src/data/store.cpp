@@ -11,6 +11,7 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/pgengine.h"
+#include "data/serverfind.h"
 #include "find/index.h"
 
 namespace rentora {
@@ -190,6 +191,9 @@ void dbtxn::commit() {
     done_ = true;
     auto conn = std::move(store_.txn_);
     try {
+        // On the server the initials of the names this action wrote are filled
+        // here, in its own transaction, as the file's triggers do at each write.
+        if (conn->server() != nullptr) drain_name_queue(*conn);
         conn->execute("COMMIT");
     } catch (const dberror&) {
         try {

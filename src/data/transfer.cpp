@@ -55,24 +55,34 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
     for (const auto& t : schema_tables()) {
         writer.execute("delete from " + quoteid(t.name));
         if (!holds_table(reader, t.name)) continue;
-        std::string names, marks;
+        std::string names, marks = "?";
         for (const auto& c : t.columns) {
-            names += (names.empty() ? "" : ",") + quoteid(c.name);
-            marks += marks.empty() ? "?" : ",?";
+            names += "," + quoteid(c.name);
+            marks += ",?";
         }
-        const std::string insert = "insert into " + quoteid(t.name) + " (" + names + ") values (" + marks + ")";
-        dbstmt rows(reader, "select " + names + " from " + quoteid(t.name) + " order by rowid");
+        // Each row keeps its rowid: the order rows were added in, and the
+        // account row a session names, are the same on both sides.
+        const std::string insert =
+            "insert into " + quoteid(t.name) + " (rowid" + names + ") values (" + marks + ")";
+        dbstmt rows(reader, "select rowid" + names + " from " + quoteid(t.name) + " order by rowid");
         long long n = 0;
-        dbparams values(t.columns.size());
+        dbparams values(t.columns.size() + 1);
         while (rows.step()) {
+            values[0] = rows.integer(0);
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
-                const auto v = rows.get(static_cast<int>(i));
-                if (!v) values[i] = std::monostate();
-                else if (t.columns[i].number) values[i] = static_cast<long long>(rows.integer(static_cast<int>(i)));
-                else values[i] = *v;
+                const int at = static_cast<int>(i) + 1;
+                if (rows.null(at)) values[i + 1] = std::monostate();
+                else if (t.columns[i].number) values[i + 1] = rows.integer(at);
+                else values[i + 1] = std::string(rows.view(at));
             }
             writer.execute(insert, values);
             if (progress && ++n % 1000 == 0) progress(t.name, n);
+        }
+        if (writer.server() != nullptr) {
+            // The server's next rowid follows the copied ones.
+            writer.execute("select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " +
+                               quoteid(t.name),
+                           {dbvalue(quoteid(t.name))});
         }
         if (progress) progress(t.name, n);
     }

@@ -22,6 +22,7 @@ namespace {
 
 TEST(twosales, two_sales_of_one_film_that_both_read_the_stock_at_once_both_succeed) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     t.addfilm("F1", "英雄", 5);
     store other(t.folder(), testdb::dbpassword, pwcost::minimum());
     other.adoptkeys(t.db());

@@ -54,6 +54,7 @@ TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
 
 TEST(membernumber, the_largest_number_is_read_from_its_index_not_by_a_walk_over_the_members) {
     testdb t;
+    RENTORA_FILE_ONLY(t);
     const auto plan = t.rows(std::string("explain query plan ") + largest_numeric);
     std::string all;
     for (const auto& row : plan) all += row + "\n";

@@ -32,6 +32,7 @@ std::optional<serversettings> fresh_server_database() {
         serversettings there = *s;
         there.dbname = name;
         pgsession(there).execute("create extension if not exists citext schema public");
+        pgsession(there).execute("create extension if not exists pg_trgm schema public");
         return name;
     }();
     static std::atomic<int> serial{0};

@@ -195,6 +195,7 @@ private slots:
 
     void a_file_that_cannot_be_read_gives_no_list_and_no_message() {
         testdb t;
+        if (t.onserver()) QSKIP("a property of the file, not of the server");
         shop(t);
         t.shared.curop = "查询会员";
         ui::userview view(t.ctx());

@@ -1,0 +1,176 @@
+#include "data/serverfind.h"
+
+#include <algorithm>
+#include <set>
+
+#include "data/dbconn.h"
+#include "find/keys.h"
+#include "find/pinyin.h"
+
+namespace rentora {
+
+namespace {
+
+using find::pick;
+using find::rank;
+
+// Greater than any character a name can hold after the text typed.
+const std::string past_all = "\xf4\x8f\xbf\xbf";
+
+struct source {
+    const char* table;
+    const char* prefix;
+    const char* name;
+    const char* detail;  // over the row f
+};
+const source films{"影片资料", "影片", "影片名称",
+                   "coalesce(f.\"影片编号\", '') || '　' || coalesce(f.\"影片格式\", '')"};
+const source members{"客户", "客户", "客户姓名", "coalesce(f.\"客户号\", '')"};
+
+std::string likepart(const std::string& text) {
+    std::string out = "%";
+    for (char c : find::fold(text)) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
+
+void collect(dbstmt& q, rank wanted, const std::string& text, std::set<long long>& seen, std::vector<pick>& out) {
+    while (static_cast<int>(out.size()) < find::pick_limit && q.step()) {
+        const long long rowid = q.integer(0);
+        if (seen.count(rowid)) continue;
+        std::string name = q.get(1).value_or("");
+        // The indexes lead to rows; the rule itself decides.
+        if (find::rank_of(name, text) != wanted) continue;
+        seen.insert(rowid);
+        out.push_back({std::move(name), q.get(2).value_or(""), rowid});
+    }
+}
+
+std::vector<pick> complete(dbconn& conn, const source& s, const std::string& text) {
+    std::vector<pick> out;
+    std::set<long long> seen;
+    const std::string name = std::string("f.\"") + s.name + "\"";
+    const std::string select = "select f.rowid, " + name + ", " + s.detail + " from ";
+    const std::string initials = std::string("\"") + s.prefix + "首字母\" k join \"" + s.table + "\" f on f.rowid = k.\"行号\"";
+    const std::string table = std::string("\"") + s.table + "\" f";
+    {
+        dbstmt q(conn, select + table + " where " + name + " >= ? and " + name + " < ? order by " + name + " limit 200",
+                 {dbvalue(text), dbvalue(text + past_all)});
+        collect(q, rank::starts, text, seen, out);
+    }
+    const bool letters = find::initials_text(text);
+    const std::string low = find::fold(text);
+    if (letters && static_cast<int>(out.size()) < find::pick_limit) {
+        dbstmt q(conn, select + initials + " where k.\"首字母\" >= ? and k.\"首字母\" < ? order by k.\"首字母\" limit 200",
+                 {dbvalue(low), dbvalue(low + "\x7f")});
+        collect(q, rank::initials_start, text, seen, out);
+    }
+    if (find::codepoints(text).size() < 2) return out;
+    if (static_cast<int>(out.size()) < find::pick_limit) {
+        dbstmt q(conn, select + table + " where lower(" + name + "::text) like ? escape '\\' limit 200",
+                 {dbvalue(likepart(text))});
+        collect(q, rank::contains, text, seen, out);
+    }
+    if (letters && static_cast<int>(out.size()) < find::pick_limit) {
+        dbstmt q(conn, select + initials + " where k.\"首字母\" like ? escape '\\' limit 200", {dbvalue(likepart(text))});
+        collect(q, rank::initials_contain, text, seen, out);
+    }
+    return out;
+}
+
+std::vector<pick> admins(dbconn& conn, const std::string& text) {
+    std::vector<std::pair<rank, pick>> all;
+    dbstmt q(conn, "select rowid, 名字, 级别 from 管理员");
+    while (q.step()) {
+        pick p{q.get(1).value_or(""), q.get(2).value_or(""), q.integer(0)};
+        const rank r = find::rank_of(p.name, text);
+        if (r != rank::none) all.emplace_back(r, std::move(p));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    std::vector<pick> out;
+    for (auto& [r, p] : all) {
+        if (static_cast<int>(out.size()) >= find::pick_limit) break;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<pick> people(dbconn& conn, const std::string& column, const std::string& text) {
+    const char* sql = column == "导演"
+                          ? "select distinct 导演 from 影片资料 where 导演 >= ? and 导演 < ? order by 导演 limit 20"
+                          : "select distinct 演员 from 演员 where 演员 >= ? and 演员 < ? order by 演员 limit 20";
+    dbstmt q(conn, sql, {dbvalue(text), dbvalue(text + past_all)});
+    std::vector<pick> out;
+    while (q.step()) out.push_back({q.get(0).value_or(""), std::string(), 0});
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> server_find_statements() {
+    std::vector<std::string> out = {"create extension if not exists pg_trgm"};
+    for (const source* s : {&films, &members}) {
+        const std::string t = std::string(s->prefix) + "首字母";
+        out.push_back("create table \"" + t + "\" (rowid bigserial primary key, \"行号\" bigint, \"首字母\" text)");
+        out.push_back("create index \"" + t + "_首字母\" on \"" + t + "\" (\"首字母\")");
+        out.push_back("create index \"" + t + "_行号\" on \"" + t + "\" (\"行号\")");
+        out.push_back("create index \"" + t + "_含\" on \"" + t + "\" using gin (\"首字母\" gin_trgm_ops)");
+        out.push_back("create index \"" + std::string(s->table) + "_名称含\" on \"" + s->table + "\" using gin ((lower(\"" +
+                      s->name + "\"::text)) gin_trgm_ops)");
+    }
+    out.push_back("create table \"检索待办\" (rowid bigserial primary key, \"表\" text, \"行号\" bigint)");
+    out.push_back(
+        "create function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
+        "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); return old; "
+        "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end $body$");
+    for (const source* s : {&films, &members}) {
+        out.push_back("create trigger \"" + std::string(s->table) + "_检索\" after insert or delete or update of \"" +
+                      s->name + "\" on \"" + s->table + "\" for each row execute function \"检索入队\"()");
+    }
+    return out;
+}
+
+void drain_name_queue(dbconn& conn) {
+    std::vector<std::pair<std::string, long long>> queued;
+    long long last = 0;
+    {
+        dbstmt q(conn, "select rowid, \"表\", \"行号\" from \"检索待办\" order by rowid");
+        while (q.step()) {
+            last = q.integer(0);
+            queued.emplace_back(q.get(1).value_or(""), q.integer(2));
+        }
+    }
+    if (queued.empty()) return;
+    for (const auto& [table, row] : queued) {
+        const source* s = table == films.table ? &films : table == members.table ? &members : nullptr;
+        if (s == nullptr) continue;
+        const std::string t = std::string("\"") + s->prefix + "首字母\"";
+        conn.execute("delete from " + t + " where \"行号\" = ?", {dbvalue(row)});
+        dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?", {dbvalue(row)});
+        if (!name.step() || name.null(0)) continue;
+        for (const auto& v : find::initials_variants(name.get(0).value_or(""))) {
+            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?) returning rowid", {dbvalue(row), dbvalue(v)});
+        }
+    }
+    conn.execute("delete from \"检索待办\" where rowid <= ?", {dbvalue(last)});
+}
+
+void requeue_all_names(dbconn& conn) {
+    for (const source* s : {&films, &members}) {
+        conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table + "', rowid from \"" +
+                     s->table + "\" returning rowid");
+    }
+}
+
+std::vector<pick> server_pick(dbconn& conn, const std::string& column, const std::string& text) {
+    if (column == "影片名称") return complete(conn, films, text);
+    if (column == "客户姓名") return complete(conn, members, text);
+    if (column == "名字") return admins(conn, text);
+    return people(conn, column, text);
+}
+
+}  // namespace rentora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "find/complete.h"
+
+namespace rentora {
+
+class dbconn;
+
+// Find as you type with the data on the shop's server. The names themselves
+// are searched through the server's own indexes (a range of the name index
+// for the start, trigrams for a part); the initials of every reading live in
+// tables of their own, which the server's triggers queue and the program fills
+// in the transaction of each write, just before it commits.
+std::vector<std::string> server_find_statements();
+// Fills the initials of every name queued since the last time; the caller holds the transaction.
+void drain_name_queue(dbconn& conn);
+// Queues every film and member name again, so that the next drain fills all.
+void requeue_all_names(dbconn& conn);
+std::vector<find::pick> server_pick(dbconn& conn, const std::string& column, const std::string& text);
+
+}  // namespace rentora
