@@ -97,6 +97,14 @@ TEST(counters, eight_at_once_keep_stock_and_rentals_whole) {
         EXPECT_EQ(stock + out + all.sold, initial_stock) << f[0];
     }
     EXPECT_GT(actions_done, 5000);
+    // Every action done has its one line in the journal, and nothing else has one.
+    EXPECT_EQ(std::stoll(t.value("select count(*) from 交易记录")), actions_done);
+    long long journalled_sales = 0, told_sales = 0;
+    for (const auto& pc : done) {
+        for (const auto& [film, tl] : pc) told_sales += tl.sold;
+    }
+    journalled_sales = std::stoll(t.value("select count(*) from 交易记录 where 交易类型 = '销售'"));
+    EXPECT_EQ(journalled_sales, told_sales);
 }
 
 TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {
