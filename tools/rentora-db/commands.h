@@ -9,6 +9,7 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_import(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -30,6 +31,9 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"import", cmd_import,
+     "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
+     "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},
 };
 
 }  // namespace rentoradb

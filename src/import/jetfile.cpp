@@ -1,0 +1,234 @@
+#include "import/jetfile.h"
+
+#include <mdbtools.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace rentora {
+
+namespace {
+
+// Room for one converted value. libmdb cuts every text at this size, so it is
+// set far above the longest description a shop types (65,535 characters of
+// Chinese are under 200 KB); a value that fills it is reported, never cut.
+constexpr std::size_t bind_size = 4u << 20;
+constexpr int offset_mask = 0x1fff;
+constexpr int deleted_flag = 0x4000;
+
+bool fits_pages(const std::filesystem::path& file, std::size_t pagesize, std::uintmax_t* size) {
+    std::error_code ec;
+    *size = std::filesystem::file_size(file, ec);
+    return !ec && *size >= 3 * pagesize && *size % pagesize == 0;
+}
+
+// The encoding libmdb reads Jet 3 texts with comes from the environment when
+// the file is opened; it is set for this file alone and put back at once.
+void jet3_charset(MdbHandle* mdb, const std::string& name) {
+    const char* before = std::getenv("MDB_JET3_CHARSET");
+    const std::string saved = before ? before : "";
+    mdb_iconv_close(mdb);
+    setenv("MDB_JET3_CHARSET", name.c_str(), 1);
+    mdb_iconv_init(mdb);
+    if (before) setenv("MDB_JET3_CHARSET", saved.c_str(), 1);
+    else unsetenv("MDB_JET3_CHARSET");
+}
+
+bool known_encoding(const std::string& name) {
+    iconv_t cd = iconv_open("UTF-8", name.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+bool same_name(const char* a, const std::string& b) {
+    if (std::strlen(a) != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+MdbCatalogEntry* find_entry(MdbHandle* mdb, const std::string& name) {
+    if (mdb->catalog == nullptr) return nullptr;
+    for (guint i = 0; i < mdb->catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && same_name(e->object_name, name)) return e;
+    }
+    return nullptr;
+}
+
+struct tabledef {
+    MdbTableDef* t;
+    ~tabledef() {
+        if (t) mdb_free_tabledef(t);
+    }
+};
+
+// A large table's page list lives in map pages; libmdb ends the process when
+// one of them lies past the end of the file, so they are checked first.
+bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
+    if (t->map_sz < 1 || t->usage_map[0] != 1) return true;
+    for (std::size_t at = 1; at + 4 <= t->map_sz; at += 4) {
+        const auto pg = static_cast<std::uint32_t>(mdb_get_int32(t->usage_map, static_cast<int>(at)));
+        if (pg >= pages) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage) {
+    MdbHandle* mdb_ = nullptr;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw importerror("找不到旧数据库文件：" + file.string());
+    {
+        std::ifstream in(file, std::ios::binary);
+        char head[0x18] = {};
+        in.read(head, sizeof head);
+        if (!in || head[0] != 0 || std::memcmp(head + 4, "Standard Jet DB", 15) != 0) {
+            if (in && head[0] == 0 && std::memcmp(head + 4, "Standard ACE DB", 15) == 0) {
+                throw importerror(file.string() + " 是 Access 2007 以后的 .accdb 文件，请先在 Access 中另存为 .mdb（Access 2000 格式）。");
+            }
+            throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
+        }
+    }
+    mdb_ = mdb_open(file.c_str(), MDB_NOFLAGS);
+    handle_ = mdb_;
+    if (mdb_ == nullptr) throw importerror(file.string() + " 不是可以读取的 Access（Jet）数据库文件。");
+    version_ = mdb_->f->jet_version == MDB_VER_JET3 ? 3 : mdb_->f->jet_version == MDB_VER_JET4 ? 4 : 5;
+    std::uintmax_t size = 0;
+    if (!fits_pages(file, static_cast<std::size_t>(mdb_->fmt->pg_size), &size)) {
+        mdb_close(mdb_);
+        handle_ = nullptr;
+        throw importerror(file.string() + " 不完整（文件被截断或已损坏），没有导入任何数据。");
+    }
+    if (version_ == 3) {
+        codepage_ = codepage;
+        if (codepage_.empty()) codepage_ = mdb_->f->code_page != 0 ? "CP" + std::to_string(mdb_->f->code_page) : "CP936";
+        if (!known_encoding(codepage_)) {
+            mdb_close(mdb_);
+            mdb_ = nullptr;
+            throw importerror("不认识的代码页：" + codepage_);
+        }
+        jet3_charset(mdb_, codepage_);
+    }
+    mdb_set_date_fmt(mdb_, "%Y-%m-%d");
+    mdb_set_bind_size(mdb_, bind_size);
+    if (mdb_read_catalog(mdb_, MDB_TABLE) == nullptr) {
+        mdb_close(mdb_);
+        handle_ = nullptr;
+        throw importerror(file.string() + " 的表目录无法读取（文件已损坏），没有导入任何数据。");
+    }
+    pages_ = size / static_cast<std::uintmax_t>(mdb_->fmt->pg_size);
+}
+
+jetfile::~jetfile() {
+    if (handle_) mdb_close(static_cast<MdbHandle*>(handle_));
+}
+
+bool jetfile::hastable(const std::string& name) const {
+    return find_entry(static_cast<MdbHandle*>(handle_), name) != nullptr;
+}
+
+oldtable jetfile::read(const std::string& name, const std::vector<std::string>& columns,
+                       const std::function<void(std::size_t)>& progress) {
+    auto* mdb_ = static_cast<MdbHandle*>(handle_);
+    oldtable out;
+    out.name = name;
+    MdbCatalogEntry* entry = find_entry(mdb_, name);
+    if (entry == nullptr) throw importerror("旧文件中没有表“" + name + "”。");
+    tabledef def{mdb_read_table(entry)};
+    if (def.t == nullptr || mdb_read_columns(def.t) == nullptr) {
+        throw importerror("旧文件中表“" + name + "”的定义无法读取（文件已损坏）。");
+    }
+    MdbTableDef* t = def.t;
+    if (!maps_inside(t, pages_)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
+    std::vector<int> index;
+    for (const auto& c : columns) {
+        int found = -1;
+        for (guint i = 0; i < t->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+            if (same_name(col->name, c)) found = static_cast<int>(i);
+        }
+        if (found < 0) throw importerror("旧文件的表“" + name + "”中没有列“" + c + "”。");
+        index.push_back(found);
+        out.types.push_back(static_cast<MdbColumn*>(g_ptr_array_index(t->columns, found))->col_type);
+    }
+    out.stated = t->num_rows;
+    std::vector<MdbField> fields(t->num_cols + 1);
+    const int pgsize = static_cast<int>(mdb_->fmt->pg_size);
+    std::size_t position = 0;
+    mdb_rewind_table(t);
+    while (t->num_rows > 0 && mdb_read_next_dpg(t)) {
+        const int rows = mdb_get_int16(mdb_->pg_buf, mdb_->fmt->row_count_offset);
+        for (int r = 0; r < rows; ++r) {
+            int start = 0;
+            std::size_t len = 0;
+            if (mdb_find_row(mdb_, r, &start, &len) != 0) {
+                out.bad.push_back({name, ++position, "行位置无效（第 " + std::to_string(t->cur_phys_pg) + " 页）"});
+                continue;
+            }
+            if (start & deleted_flag) continue;  // a deleted row: not part of the table
+            ++position;
+            const int rowstart = start & offset_mask;
+            if (len == 0 || mdb_crack_row(t, rowstart, len, fields.data()) <= 0) {
+                out.bad.push_back({name, position, "行无法解读（第 " + std::to_string(t->cur_phys_pg) + " 页）"});
+                continue;
+            }
+            oldrow row{position, {}};
+            std::string trouble;
+            for (std::size_t k = 0; k < index.size(); ++k) {
+                const MdbField& f = fields[static_cast<std::size_t>(index[k])];
+                auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, index[k]));
+                if (col->col_type == MDB_BOOL) {
+                    row.cells.emplace_back(f.is_null ? "0" : "1");
+                    continue;
+                }
+                if (f.is_null) {
+                    row.cells.emplace_back(std::nullopt);
+                    continue;
+                }
+                if (f.siz < 0 || f.start < rowstart || f.start + f.siz > rowstart + static_cast<int>(len) ||
+                    f.start + f.siz > pgsize) {
+                    trouble = "列“" + columns[k] + "”超出了行的范围";
+                    break;
+                }
+                char* text = col->col_type == MDB_NUMERIC
+                                 ? mdb_numeric_to_string(mdb_, f.start, col->col_scale, col->col_prec)
+                                 : mdb_col_to_string(mdb_, mdb_->pg_buf, f.start, col->col_type, f.siz);
+                std::string value = text ? text : "";
+                g_free(text);
+                if (value.size() + 8 >= bind_size) {
+                    trouble = "列“" + columns[k] + "”的内容过长";
+                    break;
+                }
+                // libmdb gives an empty text when a long value's pages cannot be followed.
+                if (col->col_type == MDB_MEMO && value.empty() && f.siz >= MDB_MEMO_OVERHEAD &&
+                    (mdb_get_int32(mdb_->pg_buf, f.start) & 0x3fffffff) != 0) {
+                    trouble = "列“" + columns[k] + "”的长文本无法读取";
+                    break;
+                }
+                row.cells.emplace_back(std::move(value));
+            }
+            if (!trouble.empty()) {
+                out.bad.push_back({name, position, trouble});
+                continue;
+            }
+            out.rows.push_back(std::move(row));
+            if (progress && out.rows.size() % 10000 == 0) progress(out.rows.size());
+        }
+    }
+    if (position < out.stated) {
+        out.bad.push_back({name, position + 1,
+                           "表的定义记有 " + std::to_string(out.stated) + " 行，只找到 " + std::to_string(position) +
+                               " 行（文件被截断或已损坏）"});
+    }
+    return out;
+}
+
+}  // namespace rentora

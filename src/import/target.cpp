@@ -1,0 +1,134 @@
+// Building the new cd.mdb beside the old one and putting it in place.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "data/dbconn.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "import/convert.h"
+#include "shell/diskio.h"
+
+namespace rentora {
+
+namespace {
+
+// The folder the new file is built in; removed again unless the file left it.
+class workfolder {
+public:
+    explicit workfolder(const std::filesystem::path& folder)
+        : path_(folder / ("cd.mdb.import-" + std::to_string(::getpid()) + ".tmp")) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+        if (!std::filesystem::create_directory(path_, ec)) {
+            throw importerror("无法在 " + folder.string() + " 中建立临时文件夹：" + ec.message());
+        }
+    }
+    ~workfolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    workfolder(const workfolder&) = delete;
+    workfolder& operator=(const workfolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
+    const int fd = io.open(p.string(), folder ? O_RDONLY | O_DIRECTORY : O_RDWR, 0);
+    if (fd < 0) return false;
+    const bool ok = io.fsync(fd) == 0;
+    return io.close(fd) == 0 && ok;
+}
+
+std::string stamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return buf;
+}
+
+void fill(store& fresh, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+    auto conn = fresh.connect();
+    conn->execute("begin");
+    conn->execute("delete from 自定义");  // the old file's own rows replace the new file's default
+    for (std::size_t ti = 0; ti < tables.size(); ++ti) {
+        const newtable& t = tables[ti];
+        const table* schema = find_table(t.name);
+        std::string sql = "insert into " + quoteid(t.name) + " values (";
+        for (std::size_t k = 0; k < schema->columns.size(); ++k) sql += k ? ",?" : "?";
+        dbstmt insert(conn->handle(), sql + ")");
+        std::size_t n = 0;
+        for (const auto& row : t.rows) {
+            insert.rebind(row);
+            insert.step();
+            if (o.progress && ++n % 10000 == 0) o.progress("写入 " + t.name + "：" + std::to_string(n) + " 行");
+        }
+        report.counts[ti].written = t.rows.size();
+        if (t.name == "自定义" && t.rows.empty()) {
+            conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+            report.addedprices = true;
+        }
+    }
+    conn->execute("commit");
+}
+
+}  // namespace
+
+void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+    diskio& io = o.io ? *o.io : diskio::system();
+    const auto folder = target.folder();
+    workfolder work(folder);
+    {
+        store fresh(work.path(), target.password(), target.cost());
+        create_database(fresh);
+        fill(fresh, tables, o, report);
+    }
+    const auto built = work.path() / "cd.mdb";
+    if (!sync(io, built, false)) throw importerror("新文件无法写入磁盘（fsync 失败），没有替换任何文件。");
+    const auto final = target.file();
+    std::error_code ec;
+    if (std::filesystem::exists(final, ec)) {
+        if (!o.force) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
+        auto kept = backup_name(folder, stamp());
+        for (int k = 2; std::filesystem::exists(kept, ec); ++k) {
+            kept = backup_name(folder, stamp() + "-" + std::to_string(k));
+        }
+        // A hard link keeps the old file under its new name at no cost; the
+        // rename below then swaps the working name over in one step.
+        if (io.link(final.string(), kept.string()) != 0) {
+            std::filesystem::copy_file(final, kept, ec);
+            if (ec || !sync(io, kept, false)) {
+                std::filesystem::remove(kept, ec);
+                throw importerror("无法把原来的 cd.mdb 保留为 " + kept.string() + "，没有替换任何文件。");
+            }
+        }
+        // An unfinished transaction's journal belongs to the old file: it goes with it.
+        const auto journal = folder / "cd.mdb-journal";
+        if (std::filesystem::exists(journal, ec) &&
+            io.rename(journal.string(), kept.string() + "-journal") != 0) {
+            io.unlink(kept.string());
+            throw importerror("无法移走原来 cd.mdb 的日志文件 cd.mdb-journal，没有替换任何文件。");
+        }
+        report.backup = kept;
+    }
+    if (io.rename(built.string(), final.string()) != 0) {
+        if (!report.backup.empty()) {
+            const auto journal = folder / "cd.mdb-journal";
+            io.rename(report.backup.string() + "-journal", journal.string());
+            io.unlink(report.backup.string());
+            report.backup.clear();
+        }
+        throw importerror("无法把新文件改名为 " + final.string() + "，没有替换任何文件。");
+    }
+    // A folder that cannot be synced still holds the renamed file: nothing to undo.
+    sync(io, folder, true);
+}
+
+}  // namespace rentora
