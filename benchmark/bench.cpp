@@ -133,5 +133,6 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    if (only.empty() || std::find(only.begin(), only.end(), "import") != only.end()) import_line(root);
     return 0;
 }

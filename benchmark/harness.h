@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,5 +59,7 @@ void catalogue_actions(std::vector<action>& out);
 void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
+// The import of an old Access file, timed once against reading it through libmdb.
+void import_line(const std::filesystem::path& root);
 
 }  // namespace rentora::bench

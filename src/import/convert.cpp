@@ -48,7 +48,7 @@ bool isodate(const std::string& text, std::string& out) {
     if (std::sscanf(s.c_str(), "%4d%c%2d%c%2d%n", &y, &s1, &m, &s2, &d, &used) != 5) return false;
     if (s1 != s2 || (s1 != '-' && s1 != '/') || y < 1000 || m < 1 || m > 12 || d < 1 || d > 31) return false;
     if (used < static_cast<int>(s.size()) && s[static_cast<std::size_t>(used)] != ' ') return false;
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     out = buf;
     return true;

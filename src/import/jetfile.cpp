@@ -10,10 +10,13 @@ namespace rentora {
 
 namespace {
 
-// Room for one converted value. libmdb cuts every text at this size, so it is
-// set far above the longest description a shop types (65,535 characters of
-// Chinese are under 200 KB); a value that fills it is reported, never cut.
-constexpr std::size_t bind_size = 4u << 20;
+// libmdb converts a text into a buffer of its bind size and cuts it there
+// (16 KB by default). The size is set for each value from the value's own
+// stored length: UTF-8 takes at most three bytes for each byte stored. A
+// value longer than the cap, or one that still fills its buffer, is reported,
+// never cut.
+constexpr std::size_t max_value = 64u << 20;
+std::size_t room_for(std::size_t stored) { return 3 * stored + 64; }
 constexpr int offset_mask = 0x1fff;
 constexpr int deleted_flag = 0x4000;
 
@@ -118,7 +121,6 @@ jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage)
         jet3_charset(mdb_, codepage_);
     }
     mdb_set_date_fmt(mdb_, "%Y-%m-%d");
-    mdb_set_bind_size(mdb_, bind_size);
     if (mdb_read_catalog(mdb_, MDB_TABLE) == nullptr) {
         mdb_close(mdb_);
         handle_ = nullptr;
@@ -198,12 +200,21 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                     trouble = "列“" + columns[k] + "”超出了行的范围";
                     break;
                 }
+                std::size_t stored = static_cast<std::size_t>(f.siz);
+                if (col->col_type == MDB_MEMO && f.siz >= MDB_MEMO_OVERHEAD) {
+                    stored = static_cast<std::size_t>(mdb_get_int32(mdb_->pg_buf, f.start) & 0x3fffffff);
+                }
+                if (stored > max_value) {
+                    trouble = "列“" + columns[k] + "”的内容过长";
+                    break;
+                }
+                mdb_set_bind_size(mdb_, room_for(stored));
                 char* text = col->col_type == MDB_NUMERIC
                                  ? mdb_numeric_to_string(mdb_, f.start, col->col_scale, col->col_prec)
                                  : mdb_col_to_string(mdb_, mdb_->pg_buf, f.start, col->col_type, f.siz);
                 std::string value = text ? text : "";
                 g_free(text);
-                if (value.size() + 8 >= bind_size) {
+                if (value.size() + 8 >= room_for(stored)) {
                     trouble = "列“" + columns[k] + "”的内容过长";
                     break;
                 }

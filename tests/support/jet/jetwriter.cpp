@@ -111,7 +111,7 @@ public:
     // A data page of `owner` (its definition page, or 0 for the usage maps;
     // "LVAL" pages take long values) with room for `size` more bytes.
     std::uint32_t page_for(std::uint32_t& current, std::uint32_t owner, bool lval, std::size_t size) {
-        if (current != 0 && room(current) >= size + 2) return current;
+        if (current != 0 && room(current) >= size + 2 && count(current) < 255) return current;
         current = newpage(0x01);
         bytes& p = pages[current];
         if (lval) std::memcpy(&p[4], "LVAL", 4);
@@ -145,7 +145,6 @@ public:
         put16(p, f_.rowcount() + 2 + n * 2, static_cast<unsigned>(at));
         put16(p, f_.rowcount(), static_cast<unsigned>(n + 1));
         put16(p, 2, static_cast<unsigned>(room(pg)));
-        if (n + 1 > 255) throw std::runtime_error("too many rows on a page");
         return (pg << 8) | static_cast<std::uint32_t>(n);
     }
 };
@@ -391,7 +390,6 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
     file out(format{o.version, o.version == 4 ? 4096u : 2048u, o.codepage});
     out.newpage(0x00);                         // 0: the header
     std::uint32_t mappage = out.newpage(0x01);  // 1: the usage maps
-    out.pages[1][2] = 0;
 
     table catalogue{"MSysObjects",
                     {{"Id", t_long}, {"ParentId", t_long}, {"Name", t_text}, {"Type", t_int}, {"Flags", t_long},
@@ -414,9 +412,7 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
             if (lt.datapages.empty() || lt.datapages.back() != at >> 8) lt.datapages.push_back(at >> 8);
         }
     }
-    // Page 1 is already a data page of owner 0; place() continues on it.
-    out.pages[1][1] = 1;
-    put16(out.pages[1], out.f_.rowcount(), 0);
+    // Page 1 is an empty data page of owner 0; place() fills it, then more if needed.
     for (auto& lt : laid) {
         lt.usedmap = out.place(mappage, 0, false, usagemap(lt.datapages));
         lt.freemap = out.place(mappage, 0, false, usagemap({}));
