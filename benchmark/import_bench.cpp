@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "data/demo.h"
+#include "data/schema.h"
 #include "data/store.h"
 #include "harness.h"
 #include "import/import.h"
+#include "import/jetfile.h"
 #include "jetwriter.h"
 
 // Last: it leaves C linkage open over what it includes after it.
@@ -83,6 +85,19 @@ void import_line(const std::filesystem::path& root) {
     const std::size_t floor_rows = raw_read(old);
     const double floor_s = seconds_since(t0);
 
+    // The import's own reading alone: what is left is conversion and the new file.
+    t0 = std::chrono::steady_clock::now();
+    std::size_t reader_rows = 0;
+    {
+        jetfile f(old, "");
+        for (const auto& t : schema_tables()) {
+            std::vector<std::string> names;
+            for (const auto& c : t.columns) names.push_back(c.name);
+            reader_rows += f.read(t.name, names).rows.size();
+        }
+    }
+    const double reader_s = seconds_since(t0);
+
     store target(folder, "jq");
     importoptions o;
     o.source = old;
@@ -92,8 +107,8 @@ void import_line(const std::filesystem::path& root) {
     std::size_t rows = 0;
     for (const auto& c : report.counts) rows += c.written;
     std::printf("bench: import films=%d actors=%d rentals=%d members=%d rows=%zu seconds=%.2f rows_per_s=%.0f "
-                "floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
-                films, 3 * films, films, films, rows, ours_s, rows / ours_s, floor_rows / floor_s,
+                "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
+                films, 3 * films, films, films, rows, ours_s, rows / ours_s, reader_rows / reader_s, floor_rows / floor_s,
                 (floor_rows / floor_s) / (rows / ours_s));
     std::fflush(stdout);
 }
