@@ -1,4 +1,5 @@
 // import: brings a shop's old Access cd.mdb into a new file of this program.
+#include <cstdlib>
 #include <iostream>
 
 #include "commands.h"
@@ -29,8 +30,9 @@ void cmd_import(cmdcontext& ctx) {
         for (const auto& line : report.lines()) std::cout << line << "\n";
         std::cerr << "rentora-db: 已导入到 " << ctx.db.file().string() << "\n";
     } catch (const importerror& e) {
+        std::cerr << "rentora-db: " << e.what() << "\n";
         for (const auto& line : e.details()) std::cerr << "  " << line << "\n";
-        fail(e.what());
+        std::exit(1);
     }
 }
 
