@@ -2,6 +2,7 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -36,6 +37,14 @@ void jet3_charset(MdbHandle* mdb, const std::string& name) {
     mdb_iconv_init(mdb);
     if (before) setenv("MDB_JET3_CHARSET", saved.c_str(), 1);
     else unsetenv("MDB_JET3_CHARSET");
+}
+
+// The Windows code page a Jet 3 header names, as iconv calls it; a file
+// without one is taken to come from a mainland shop.
+std::string encoding_of(unsigned codepage) {
+    if (codepage == 0) return "CP936";
+    if (codepage == 54936) return "GB18030";
+    return "CP" + std::to_string(codepage);
 }
 
 bool known_encoding(const std::string& name) {
@@ -83,6 +92,35 @@ bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
     return true;
 }
 
+// The question marks a Jet 3 text or memo holds as stored. libmdb puts one in
+// for each byte that its code page cannot read, so more of them after the
+// conversion mean that the file was written in another code page.
+std::size_t stored_marks(MdbHandle* mdb, int type, int start, int size) {
+    const auto count = [](const unsigned char* p, long n) {
+        std::size_t k = 0;
+        for (long i = 0; i < n; ++i) k += p[i] == '?';
+        return k;
+    };
+    if (type == MDB_TEXT) return count(mdb->pg_buf + start, size);
+    const auto head = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, start));
+    if (head & 0x80000000u) return count(mdb->pg_buf + start + MDB_MEMO_OVERHEAD, size - MDB_MEMO_OVERHEAD);
+    void* buf = nullptr;
+    int at = 0;
+    std::size_t len = 0;
+    int pg_row = static_cast<int>(mdb_get_int32(mdb->pg_buf, start + 4));
+    if (head & 0x40000000u) {
+        if (mdb_find_pg_row(mdb, pg_row, &buf, &at, &len) != 0) return 0;
+        return count(static_cast<unsigned char*>(buf) + at, static_cast<long>(len));
+    }
+    std::size_t marks = 0;
+    for (int parts = 0; pg_row != 0 && parts < 100000; ++parts) {
+        if (mdb_find_pg_row(mdb, pg_row, &buf, &at, &len) != 0 || len < 4) break;
+        marks += count(static_cast<unsigned char*>(buf) + at + 4, static_cast<long>(len) - 4);
+        pg_row = static_cast<int>(mdb_get_int32(buf, at));
+    }
+    return marks;
+}
+
 }  // namespace
 
 jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage) {
@@ -112,7 +150,7 @@ jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage)
     }
     if (version_ == 3) {
         codepage_ = codepage;
-        if (codepage_.empty()) codepage_ = mdb_->f->code_page != 0 ? "CP" + std::to_string(mdb_->f->code_page) : "CP936";
+        if (codepage_.empty()) codepage_ = encoding_of(mdb_->f->code_page);
         if (!known_encoding(codepage_)) {
             mdb_close(mdb_);
             mdb_ = nullptr;
@@ -216,6 +254,13 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                 g_free(text);
                 if (value.size() + 8 >= room_for(stored)) {
                     trouble = "列“" + columns[k] + "”的内容过长";
+                    break;
+                }
+                if (version_ == 3 && (col->col_type == MDB_TEXT || col->col_type == MDB_MEMO) &&
+                    static_cast<std::size_t>(std::count(value.begin(), value.end(), '?')) >
+                        stored_marks(mdb_, col->col_type, f.start, f.siz)) {
+                    trouble = "列“" + columns[k] + "”中有文字不属于代码页 " + codepage_ +
+                              "（可用 --codepage 指定旧文件的代码页）";
                     break;
                 }
                 // libmdb gives an empty text when a long value's pages cannot be followed.

@@ -85,7 +85,9 @@ struct failingio : rentora::diskio {
     }
     int fsync(int fd) override { return failing == "fsync" ? fail() : diskio::fsync(fd); }
     int rename(const std::string& from, const std::string& to) override {
-        return failing == "rename" ? fail() : diskio::rename(from, to);
+        const bool into_place = to.size() >= 7 && to.compare(to.size() - 7, 7, "/cd.mdb") == 0;
+        return failing == "rename" || (failing == "rename-into-place" && into_place) ? fail()
+                                                                                     : diskio::rename(from, to);
     }
     int link(const std::string& from, const std::string& to) override {
         return failing == "link" ? fail() : diskio::link(from, to);
@@ -99,7 +101,7 @@ TEST(import_faults, a_file_system_call_that_fails_replaces_nothing_and_a_missing
         bool succeeds;
     } cases[] = {
         {"fsync", false, false}, {"fsync", true, false}, {"rename", false, false},
-        {"rename", true, false}, {"link", true, true},
+        {"rename", true, false}, {"rename-into-place", true, false}, {"link", true, true},
     };
     for (const auto& c : cases) {
         arranged a(c.existing);

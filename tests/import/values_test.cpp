@@ -107,3 +107,44 @@ TEST(import_values, a_big_table_reports_its_progress_by_row_count) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Jet 3 file written in GB18030, with a character that CP936 does not have.
+std::vector<jetfixture::table> gb18030shop() {
+    auto tables = jetfixture::shoptables();
+    jetfixture::find(tables, "影片资料").rows.push_back(
+        {t("F001"), t("㐀字"), n(99), t("张艺谋"), null, null, null, null, null, null, n(5), null});
+    jetfixture::find(tables, "自定义").rows.push_back({n(30), n(5)});
+    return tables;
+}
+
+TEST(import_values, a_jet3_file_is_read_in_the_code_page_its_header_names_or_the_one_given) {
+    jetfixture::options o;
+    o.version = 3;
+    o.codepage = "GB18030";
+    o.headercodepage = 54936;
+    const std::string want = "F001|㐀字|99|张艺谋|<null>|<null>|<null>|<null>|<null>|<null>|5|<null>";
+    {
+        shop s(gb18030shop(), o);
+        s.run();
+        EXPECT_EQ(rowsof(s.db, "影片资料"), std::vector<std::string>{want});
+    }
+    o.headercodepage = 0;
+    shop s(gb18030shop(), o);
+    importoptions given;
+    given.codepage = "GB18030";
+    s.run(given);
+    EXPECT_EQ(rowsof(s.db, "影片资料"), std::vector<std::string>{want});
+    // Read in the usual code page, the character cannot be kept: said, not replaced.
+    given.codepage = "";
+    given.force = true;
+    EXPECT_EQ(s.refused(given).at(1), "影片资料 第 1 行：列“影片名称”中有文字不属于代码页 CP936（可用 --codepage 指定旧文件的代码页）");
+    given.codepage = "NO-SUCH-CODE";
+    given.force = true;
+    const auto said = s.refused(given);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], "不认识的代码页：NO-SUCH-CODE");
+}
+
+}  // namespace

@@ -367,7 +367,7 @@ void writeheader(file& out, const options& o) {
     p[1] = 0x01;
     std::memcpy(&p[4], "Standard Jet DB", 15);
     put32(p, 0x14, f.jet4() ? 1 : 0);
-    put16(p, 0x3c, f.jet4() ? 1252 : 936);
+    put16(p, 0x3c, f.jet4() ? 1252 : static_cast<unsigned>(o.headercodepage));
     put32(p, 0x3e, 0);  // no page encryption
     const double created = days("2008-08-08");
     std::uint8_t date[8];

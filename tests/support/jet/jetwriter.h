@@ -40,6 +40,7 @@ struct table {
 struct options {
     int version = 4;                    // 4 or 3
     std::string codepage = "CP936";     // the text encoding of a Jet 3 file
+    int headercodepage = 936;           // the code page a Jet 3 header names; 0 for none
     std::string password = "jq";        // only stored, masked, as Access does
 };
 
