@@ -1,6 +1,6 @@
 #include "jetwriter.h"
 
-#include <iconv.h>
+#include "jetbytes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,84 +13,7 @@ namespace jetfixture {
 
 namespace {
 
-using bytes = std::vector<std::uint8_t>;
-
-void put16(bytes& b, std::size_t at, unsigned v) {
-    b[at] = v & 0xff;
-    b[at + 1] = (v >> 8) & 0xff;
-}
-void put32(bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xff;
-}
-void add8(bytes& b, unsigned v) { b.push_back(v & 0xff); }
-void add16(bytes& b, unsigned v) {
-    b.push_back(v & 0xff);
-    b.push_back((v >> 8) & 0xff);
-}
-void add32(bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff);
-}
-void addbytes(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-std::u32string decode(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = s[i];
-        const int n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : n == 2 ? c & 0x1f : n == 3 ? c & 0x0f : c & 0x07;
-        for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3f);
-        out += cp;
-        i += n;
-    }
-    return out;
-}
-
-struct format {
-    int version;
-    std::size_t pg;
-    std::string codepage;
-    bool jet4() const { return version == 4; }
-    std::size_t rowcount() const { return jet4() ? 0x0c : 0x08; }
-};
-
-// Jet 4 keeps text as UCS-2, or in its compressed form when every character
-// is below U+0100; Jet 3 keeps it in the file's code page.
-bytes encode(const format& f, const std::string& s, bool compress) {
-    bytes out;
-    if (!f.jet4()) {
-        iconv_t cd = iconv_open(f.codepage.c_str(), "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no converter to " + f.codepage);
-        out.resize(s.size() * 4 + 4);
-        char* in = const_cast<char*>(s.data());
-        std::size_t inleft = s.size(), outleft = out.size();
-        char* o = reinterpret_cast<char*>(out.data());
-        const std::size_t rc = iconv(cd, &in, &inleft, &o, &outleft);
-        iconv_close(cd);
-        if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("text not in " + f.codepage);
-        out.resize(out.size() - outleft);
-        return out;
-    }
-    const std::u32string cps = decode(s);
-    const bool narrow = std::all_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0 && c < 0x100; });
-    if (compress && narrow && !cps.empty()) {
-        out = {0xff, 0xfe};
-        for (char32_t c : cps) out.push_back(static_cast<std::uint8_t>(c));
-        return out;
-    }
-    for (char32_t c : cps) add16(out, static_cast<unsigned>(c));
-    return out;
-}
-
-double days(const std::string& iso) {
-    int y = std::stoi(iso.substr(0, 4)), m = std::stoi(iso.substr(5, 2)), d = std::stoi(iso.substr(8, 2));
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long unix_days = era * 146097L + doe - 719468L;
-    return static_cast<double>(unix_days + 25569);  // 1899-12-30 is 25569 days before 1970-01-01
-}
+using namespace detail;
 
 bool fixed(coltype t) { return t != t_text && t != t_memo; }
 unsigned width(coltype t) { return t == t_int ? 2 : t == t_long ? 4 : t == t_text ? 510 : t == t_memo ? 0 : 8; }
@@ -332,7 +255,7 @@ void writetdef(file& out, const laidtable& lt) {
         addbytes(entries, e);
     }
     for (const auto& c : t.columns) {
-        const bytes name = f.jet4() ? encode(f, c.name, false) : encode(f, c.name, false);
+        const bytes name = encode(f, c.name, false);
         if (f.jet4()) add16(entries, static_cast<unsigned>(name.size()));
         else add8(entries, static_cast<unsigned>(name.size()));
         addbytes(entries, name);
