@@ -25,23 +25,26 @@ importreport import_jet(store& target, const importoptions& o) {
         throw importerror(target.file().string() + " 已经存在；要替换它（原文件会保留为 .bak），请加 --force。");
     }
     importreport report;
-    jetfile old(o.source, o.codepage);
-    report.version = old.version();
-
     std::vector<newtable> tables;
     std::vector<badrow> bad;
-    for (const auto& t : schema_tables()) {
-        std::vector<std::string> names;
-        for (const auto& c : t.columns) names.push_back(c.name);
-        const auto progress = [&](std::size_t n) {
-            if (o.progress) o.progress("读取 " + t.name + "：" + std::to_string(n) + " 行");
-        };
-        oldtable rows = old.read(t.name, names, progress);
-        bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
-        report.counts.push_back({t.name, rows.rows.size() + rows.bad.size(), 0});
-        tables.push_back(convert(rows, bad, report.rounded));
-        if (o.progress && rows.rows.size() >= 10000) {
-            o.progress("读取 " + t.name + " 完成：" + std::to_string(rows.rows.size()) + " 行");
+    {
+        // Closed again before the new file is built: the old file may be the
+        // very cd.mdb that is then kept as the .bak.
+        jetfile old(o.source, o.codepage);
+        report.version = old.version();
+        for (const auto& t : schema_tables()) {
+            std::vector<std::string> names;
+            for (const auto& c : t.columns) names.push_back(c.name);
+            const auto progress = [&](std::size_t n) {
+                if (o.progress) o.progress("读取 " + t.name + "：" + std::to_string(n) + " 行");
+            };
+            oldtable rows = old.read(t.name, names, progress);
+            bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
+            report.counts.push_back({t.name, rows.seen, 0});
+            tables.push_back(convert(rows, bad, report.rounded));
+            if (o.progress && rows.rows.size() >= 10000) {
+                o.progress("读取 " + t.name + " 完成：" + std::to_string(rows.rows.size()) + " 行");
+            }
         }
     }
     if (!bad.empty() && !o.skipbad) {

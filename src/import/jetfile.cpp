@@ -279,6 +279,7 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
             if (progress && out.rows.size() % 10000 == 0) progress(out.rows.size());
         }
     }
+    out.seen = position;
     if (position < out.stated) {
         out.bad.push_back({name, position + 1,
                            "表的定义记有 " + std::to_string(out.stated) + " 行，只找到 " + std::to_string(position) +

@@ -42,6 +42,7 @@ struct oldtable {
     std::vector<oldrow> rows;
     std::vector<badrow> bad;
     std::size_t stated = 0;        // the row count in the table's definition
+    std::size_t seen = 0;          // the rows met in the file, readable or not
 };
 
 // An Access file (Jet 3 or 4) opened read-only through libmdb. The Jet

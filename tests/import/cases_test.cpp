@@ -115,6 +115,21 @@ TEST(import_cases, rows_missing_from_a_truncated_file_are_listed_by_table_and_th
     EXPECT_EQ(s.db.count("影片资料"), 3);
     EXPECT_EQ(s.db.count("演员"), 0);
     EXPECT_EQ(report.skipped.size(), said.size() - 1);
+    EXPECT_EQ(report.counts[1].read, 0u);  // the actors: none were found to be read
+    EXPECT_EQ(report.counts[1].written, 0u);
+}
+
+TEST(import_cases, the_old_cd_mdb_itself_in_the_program_folder_is_imported_with_force_and_kept_as_the_backup) {
+    shop s;
+    std::filesystem::copy_file(s.old, s.db.db().file());
+    const std::string jet = read_bytes(s.old);
+    importoptions o;
+    o.force = true;
+    o.source = s.db.db().file();
+    const auto report = rentora::import_jet(s.db.db(), o);
+    EXPECT_EQ(read_bytes(report.backup), jet);
+    EXPECT_EQ(s.db.count("影片资料"), 3);
+    EXPECT_EQ(entries(s.db.folder()), (std::set<std::string>{"cd.mdb", report.backup.filename().string()}));
 }
 
 TEST(import_cases, a_row_whose_place_on_its_page_is_damaged_is_reported_by_table_and_position) {
