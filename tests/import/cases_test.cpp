@@ -149,6 +149,20 @@ TEST(import_cases, a_row_whose_place_on_its_page_is_damaged_is_reported_by_table
     EXPECT_EQ(rowsof(s.db, "客户"), std::vector<std::string>{"1|王五|13800001111|123456|wang@example.com"});
 }
 
+TEST(import_cases, a_row_that_access_marked_deleted_is_not_part_of_the_table_and_not_reported) {
+    shop s;
+    std::string b = read_bytes(s.old);
+    const std::size_t page = datapages(b, tdefof("客户")).at(0);
+    b[page + 0x0e + 3] = static_cast<char>(b[page + 0x0e + 3] | 0x40);  // the second row's deleted mark
+    const std::size_t tdef = 4096 * tdefof("客户");
+    b[tdef + 16] = 1;  // Access counts the rows left
+    write_bytes(s.old, b);
+    const auto report = s.run();
+    EXPECT_EQ(rowsof(s.db, "客户"), std::vector<std::string>{"1|王五|13800001111|123456|wang@example.com"});
+    EXPECT_TRUE(report.skipped.empty());
+    EXPECT_EQ(report.counts[2].read, 1u);
+}
+
 TEST(import_cases, a_long_text_whose_pages_are_lost_is_reported_not_imported_empty) {
     shop s;
     const std::string b = read_bytes(s.old);
