@@ -1,6 +1,9 @@
 // Building the new cd.mdb beside the old one and putting it in place.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <ctime>
@@ -14,6 +17,24 @@
 namespace rentora {
 
 namespace {
+
+// Work folders of imports that were cut off (the machine lost power, the
+// tool was killed): their process is gone, so nothing will finish them.
+void remove_stale(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        const std::string head = "cd.mdb.import-", tail = ".tmp";
+        if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+    }
+}
 
 // The folder the new file is built in; removed again unless the file left it.
 class workfolder {
@@ -84,6 +105,7 @@ void fill(store& fresh, std::vector<newtable>& tables, const importoptions& o, i
 void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     diskio& io = o.io ? *o.io : diskio::system();
     const auto folder = target.folder();
+    remove_stale(folder);
     workfolder work(folder);
     {
         store fresh(work.path(), target.password(), target.cost());

@@ -1,4 +1,6 @@
 // Files that cannot be imported as they are, duplicates, and an existing cd.mdb.
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -117,6 +119,18 @@ TEST(import_cases, rows_missing_from_a_truncated_file_are_listed_by_table_and_th
     EXPECT_EQ(report.skipped.size(), said.size() - 1);
     EXPECT_EQ(report.counts[1].read, 0u);  // the actors: none were found to be read
     EXPECT_EQ(report.counts[1].written, 0u);
+}
+
+TEST(import_cases, the_work_folder_of_an_import_that_was_cut_off_is_cleared_and_one_still_running_is_not) {
+    shop s;
+    const auto stale = s.db.folder() / "cd.mdb.import-999999999.tmp";
+    const auto running = s.db.folder() / ("cd.mdb.import-" + std::to_string(::getppid()) + ".tmp");
+    for (const auto& f : {stale, running}) {
+        std::filesystem::create_directory(f);
+        write_bytes(f / "cd.mdb", "half");
+    }
+    s.run();
+    EXPECT_EQ(entries(s.db.folder()), (std::set<std::string>{"cd.mdb", running.filename().string()}));
 }
 
 TEST(import_cases, the_old_cd_mdb_itself_in_the_program_folder_is_imported_with_force_and_kept_as_the_backup) {
