@@ -41,14 +41,26 @@ bytes encode(const format& f, const std::string& s, bool compress) {
         return out;
     }
     const std::u32string cps = decode(s);
-    const bool narrow = std::all_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0 && c < 0x100; });
-    if (compress && narrow && !cps.empty()) {
-        out = {0xff, 0xfe};
-        for (char32_t c : cps) out.push_back(static_cast<std::uint8_t>(c));
+    for (char32_t c : cps) add16(out, static_cast<unsigned>(c));
+    // The compressed form starts with FF FE and keeps narrow characters in one
+    // byte; a 00 byte switches to two-byte characters and back, as Access
+    // writes mixed Latin and Chinese. A character whose low byte is 00 would
+    // read as a switch, so such a text stays plain, as does one not made shorter.
+    const auto narrow = [](char32_t c) { return c > 0 && c < 0x100; };
+    if (!compress || cps.empty() || std::any_of(cps.begin(), cps.end(), [](char32_t c) { return (c & 0xff) == 0; })) {
         return out;
     }
-    for (char32_t c : cps) add16(out, static_cast<unsigned>(c));
-    return out;
+    bytes packed = {0xff, 0xfe};
+    bool one_byte = true;
+    for (char32_t c : cps) {
+        if (narrow(c) != one_byte) {
+            packed.push_back(0);
+            one_byte = !one_byte;
+        }
+        if (one_byte) packed.push_back(static_cast<std::uint8_t>(c));
+        else add16(packed, static_cast<unsigned>(c));
+    }
+    return packed.size() < out.size() ? packed : out;
 }
 
 double days(const std::string& iso) {
@@ -61,6 +73,5 @@ double days(const std::string& iso) {
     const long unix_days = era * 146097L + doe - 719468L;
     return static_cast<double>(unix_days + 25569);  // 1899-12-30 is 25569 days before 1970-01-01
 }
-
 
 }  // namespace jetfixture::detail
