@@ -1,22 +1,30 @@
 #include <QApplication>
 #include <QDir>
-#include <QLockFile>
 #include <memory>
 
 #include "data/settings.h"
 #include "data/store.h"
+#include "data/maintenance.h"
+#include "shell/instance.h"
 #include "shell/session.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
+#include "ui/translations.h"
 #include "ui/qtports.h"
 #include "ui/splashview.h"
+#include "shell/ports.h"
 
 using namespace rentora;
 
 int main(int argc, char* argv[]) {
+    // Before anything holds a password: a core dump would keep it.
+    nocoredumps();
     QApplication app(argc, argv);
     app.setApplicationName("Rentora");
     app.setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs and menus in Chinese, as every other text; without
+    // the translation they stay in English and the program runs on.
+    ui::loadqtchinese(app);
 
     // Everything lives in the program's own folder: cd.mdb and rentora.ini.
     const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
@@ -27,18 +35,27 @@ int main(int argc, char* argv[]) {
     ui::qtfolders folders;
     context ctx{db, shared, msg, clock, folders};
 
-    std::unique_ptr<QLockFile> instance;
+    instancelock instance(folder);
     std::unique_ptr<ui::mainwindow> window;
 
     ui::splashview splash;
     splash.show();
     splash.begin([&] {
-        // Loading the main window: a second copy of the program ends here, silently.
-        instance = std::make_unique<QLockFile>(QString::fromStdString((folder / "rentora.lock").string()));
-        instance->setStaleLockTime(0);
-        if (!instance->tryLock(0)) {
-            QApplication::exit(0);
-            return;
+        // Loading the main window: a second copy of the program ends here, silently;
+        // a folder that lets no copy run says why.
+        switch (instance.acquire()) {
+            case instancelock::state::running: QApplication::exit(0); return;
+            case instancelock::state::cannot:
+                msg.show("程序无法启动：" + instance.why() + "！！！", icon::information);
+                QApplication::exit(1);
+                return;
+            case instancelock::state::mine: break;
+        }
+        privatefiles(folder);
+        try {
+            settle_password(db);
+        } catch (const std::exception&) {
+            // The pair stays as it is; the login then says what the file needs.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());

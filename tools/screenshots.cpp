@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         login.grab().save(out + "/login.png");
     }
     shared.curadmin = "店长";
+    shared.adminrow = 1;  // the demo file's only account
     window.loaded();
     window.show();
     window.findChild<QLineEdit*>("txtselect(0)")->setText("影片0000007");

@@ -156,6 +156,14 @@ manger::outcome manger::modify() {
     dbclose closer(l);
     l.opendb(byname, {dbvalue(txtselect[0].text)});
     if (l.myrec.eof()) return outcome::none;
+    const long long row = l.myrec.rowid();
+    l.closedb();
+    // Two accounts of one name (case rule) could not be told apart at the login.
+    l.opendb("select * from 管理员 where 名字 = ? and rowid <> ?", {dbvalue(Text1[0].text), dbvalue(row)});
+    if (!l.myrec.eof()) return outcome::duplicate;
+    l.closedb();
+    l.opendb("select * from 管理员 where rowid = ?", {dbvalue(row)});
+    if (l.myrec.eof()) return outcome::none;
     const bool was = l.myrec.text("级别") == senior_level;
     if (was && senior == 1 && Combo1.text != senior_level) return outcome::lastsenior;
     l.myrec.set("名字", Text1[0].text);

@@ -13,6 +13,8 @@ namespace rentora {
 namespace {
 
 constexpr const char* prices[2] = {"购买价格", "出租价格"};
+constexpr const char* savefailed = "基本数据保存失败，数据库中的数据保持原样！！！\n";
+constexpr const char* discard = "要放弃所做的修改并关闭此窗口吗？\n选“否”保留修改，可以再次保存。";
 
 }  // namespace
 
@@ -98,7 +100,10 @@ void setffscreen::qd_click() {
         }
         txn.commit();
     } catch (const dberror& e) {
-        ctx_.msg.show("基本数据保存失败，数据库中的数据保持原样！！！\n" + describe(e), icon::information);
+        // A failure that lasts (a read-only file, a full disc) must not keep the
+        // user on this screen: the edits may be given up; "no" keeps them for
+        // another try.
+        closed_ = ctx_.msg.ask(std::string(savefailed) + describe(e) + "\n\n" + discard);
         return;
     }
     closed_ = true;

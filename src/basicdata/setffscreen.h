@@ -33,8 +33,9 @@ public:
     // An entry of Combo1(list) chosen; -1 for none.
     void combo1_click(int list, int entry);
     void del_click();  // the popup command "删除数据"
-    // Writes everything in one transaction and closes; on a failure the
-    // database keeps its rows and the screen stays open with every edit.
+    // Writes everything in one transaction and closes. On a failure the
+    // database keeps its rows and the user is asked whether to give up the
+    // edits and close; otherwise the screen stays open with every edit.
     void qd_click();
     bool closed() const { return closed_; }
     int lastlist() const { return lastlist_; }

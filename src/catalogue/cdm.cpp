@@ -28,11 +28,13 @@ constexpr modesetting modes[4] = {
     {true, false, true, false, true, colour::menu},     // delete
 };
 
-// The designed focus order.
+// The designed focus order; the two label buttons, which keyboard users reach
+// as well, come after every designed control.
 const std::vector<std::string> designed_order = {
     "txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",  "txtinfo(3)",    "txtinfo(4)",
     "Combo4",     "txtinfo(5)", "txtinfo(6)", "txtinfo(7)", "Combo2",     "Combo3",
     "txtinfo(8)", "txtselect(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "comsel(0)",
+    "qd",         "qx",
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,11 @@ private:
     outcome commitadd();
     outcome commitmodify();
     outcome commitdelete();
-    bool griddelete(const filmquery& q);
+    bool griddelete(const std::string& number);
 
     context& ctx_;
     std::unique_ptr<dblink> link_;
+    std::optional<filmquery> gridquery_;  // the search that last filled the grid
 };
 
 }  // namespace rentora

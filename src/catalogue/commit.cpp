@@ -51,7 +51,7 @@ filmrecord cdm::record() const {
     return rec;
 }
 
-// The whole-number fields must hold digits that fit the store's 32-bit columns;
+// The whole-number fields must hold whole numbers that fit the store's 32-bit columns;
 // text pasted into them is refused here, as typed characters are at the key.
 cdm::outcome cdm::checknumbers(bool add) const {
     for (int i = first_number_field; i <= last_number_field; ++i) {
@@ -63,6 +63,7 @@ cdm::outcome cdm::checknumbers(bool add) const {
                 break;  // stored as no value
             case wholecheck::notdigits: return {label + "只能填写数字！！！", icon::question};
             case wholecheck::toolarge: return {label + "的数字太大了，不能超过 2147483647！！！", icon::question};
+            case wholecheck::toosmall: return {label + "的数字太小了，不能小于 -2147483648！！！", icon::question};
         }
     }
     return {};
@@ -118,17 +119,16 @@ cdm::outcome cdm::commitmodify() {
 
 cdm::outcome cdm::commitdelete() {
     {
+        // The film and its actors go by the one number, so that a second film of
+        // the same name keeps its row and this film leaves no actors behind.
+        const dbparams number = {dbvalue(form.txtinfo[0].text)};
         dbtxn txn(ctx_.db);
         {
             dbclose closer(link());
-            link().opendb("select * from 影片资料 where 影片名称 = ?", {dbvalue(form.txtinfo[1].text)});
+            link().opendb("select * from 影片资料 where 影片编号 = ?", number);
             if (link().myrec.eof()) return {"无此盘！！！", icon::question};
             link().myrec.remove();
-        }
-        {
-            dbclose closer(link());
-            link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
-            link().mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
+            link().mycon.execute("delete from 演员 where 影片编号 = ?", number);
         }
         txn.commit();
     }

@@ -59,16 +59,22 @@ std::optional<dbvalue> asnumber(const std::string& text) {
 
 wholecheck checkwhole(const std::string& text, long long* out) {
     if (text.empty()) return wholecheck::empty;
-    for (char c : text) {
+    // A stock sold below zero is stored with a sign, and must come back in.
+    const bool negative = text[0] == '-';
+    const std::string body = negative ? text.substr(1) : text;
+    if (body.empty()) return wholecheck::notdigits;
+    for (char c : body) {
         if (c < '0' || c > '9') return wholecheck::notdigits;
     }
     // Leading zeros do not count against the range.
-    const auto first = text.find_first_not_of('0');
-    const std::string digits = first == std::string::npos ? "0" : text.substr(first);
-    if (digits.size() > 10) return wholecheck::toolarge;
+    const auto first = body.find_first_not_of('0');
+    const std::string digits = first == std::string::npos ? "0" : body.substr(first);
+    const wholecheck beyond = negative ? wholecheck::toosmall : wholecheck::toolarge;
+    if (digits.size() > 10) return beyond;
     long long n = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (n > std::numeric_limits<std::int32_t>::max()) return wholecheck::toolarge;
+    if (negative) n = -n;
+    if (n > std::numeric_limits<std::int32_t>::max() || n < std::numeric_limits<std::int32_t>::min()) return beyond;
     if (out != nullptr) *out = n;
     return wholecheck::ok;
 }

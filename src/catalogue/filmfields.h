@@ -33,9 +33,9 @@ searchclass classify(const std::string& field);
 // and at most one decimal point, with blanks allowed around. Nothing otherwise.
 std::optional<dbvalue> asnumber(const std::string& text);
 
-// A whole-number field as the store takes it: digits only, within the 32-bit
-// range of the columns.
-enum class wholecheck { ok, empty, notdigits, toolarge };
+// A whole-number field as the store takes it: digits with an optional leading
+// "-", within the 32-bit range of the columns.
+enum class wholecheck { ok, empty, notdigits, toolarge, toosmall };
 wholecheck checkwhole(const std::string& text, long long* out = nullptr);
 // The query for the films whose column `field` equals `value` under the
 // comparison of its class. Nothing when no query can be made: `field` is no

@@ -1,5 +1,5 @@
-// The result grid's popup menu: "修改光盘" loads the clicked film for a modify,
-// "册除光盘" deletes the film the clicked cell designates.
+// The result grid's popup menu: "修改光盘" loads the clicked row's film for a
+// modify, "册除光盘" deletes it. A click on the header row chooses no film.
 #include "catalogue/cdm.h"
 
 #include "data/dberror.h"
@@ -8,7 +8,15 @@
 
 namespace rentora {
 
+namespace {
+
+// True when `row` of the grid holds a film: row 0 is the header, which names none.
+bool filmrow(const cdmform& f, int row) { return row >= 1 && static_cast<std::size_t>(row) <= f.grid.rows(); }
+
+}  // namespace
+
 void cdm::modicd_click() {
+    if (!filmrow(form, form.gridend)) return;
     // The whole modify configuration runs before the film is loaded.
     ctx_.shared.curop = "修改光盘";
     tabclick(3);
@@ -26,17 +34,19 @@ void cdm::modicd_click() {
 }
 
 void cdm::delecd_click() {
-    ctx_.shared.curop = "删除光盘";
-    tabclick(4);
+    if (!filmrow(form, form.gridrow)) return;
+    // The clicked row's film, by its number: a value of the clicked cell may be
+    // shared by films listed before it.
+    const std::string number = form.gridcell(form.gridrow, 0);
     const std::string value = form.gridcell(form.gridrow, form.gridcol);
     const std::string field = form.gridcell(0, form.gridcol);
+    ctx_.shared.curop = "删除光盘";
+    tabclick(4);
     form.comsel.text = field;
     form.txtselect.text = value;
-    // A value that is no number, for a column compared as a number, finds no film.
-    const auto q = filmsearch(field, value);
     bool deleted = false;
     try {
-        deleted = q && griddelete(*q);
+        deleted = griddelete(number);
     } catch (const dberror& e) {
         ctx_.msg.show("删除失败，数据库没有任何改动。\n" + describe(e), icon::information);
         return;
@@ -47,6 +57,11 @@ void cdm::delecd_click() {
         return;
     }
     ctx_.msg.show("此光盘记录已成功删除！！！", icon::information);
+    // The grid shows the films that still match the clicked cell; a cell that
+    // makes no search (a number column holding text) leaves the last search's films.
+    auto q = filmsearch(field, value);
+    if (!q) q = gridquery_;
+    if (!q) return;
     try {
         fillgrid(*q, true);
     } catch (const dberror& e) {
@@ -54,16 +69,16 @@ void cdm::delecd_click() {
     }
 }
 
-// Deletes the first film that the query returns together with its actor rows,
-// which would otherwise pass to the next film given the same number.
-bool cdm::griddelete(const filmquery& q) {
+// Deletes the film of this number together with its actor rows, which would
+// otherwise pass to the next film given the same number.
+bool cdm::griddelete(const std::string& number) {
+    const dbparams key = {dbvalue(number)};
     dbtxn txn(ctx_.db);
     dbclose closer(link());
-    link().opendb(q.sql, q.params);
+    link().opendb("select * from 影片资料 where 影片编号 = ?", key);
     if (link().myrec.eof()) return false;
-    const auto number = link().myrec.get("影片编号");
     link().myrec.remove();
-    if (number) link().mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(*number)});
+    link().mycon.execute("delete from 演员 where 影片编号 = ?", key);
     link().closedb();
     txn.commit();
     return true;

@@ -101,6 +101,7 @@ bool cdm::fillgrid(const filmquery& q, bool evenempty) {
     form.grid = link().myrec.copyall();
     ++form.gridfills;
     form.gridrow = form.gridcol = form.gridend = 0;
+    gridquery_ = q;
     return true;
 }
 

@@ -20,7 +20,8 @@ dbvalue fieldvalue(int i, const std::string& text) {
         case wholecheck::ok: return n;
         case wholecheck::empty: return std::monostate();
         case wholecheck::notdigits:
-        case wholecheck::toolarge: break;
+        case wholecheck::toolarge:
+        case wholecheck::toosmall: break;
     }
     // Reaching here is a caller's fault; refusing keeps text out of a number column.
     throw dberror(dberror::kind::misuse, std::string("not a whole number for ") + txtinfo_columns[i] + ": " + text);

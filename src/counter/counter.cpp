@@ -18,6 +18,7 @@ constexpr const char* filmbyname = "select * from 影片资料 where 影片名�
 constexpr const char* nofilm = "没有此影片！！！";
 constexpr const char* notlookedup = "请先查询影片！！！";
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存！！！";
+constexpr const char* filmgone = "归还光盘成功！！！\n此影片已不在光盘资料中，影片总数无法更改。";
 
 struct filmcolumn {
     int field;
@@ -118,6 +119,12 @@ void counterdesk::label1_click() {
     ctx_.msg.show(outcome, icon::information);
 }
 
+bool counterdesk::filmexists() {
+    dbclose closer(link_);
+    link_.opendb("select * from 影片资料 where 影片编号 = ?", {dbvalue(form_.txtinfo[0].text)});
+    return !link_.myrec.eof();
+}
+
 bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.txtinfo[0].text); }
 
 bool counterdesk::changestock(long long delta) {
@@ -170,15 +177,24 @@ std::string counterdesk::giveback() {
     // The film is checked before the rental is touched, so that a return that
     // cannot put the disc back into stock does not lose the rental either.
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    if (link_.myrec.eof()) return nofilm;
-    if (!agrees()) return notlookedup;
+    const bool named = !link_.myrec.eof();
+    const bool agreeing = named && agrees();
     link_.closedb();
+    // A film deleted from the catalogue can still be brought back: its rental
+    // closes, and only the stock stays as it is.
+    const bool gone = !agreeing && !form_.txtinfo[0].text.empty() && !filmexists();
+    if (!gone && !named) return nofilm;
+    if (!gone && !agreeing) return notlookedup;
 
     link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
                  {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
     if (link_.myrec.eof()) return "此用户没租盘或已还盘！！！";
     link_.myrec.remove();
     link_.closedb();
+    if (gone) {
+        txn.commit();
+        return filmgone;
+    }
 
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;

@@ -32,6 +32,8 @@ private:
 
     // On the film row now current: true when its number is the one on screen.
     bool agrees() const;
+    // True when a film has the number on screen.
+    bool filmexists();
     // On the film row now current: stores 总数 changed by `delta`; false when
     // the stored value is no whole number.
     bool changestock(long long delta);

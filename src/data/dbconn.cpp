@@ -2,16 +2,37 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <filesystem>
+
 #include "data/dberror.h"
 
 namespace rentora {
 
+dberror::kind engine_kind(int rc, bool file_exists) {
+    switch (rc & 0xff) {
+        case SQLITE_NOTADB: return dberror::kind::wrongkey;
+        case SQLITE_CANTOPEN:
+            // The file is there, so what failed is a file beside it: the journal in a
+            // folder that takes no new files.
+            return file_exists ? dberror::kind::notwritable : dberror::kind::missing;
+        case SQLITE_READONLY: return dberror::kind::readonly;
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return dberror::kind::notwritable;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return dberror::kind::busy;
+        default: break;
+    }
+    return dberror::kind::engine;
+}
+
 void raise_engine(sqlite3* db, int rc, const std::string& context) {
     const std::string message = context + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_NOTADB) throw dberror(dberror::kind::wrongkey, message, rc);
-    if (primary == SQLITE_CANTOPEN) throw dberror(dberror::kind::missing, message, rc);
-    throw dberror(dberror::kind::engine, message, rc);
+    bool exists = false;
+    if (const char* name = db != nullptr ? sqlite3_db_filename(db, "main") : nullptr; name != nullptr && *name) {
+        std::error_code ec;
+        exists = std::filesystem::is_regular_file(name, ec);
+    }
+    throw dberror(engine_kind(rc, exists), message, rc);
 }
 
 std::string quoteid(const std::string& name) {

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "data/dberror.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -60,6 +62,9 @@ private:
     sqlite3* db_;
 };
 
+// The kind of failure an engine result code means; a file that cannot be
+// opened is missing only when it is not there.
+dberror::kind engine_kind(int rc, bool file_exists);
 // Throws the dberror that matches an engine result code.
 [[noreturn]] void raise_engine(sqlite3* db, int rc, const std::string& context);
 

@@ -13,6 +13,10 @@ public:
         missing,   // cd.mdb is not in the program's folder
         wrongkey,  // the file is encrypted with another password
         notadb,    // the file is not a database of ours at all
+        oldfile,   // the shop's old Access file, not yet converted
+        readonly,  // the file may be read but not changed
+        notwritable,  // the folder (or the file) refuses the engine's writes
+        busy,      // another program holds the file past the one wait
         misuse,    // the link was used out of order (opendb on an open link, ...)
         engine,    // anything else the engine reported
     };

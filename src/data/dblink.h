@@ -35,6 +35,9 @@ public:
     void movelast();
 
     const std::vector<std::string>& fields() const { return columns_; }
+    // The engine's row id of the current row: what identifies a row whose
+    // names may be shared or changed.
+    long long rowid() const { return rowid_; }
     // Every row of the query, from the first, for the result grid.
     gridrows copyall() const;
 

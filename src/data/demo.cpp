@@ -1,9 +1,16 @@
 #include "data/demo.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 
 #include "data/dbconn.h"
+#include "data/dberror.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/store.h"
@@ -38,11 +45,37 @@ std::string demo_name(int i) { return padded("影片", i, 7); }
 std::string demo_member(int i) { return padded("会员", i, 6); }
 
 void init_database(store& s, const std::string& admin, const std::string& password) {
-    create_database(s);
-    auto conn = s.connect();
     const std::string hash = hashpw(password, s.cost());
-    conn->execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
-                  {dbvalue(admin), dbvalue(hash), dbvalue(hashpw(password, s.cost()))});
+    const std::string unlock = hashpw(password, s.cost());
+    if (std::filesystem::exists(s.file())) throw dberror(dberror::kind::misuse, "file exists: " + s.file().string());
+    // The tables and the first administrator in one transaction, under a name of
+    // its own: cd.mdb appears only complete, and a file without its
+    // administrator, which nobody could log into, never does.
+    const auto temp = s.folder() / (".cd.mdb.new-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    build_database(temp, s.password(), [&](dbconn& conn) {
+        conn.execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
+                     {dbvalue(admin), dbvalue(hash), dbvalue(unlock)});
+    });
+    // A link never replaces a cd.mdb that appeared meanwhile; a file system
+    // without links gets the rename, checked just before.
+    int linked = ::link(temp.c_str(), s.file().c_str());
+    int err = errno;
+    if (linked != 0 && (err == EPERM || err == EOPNOTSUPP) && !std::filesystem::exists(s.file(), ec)) {
+        linked = std::rename(temp.c_str(), s.file().c_str());
+        err = errno;
+    }
+    std::filesystem::remove(temp, ec);
+    if (linked != 0) {
+        throw dberror(err == EEXIST ? dberror::kind::misuse : dberror::kind::notwritable,
+                      "cannot put the new file in place: " + std::string(std::strerror(err)));
+    }
+    const int fd = ::open(s.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void fill_demo(store& s, const demosize& size) {

@@ -1,14 +1,51 @@
 #include "data/maintenance.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/passwords.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
 
 namespace rentora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* senior = "高级管理员";
+
+// True when the file opens with `password`; the keys it derives join `s`.
+bool opens(store& s, const std::string& password) {
+    store probe(s.folder(), password, s.cost());
+    probe.adoptkeys(s);
+    try {
+        auto conn = probe.connect();
+        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+    } catch (const dberror&) {
+        return false;
+    }
+    s.adoptkeys(probe);
+    return true;
+}
+
+void syncfolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
 
 bool resetpasswords(store& s, const std::string& name, const std::string& password) {
     auto conn = s.connect();
@@ -19,24 +56,109 @@ bool resetpasswords(store& s, const std::string& name, const std::string& passwo
 }
 
 void rekey(store& s, const std::string& password) {
-    if (password.empty()) throw dberror(dberror::kind::misuse, "the database password must not be empty");
-    const std::string old = s.password();
+    if (!usable_db_password(password)) {
+        throw dberror(dberror::kind::misuse,
+                      "the database password must not be empty, begin or end with a blank, or hold control characters");
+    }
     {
         auto conn = s.connect();
-        conn->execute("select count(*) from sqlite_master");  // fails here on a wrong password
-        const int rc = sqlite3_rekey(conn->handle(), password.data(), static_cast<int>(password.size()));
-        if (rc != SQLITE_OK) raise_engine(conn->handle(), rc, "rekey");
+        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();  // fails here on a wrong password
     }
-    s.setpassword(password);
-    try {
-        write_db_password(s.folder(), password);
-    } catch (...) {
-        // Without the setting the file could not be opened again: undo the rekey.
+    write_pending_password(s.folder(), password);
+    const std::string old = s.password();
+    store previous(s.folder(), old, s.cost());
+    previous.adoptkeys(s);
+    {
+        // The raw key of the new password for the file's own salt, which the
+        // re-encryption keeps: derived once, and the check below reuses it.
+        store fresh(s.folder(), password, s.cost());
+        const std::string key = fresh.rawkey(filesalt(s.file()));
         auto conn = s.connect();
-        sqlite3_rekey(conn->handle(), old.data(), static_cast<int>(old.size()));
-        s.setpassword(old);
-        throw;
+        const int rc = sqlite3_rekey(conn->handle(), key.data(), static_cast<int>(key.size()));
+        if (rc != SQLITE_OK) raise_engine(conn->handle(), rc, "rekey");
+        s.setpassword(password);
+        s.adoptkeys(fresh);
     }
+    // The engine reports success even when a write failed and it rolled the
+    // change back, so only a file that opens with the new password has it.
+    if (!opens(s, password)) {
+        s.setpassword(old);
+        s.adoptkeys(previous);
+        if (opens(s, old)) {
+            try {
+                write_db_password(s.folder(), file_db_password(s.folder()));
+            } catch (const std::exception&) {
+                // pending= stays; the next open finds the old password works and drops it.
+            }
+        }
+        throw dberror(dberror::kind::engine, "the file could not be re-encrypted; it keeps its password");
+    }
+    // From here the file holds the new password; a setting that is not saved
+    // now is settled from pending= at the next open.
+    write_db_password(s.folder(), password);
+    if (file_db_password(s.folder()) != password || read_pending_password(s.folder())) {
+        throw dberror(dberror::kind::engine, "rentora.ini does not read back the new password");
+    }
+    auto conn = s.connect();
+    dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+}
+
+void settle_password(store& s) {
+    if (const char* env = std::getenv("RENTORA_DB_PASSWORD"); env != nullptr && *env != '\0') return;
+    const auto pending = read_pending_password(s.folder());
+    if (!pending) return;
+    const std::string current = file_db_password(s.folder());
+    if (opens(s, current)) {
+        write_db_password(s.folder(), current);  // the change never reached the file
+        s.setpassword(current);
+    } else if (opens(s, *pending)) {
+        write_db_password(s.folder(), *pending);  // it did; the setting follows
+        s.setpassword(*pending);
+    }
+}
+
+void replace_database(store& s, const std::string& admin, const std::string& password) {
+    const fs::path temp = s.folder() / (".cd.mdb.new-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::remove(temp, ec);
+    fs::remove(temp.string() + "-journal", ec);
+    const std::string hash = hashpw(password, s.cost());
+    const std::string unlock = hashpw(password, s.cost());
+    build_database(temp, s.password(), [&](dbconn& conn) {
+        conn.execute("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, ?, ?)",
+                     {dbvalue(admin), dbvalue(hash), dbvalue(std::string(senior)), dbvalue(unlock)});
+    });
+    // A journal of the old file would be played over the new one. Opening the
+    // old file rolls it back; one that no opening takes goes aside first.
+    const fs::path journal = s.folder() / "cd.mdb-journal";
+    if (fs::exists(journal, ec)) opens(s, s.password());
+    if (fs::exists(journal, ec)) fs::rename(journal, s.folder() / "cd.mdb-journal.replaced", ec);
+    if (std::rename(temp.c_str(), s.file().c_str()) != 0) {
+        const int err = errno;
+        fs::remove(temp, ec);
+        throw dberror(dberror::kind::notwritable, "cannot put the new file in place: " + std::string(std::strerror(err)));
+    }
+    syncfolder(s.folder());
+    fs::remove(s.folder() / "cd.mdb-journal.replaced", ec);
+}
+
+levelchange setlevel(store& s, const std::string& name, const std::string& level) {
+    dbtxn txn(s);
+    auto conn = s.transaction_connection();
+    dbstmt who(conn->handle(), "select rowid, 级别 from 管理员 where 名字 = ?", {dbvalue(name)});
+    if (!who.step()) return levelchange::noaccount;
+    const long long row = who.integer(0);
+    const bool was = who.get(1).value_or("") == senior;
+    if (who.step()) return levelchange::several;
+    if (was && level != senior) {
+        dbstmt others(conn->handle(), "select count(*) from 管理员 where 级别 = ? and rowid <> ?",
+                      {dbvalue(std::string(senior)), dbvalue(row)});
+        others.step();
+        if (others.integer(0) == 0) return levelchange::lastsenior;
+    }
+    conn->execute("update 管理员 set 级别 = ? where rowid = ?", {dbvalue(level), dbvalue(row)});
+    txn.commit();
+    return levelchange::done;
 }
 
 }  // namespace rentora

@@ -1,6 +1,13 @@
 #include "data/schema.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -98,39 +105,132 @@ bool isnumbercolumn(const std::string& tablename, const std::string& name) {
     return false;
 }
 
-void create_database(store& s) {
-    const auto path = s.file();
-    if (std::filesystem::exists(path)) throw dberror(dberror::kind::misuse, "file exists: " + path.string());
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    dbconn conn(db);
-    if (rc != SQLITE_OK) raise_engine(db, rc, "create");
-    // A new file has no salt yet, so it is keyed with the passphrase itself.
-    rc = sqlite3_key(db, s.password().data(), static_cast<int>(s.password().size()));
-    if (rc != SQLITE_OK) raise_engine(db, rc, "key");
-    conn.execute("begin");
-    for (const char* statement : ddl) conn.execute(statement);
-    conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
-    conn.execute("commit");
+namespace {
+
+// One object of a file's schema, as sqlite_master lists it.
+struct schemaobject {
+    std::string type, name, table, sql;
+};
+
+std::string squeezed(const std::string& sql) {
+    std::string out;
+    bool blank = false;
+    for (char c : sql) {
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (space) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
 }
 
-bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why) {
+std::vector<schemaobject> objects(sqlite3* db) {
+    std::vector<schemaobject> out;
+    dbstmt q(db, "select type, name, tbl_name, sql from sqlite_master");
+    while (q.step()) {
+        out.push_back({q.get(0).value_or(""), q.get(1).value_or(""), q.get(2).value_or(""),
+                       squeezed(q.get(3).value_or(""))});
+    }
+    return out;
+}
+
+// What the statements above make, read back from a scratch database in
+// memory: the one description that the check of a foreign file compares with,
+// so that whatever is added to the statements is known to the check too.
+const std::vector<schemaobject>& reference() {
+    static const std::vector<schemaobject> made = [] {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        dbconn conn(db);
+        if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
+        for (const char* statement : ddl) conn.execute(statement);
+        return objects(db);
+    }();
+    return made;
+}
+
+bool basetable(const std::string& name) { return find_table(name) != nullptr; }
+
+// A new file that only its owner may read: the engine gives the journal the
+// database file's permissions, so that is private too.
+void createprivate(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) throw dberror(dberror::kind::misuse, "file exists: " + path.string());
+        throw dberror(dberror::kind::notwritable, "cannot create " + path.string() + ": " + std::strerror(errno));
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+}  // namespace
+
+void build_database(const std::filesystem::path& path, const std::string& password,
+                    const std::function<void(dbconn&)>& fill) {
+    createprivate(path);
     try {
-        store probe(file.parent_path(), password);
-        if (file.filename() != "cd.mdb") throw dberror(dberror::kind::misuse, "the file must be named cd.mdb");
-        auto conn = probe.connect();
-        for (const auto& t : schema_tables()) {
-            dbstmt info(conn->handle(), "pragma table_info(" + quoteid(t.name) + ")");
-            std::size_t i = 0;
-            bool same = true;
-            while (info.step()) {
-                if (i >= t.columns.size() || info.get(1).value_or("") != t.columns[i].name) same = false;
-                ++i;
-            }
-            if (!same || i != t.columns.size()) {
-                if (why) *why = "数据库中缺少表“" + t.name + "”，或它的列不对！！！";
-                return false;
-            }
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        dbconn conn(db);
+        if (rc != SQLITE_OK) raise_engine(db, rc, "create");
+        // A new file has no salt yet, so it is keyed with the passphrase itself.
+        rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+        if (rc != SQLITE_OK) raise_engine(db, rc, "key");
+        conn.execute("begin");
+        for (const char* statement : ddl) conn.execute(statement);
+        conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+        if (fill) fill(conn);
+        conn.execute("commit");
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        std::filesystem::remove(path.string() + "-journal", ec);
+        throw;
+    }
+}
+
+void create_database(store& s) { build_database(s.file(), s.password(), {}); }
+
+bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
+    if (foreign) *foreign = false;
+    const auto& known = reference();
+    const auto found = objects(conn.handle());
+    for (const auto& t : schema_tables()) {
+        const bool there = std::any_of(found.begin(), found.end(),
+                                       [&](const schemaobject& o) { return o.type == "table" && o.name == t.name; });
+        if (!there) {
+            if (why) *why = "数据库中缺少表“" + t.name + "”，或它的列不对！！！";
+            return false;
+        }
+    }
+    for (const auto& o : found) {
+        const auto same = std::find_if(known.begin(), known.end(), [&](const schemaobject& k) {
+            return k.type == o.type && k.name == o.name && k.table == o.table && k.sql == o.sql;
+        });
+        if (same != known.end()) continue;
+        const bool ours = o.type == "table" && basetable(o.name);
+        if (foreign) *foreign = !ours;
+        if (why) {
+            if (ours) *why = "数据库中缺少表“" + o.name + "”，或它的列不对！！！";
+            else *why = "数据库中有本系统没有的内容（" + o.type + " " + o.name + "）！！！";
+        }
+        return false;
+    }
+    return true;
+}
+
+bool check_file(store& keys, const std::filesystem::path& file, std::string* why) {
+    try {
+        auto conn = keys.connect(file);
+        if (!check_schema(*conn, why)) return false;
+        dbstmt integrity(conn->handle(), "pragma integrity_check");
+        if (!integrity.step() || integrity.get(0).value_or("") != "ok") {
+            if (why) *why = "数据库文件已经损坏！！！";
+            return false;
         }
         return true;
     } catch (const dberror& e) {
@@ -139,11 +239,21 @@ bool check_database(const std::filesystem::path& file, const std::string& passwo
     }
 }
 
+bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why) {
+    store probe(file.parent_path(), password);
+    return check_file(probe, file, why);
+}
+
 std::string describe(const dberror& e) {
     switch (e.what_kind()) {
         case dberror::kind::missing: return "找不到数据库文件 cd.mdb！！！";
         case dberror::kind::wrongkey: return "数据库密码错误，无法打开 cd.mdb！！！";
         case dberror::kind::notadb: return "cd.mdb 不是本系统的数据库文件！！！";
+        case dberror::kind::oldfile:
+            return "cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
+        case dberror::kind::readonly: return "cd.mdb 是只读文件，不能保存修改！！！";
+        case dberror::kind::notwritable: return "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！";
+        case dberror::kind::busy: return "cd.mdb 正在被其他程序使用，请稍后再试！！！";
         case dberror::kind::misuse:
         case dberror::kind::engine: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,23 @@ const table* find_table(const std::string& name);
 bool hascolumn(const std::string& table, const std::string& name);
 bool isnumbercolumn(const std::string& table, const std::string& name);
 
+class dbconn;
+
 // Creates cd.mdb with the nine tables and their indexes, keyed with the
 // store's password. Fails if the file exists.
 void create_database(store& s);
+// The same at any path, readable by its owner only; `fill` adds rows in the
+// same transaction, so that the file is complete or not there at all.
+void build_database(const std::filesystem::path& path, const std::string& password,
+                    const std::function<void(dbconn&)>& fill);
 
-// True when the file opens with the store's password and holds the nine tables.
-// `why` receives the reason otherwise.
+// True when the open file's schema holds the nine tables and nothing that the
+// program itself does not create (no trigger, no view, no other table or index).
+// Objects the program adds to an older file may be missing.
+bool check_schema(dbconn& conn, std::string* why, bool* foreign = nullptr);
+// True when a file at any path opens with the store's password, passes
+// check_schema and the engine's integrity check. `why` receives the reason otherwise.
+bool check_file(store& keys, const std::filesystem::path& file, std::string* why);
 bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why);
 
 }  // namespace rentora

@@ -1,8 +1,14 @@
 #include "data/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +16,9 @@ namespace rentora {
 
 namespace {
 
-// The entry of the [database] section, as it is written.
+// The entries of the [database] section, as they are written.
 constexpr std::string_view password_entry = "password=";
+constexpr std::string_view pending_entry = "pending=";
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -27,12 +34,100 @@ bool is_section(const std::string& line, std::string* name) {
     return true;
 }
 
-bool is_password_key(const std::string& line, std::string* value) {
+bool is_key(const std::string& line, std::string_view entry, std::string* value) {
     const std::string t = trim(line);
     const auto eq = t.find('=');
-    if (eq == std::string::npos || trim(t.substr(0, eq)) + '=' != password_entry) return false;
+    if (eq == std::string::npos || trim(t.substr(0, eq)) + '=' != entry) return false;
     *value = trim(t.substr(eq + 1));
     return true;
+}
+
+std::vector<std::string> readlines(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// The value of an entry of [database] in the file, if it is there and not empty.
+std::optional<std::string> entry(const std::filesystem::path& folder, std::string_view key) {
+    std::string section, value, name;
+    for (const auto& line : readlines(settings_file(folder))) {
+        if (is_section(line, &name)) section = name;
+        else if (section == "database" && is_key(line, key, &value) && !value.empty()) return value;
+    }
+    return std::nullopt;
+}
+
+void syncfolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The file replaced whole: written under a temporary name that only its owner
+// may read (it holds the password), synced, then renamed over the old one.
+void replace(const std::filesystem::path& folder, const std::vector<std::string>& lines) {
+    const auto target = settings_file(folder);
+    const auto temp = folder / "rentora.ini.tmp";
+    std::string text;
+    for (const auto& l : lines) text += l + '\n';
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        throw std::runtime_error("cannot write " + target.string() + ": " + why);
+    }
+    syncfolder(folder);
+}
+
+// Sets password= (and pending=, or removes it) in [database], keeping every other line.
+void save(const std::filesystem::path& folder, const std::string& password, const std::optional<std::string>& pending) {
+    std::vector<std::string> lines = readlines(settings_file(folder));
+    std::vector<std::string> out;
+    std::string section, value, name;
+    bool written = false;
+    int database_at = -1;
+    for (const auto& line : lines) {
+        if (is_section(line, &name)) {
+            section = name;
+            if (section == "database" && database_at < 0) database_at = static_cast<int>(out.size());
+        } else if (section == "database" && is_key(line, pending_entry, &value)) {
+            continue;  // written again below when there is one
+        } else if (section == "database" && is_key(line, password_entry, &value)) {
+            if (written) continue;
+            out.push_back(std::string(password_entry) + password);
+            written = true;
+            continue;
+        }
+        out.push_back(line);
+    }
+    if (database_at < 0) {
+        out.push_back("[database]");
+        database_at = static_cast<int>(out.size()) - 1;
+    }
+    // The password line of [database], put at the top of the section when it is new.
+    std::size_t at = static_cast<std::size_t>(database_at) + 1;
+    if (!written) {
+        out.insert(out.begin() + static_cast<long>(at), std::string(password_entry) + password);
+    } else {
+        for (std::string v; at < out.size() && !is_key(out[at], password_entry, &v);) ++at;
+    }
+    if (pending) out.insert(out.begin() + static_cast<long>(at) + 1, std::string(pending_entry) + *pending);
+    replace(folder, out);
 }
 
 }  // namespace
@@ -43,55 +138,32 @@ std::filesystem::path settings_file(const std::filesystem::path& folder) { retur
 
 std::string read_db_password(const std::filesystem::path& folder) {
     if (const char* env = std::getenv("RENTORA_DB_PASSWORD"); env != nullptr && *env != '\0') return env;
-    std::ifstream in(settings_file(folder));
-    std::string line, section, value;
-    while (std::getline(in, line)) {
-        std::string name;
-        if (is_section(line, &name)) {
-            section = name;
-        } else if (section == "database" && is_password_key(line, &value) && !value.empty()) {
-            return value;
-        }
-    }
-    return default_db_password();
+    return file_db_password(folder);
+}
+
+std::string file_db_password(const std::filesystem::path& folder) {
+    return entry(folder, password_entry).value_or(default_db_password());
+}
+
+std::optional<std::string> read_pending_password(const std::filesystem::path& folder) {
+    return entry(folder, pending_entry);
 }
 
 void write_db_password(const std::filesystem::path& folder, const std::string& password) {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(settings_file(folder));
-        std::string line;
-        while (std::getline(in, line)) lines.push_back(line);
+    save(folder, password, std::nullopt);
+}
+
+void write_pending_password(const std::filesystem::path& folder, const std::string& pending) {
+    save(folder, file_db_password(folder), pending);
+}
+
+bool usable_db_password(const std::string& password) {
+    if (password.empty()) return false;
+    // What the setting file would trim or split is refused rather than changed.
+    for (char c : password) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     }
-    std::string section, value, name;
-    bool written = false;
-    int database_at = -1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (is_section(lines[i], &name)) {
-            section = name;
-            if (section == "database") database_at = static_cast<int>(i);
-        } else if (section == "database" && is_password_key(lines[i], &value)) {
-            lines[i] = std::string(password_entry) + password;
-            written = true;
-        }
-    }
-    if (!written) {
-        if (database_at < 0) {
-            lines.push_back("[database]");
-            database_at = static_cast<int>(lines.size()) - 1;
-        }
-        lines.insert(lines.begin() + database_at + 1, std::string(password_entry) + password);
-    }
-    const auto target = settings_file(folder);
-    const auto temp = folder / "rentora.ini.tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const auto& l : lines) out << l << '\n';
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + temp.string());
-    }
-    std::filesystem::permissions(temp, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::rename(temp, target);
+    return password.front() != ' ' && password.back() != ' ';
 }
 
 }  // namespace rentora

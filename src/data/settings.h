@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace rentora {
@@ -12,8 +13,21 @@ namespace rentora {
 std::string default_db_password();
 std::string read_db_password(const std::filesystem::path& folder);
 
-// Rewrites (or creates) rentora.ini with a new password, keeping other lines.
+// The password written in the file, ignoring the environment.
+std::string file_db_password(const std::filesystem::path& folder);
+
+// Rewrites (or creates) rentora.ini with a new password, keeping other lines,
+// and drops a pending one. The file is readable by its owner only and synced.
 void write_db_password(const std::filesystem::path& folder, const std::string& password);
+
+// A change of the database password is first recorded as pending=, beside the
+// password in force, so that a stop halfway leaves both to be tried at open.
+void write_pending_password(const std::filesystem::path& folder, const std::string& pending);
+std::optional<std::string> read_pending_password(const std::filesystem::path& folder);
+
+// False for a password the setting file cannot hold as typed: empty, a blank at
+// either end, or a control character.
+bool usable_db_password(const std::string& password);
 
 std::filesystem::path settings_file(const std::filesystem::path& folder);
 

@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
+#include <chrono>
 #include <fstream>
 
 #include "data/dbconn.h"
@@ -30,6 +31,14 @@ std::string hex(const unsigned char* data, std::size_t n) {
 
 }  // namespace
 
+std::string filesalt(const std::filesystem::path& file) {
+    std::string salt(salt_size, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
+    if (!in) throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
+    return salt;
+}
+
 pwcost pwcost::interactive() {
     return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
@@ -41,11 +50,37 @@ store::store(std::filesystem::path folder, std::string password, pwcost cost)
     if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
 }
 
-store::~store() { sodium_memzero(password_.data(), password_.size()); }
+store::~store() {
+    // Nothing of the password or the keys derived from it stays in freed memory.
+    wipekeys();
+    sodium_memzero(password_.data(), password_.size());
+}
+
+void store::wipekeys() {
+    for (auto& [salt, key] : keys_) sodium_memzero(key.data(), key.size());
+    keys_.clear();
+}
 
 void store::setpassword(std::string password) {
+    wipekeys();
+    sodium_memzero(password_.data(), password_.size());
     password_ = std::move(password);
-    keys_.clear();
+}
+
+int store::onbusy(void* self, int count) {
+    auto& s = *static_cast<store*>(self);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    if (count == 0 && s.givenup_ms_ >= 0 && now - s.givenup_ms_ < s.busy_.quiet_ms) return 0;
+    constexpr int step_ms = 10;
+    if (static_cast<long long>(count) * step_ms >= s.busy_.wait_ms) {
+        ++s.busywaits_;
+        s.givenup_ms_ = now;
+        return 0;
+    }
+    sqlite3_sleep(step_ms);
+    return 1;
 }
 
 std::string store::rawkey(const std::string& salt) {
@@ -67,19 +102,27 @@ void store::adoptkeys(const store& other) {
     if (other.password_ == password_) keys_.insert(other.keys_.begin(), other.keys_.end());
 }
 
-std::shared_ptr<dbconn> store::connect() {
-    const auto path = file();
+std::shared_ptr<dbconn> store::connect() { return connect(file()); }
+
+std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         throw dberror(dberror::kind::missing, "no database file at " + path.string());
     }
     const auto size = std::filesystem::file_size(path, ec);
-    std::string salt(salt_size, '\0');
+    std::string head(32, '\0');
     {
         std::ifstream in(path, std::ios::binary);
-        in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
-        if (!in) throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
+        if (!in) throw dberror(dberror::kind::notwritable, "cannot read " + path.string());
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
     }
+    // The shop's old program kept an Access file under the same name.
+    if (head.size() >= 19 && (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
+        throw dberror(dberror::kind::oldfile, "an Access file, not converted yet: " + path.string());
+    }
+    if (head.size() < salt_size) throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
+    const std::string salt = head.substr(0, salt_size);
     // An encrypted file is a whole number of pages and has no plain SQLite header.
     if (ec || size < 512 || size % 512 != 0 || salt.compare(0, 15, "SQLite format 3") == 0) {
         throw dberror(dberror::kind::notadb, "not an encrypted database: " + path.string());
@@ -92,7 +135,7 @@ std::shared_ptr<dbconn> store::connect() {
     if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
         raise_engine(db, SQLITE_ERROR, "key");
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_handler(db, &store::onbusy, this);
     return conn;
 }
 

@@ -21,6 +21,18 @@ struct pwcost {
 
 class dbconn;
 
+// The first 16 bytes of a database file: the salt its keys are derived with.
+std::string filesalt(const std::filesystem::path& file);
+
+// How long a file held by another program is waited for: one wait per action.
+// Once a wait has run out, every other wait of the store in the next `quiet_ms`
+// gives up at once, so that an action that opens the file several times makes
+// the user wait once and then shows its message.
+struct busypolicy {
+    int wait_ms = 2000;
+    int quiet_ms = 1000;
+};
+
 // The database file of one program folder: where it is, its password, and the
 // SQLCipher keys already derived for it. Handed to every dblink.
 class store {
@@ -44,6 +56,12 @@ public:
 
     // Opens the file, ready for statements. Throws dberror.
     std::shared_ptr<dbconn> connect();
+    // Opens another file (a backup, a copy being checked) with this password.
+    std::shared_ptr<dbconn> connect(const std::filesystem::path& other);
+
+    void setbusy(busypolicy p) { busy_ = p; }
+    // How many waits for a busy file have run out, for tests.
+    std::size_t busywaits() const { return busywaits_; }
 
     // While a transaction runs, every link of this store works on its connection.
     std::shared_ptr<dbconn> transaction_connection() const { return txn_; }
@@ -56,6 +74,11 @@ private:
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;
     std::shared_ptr<dbconn> txn_;
+    busypolicy busy_;
+    std::size_t busywaits_ = 0;
+    long long givenup_ms_ = -1;  // steady time at which the last wait ran out
+    static int onbusy(void* self, int count);
+    void wipekeys();
 };
 
 // One action's steps as one transaction: every link of the store joins it,

@@ -4,9 +4,10 @@
 
 namespace rentora {
 
-bool issenior(dblink& link, const std::string& curadmin) {
+bool issenior(dblink& link, long long adminrow) {
+    if (adminrow <= 0) return false;
     dbclose closer(link);
-    link.opendb("select * from 管理员 where 名字 = ?", {dbvalue(curadmin)});
+    link.opendb("select * from 管理员 where rowid = ?", {dbvalue(adminrow)});
     return !link.myrec.eof() && link.myrec.text("级别") == senior_level;
 }
 

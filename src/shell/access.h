@@ -8,8 +8,9 @@ class dblink;
 
 inline const char* const senior_level = "高级管理员";
 
-// True when the administrator's account, as it stands in the database now,
-// has the senior level. Throws dberror when the database cannot be read.
-bool issenior(dblink& link, const std::string& curadmin);
+// True when the account that logged in, its row as it stands in the database
+// now, has the senior level. Another account of the same name does not count.
+// Throws dberror when the database cannot be read.
+bool issenior(dblink& link, long long adminrow);
 
 }  // namespace rentora

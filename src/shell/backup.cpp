@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <regex>
 #include <vector>
 
 #include "data/dbconn.h"
@@ -39,12 +41,6 @@ fs::path tempname(const fs::path& target, const char* tag) {
                                    "-" + std::to_string(serial++));
 }
 
-mode_t modeof(const fs::path& file, mode_t otherwise) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
-    return otherwise;
-}
-
 // Makes a rename durable. A folder that cannot be synced still holds the
 // renamed file, so there is nothing to undo then.
 void syncfolder(diskio& io, const fs::path& folder) {
@@ -54,27 +50,38 @@ void syncfolder(diskio& io, const fs::path& folder) {
     io.close(fd);
 }
 
+constexpr mode_t privatemode = 0600;
+
 // Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out) {
+outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
     outcome result;
     const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
     if (in < 0) {
         result = readfail();
     } else {
+        std::error_code ec;
+        const std::uint64_t total = fs::file_size(from, ec);
+        std::uint64_t done = 0;
         std::vector<char> buffer(1 << 20);
         while (!result) {
+            if (progress && !progress(done, total)) {
+                result = failure{false, ECANCELED};
+                break;
+            }
             const ssize_t got = io.read(in, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
             if (got <= 0) break;
-            for (ssize_t done = 0; done < got && !result;) {
-                const ssize_t put = io.write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            for (ssize_t at = 0; at < got && !result;) {
+                const ssize_t put = io.write(out, buffer.data() + at, static_cast<std::size_t>(got - at));
                 if (put < 0 && errno == EINTR) continue;
                 if (put == 0) errno = ENOSPC;
                 if (put <= 0) result = writefail();
-                else done += put;
+                else at += put;
             }
+            if (!result) done += static_cast<std::uint64_t>(got);
         }
+        if (!result && progress) progress(done, total);  // the whole copy is done; too late to cancel
         io.close(in);  // only read from, so its close reports nothing of worth
     }
     if (!result && io.fsync(out) != 0) result = writefail();
@@ -83,15 +90,17 @@ outcome fill(diskio& io, const fs::path& from, int out) {
 }
 
 // A complete, synced copy of `from` under a hidden name beside `target`.
-outcome stage(diskio& io, const fs::path& from, const fs::path& target, mode_t mode, fs::path& temp) {
+// Readable by its owner only, as every copy of the database is.
+outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path& temp,
+              const copyprogress& progress = {}) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempname(target, "partial");
-        fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
         if (fd < 0 && errno != EEXIST) return writefail();
     }
     if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd);
+    outcome result = fill(io, from, fd, progress);
     if (result) io.unlink(temp.string());
     return result;
 }
@@ -101,10 +110,14 @@ outcome stage(diskio& io, const fs::path& from, const fs::path& target, mode_t m
 outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
     for (int tries = 0; tries < 100; ++tries) {
         kept = tempname(working, "old");
-        if (io.link(working.string(), kept.string()) == 0) return std::nullopt;
+        if (io.link(working.string(), kept.string()) == 0) {
+            // A file of an older install may be readable by all; its kept copy is not.
+            ::chmod(kept.c_str(), privatemode);
+            return std::nullopt;
+        }
         if (errno != EEXIST) break;
     }
-    return stage(io, working, working, modeof(working, 0644), kept);
+    return stage(io, working, working, kept);
 }
 
 std::string reason(const failure& f, const std::string& folder, const std::string& file) {
@@ -120,6 +133,7 @@ std::string reason(const failure& f, const std::string& folder, const std::strin
         case EBUSY:
         case ETXTBSY: return file + " 正在使用中";
         case EIO: return "磁盘读写错误";
+        case ECANCELED: return "已经取消";
         default: break;
     }
     return std::string(f.writing ? "写入" : "读取") + "文件时出错（错误代码 " + std::to_string(f.err) + "）";
@@ -128,15 +142,55 @@ std::string reason(const failure& f, const std::string& folder, const std::strin
 // Why a file that failed the check is not a database we can use.
 std::string refusal(const fs::path& file, store& db) {
     try {
-        store probe(file.parent_path(), db.password(), db.cost());
-        auto conn = probe.connect();
-        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+        auto conn = db.connect(file);
+        bool foreign = false;
+        if (!check_schema(*conn, nullptr, &foreign)) {
+            return foreign ? "所选的 cd.mdb 含有本系统之外的内容（触发器、视图或别的表）" : "所选的 cd.mdb 缺少本系统的数据表";
+        }
     } catch (const dberror& e) {
         if (e.what_kind() == dberror::kind::wrongkey) return "所选的 cd.mdb 与本系统的数据库密码不符";
         if (e.what_kind() == dberror::kind::notadb) return "所选的 cd.mdb 不是本系统的数据库文件";
+        if (e.what_kind() == dberror::kind::oldfile) {
+            return "所选的 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它";
+        }
+        if (e.what_kind() == dberror::kind::busy) return "所选的 cd.mdb 正在被其他程序使用";
         return "无法打开所选的 cd.mdb";
     }
-    return "所选的 cd.mdb 缺少本系统的数据表";
+    return "所选的 cd.mdb 已经损坏";
+}
+
+// Why the working file cannot be backed up as it is.
+std::string unfit(const dberror& e) {
+    switch (e.what_kind()) {
+        case dberror::kind::busy: return "数据库文件 cd.mdb 正在被其他程序写入，请稍后再备份";
+        case dberror::kind::wrongkey: return "数据库文件 cd.mdb 与本系统的数据库密码不符";
+        case dberror::kind::missing: return "程序文件夹中找不到数据库文件 cd.mdb";
+        case dberror::kind::oldfile:
+            return "数据库文件 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它";
+        case dberror::kind::notadb: return "数据库文件 cd.mdb 不是本系统的数据库文件";
+        default: break;
+    }
+    return "无法读取数据库文件 cd.mdb";
+}
+
+// The dated copies of replaced files in `folder`, newest first.
+std::vector<fs::path> datedcopies(const fs::path& folder) {
+    static const std::regex dated(R"(cd\.mdb\.\d{8}-\d{6}(-\d+)?\.bak)");
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (std::regex_match(e.path().filename().string(), dated)) out.push_back(e.path());
+    }
+    // By time, then by the number a second copy of the same second took.
+    const auto order = [](const fs::path& p) {
+        const std::string name = p.filename().string();
+        const std::string stamp = name.substr(7, 15);
+        const auto dash = name.find('-', 7 + 9);
+        const int n = dash == std::string::npos ? 1 : std::stoi(name.substr(dash + 1));
+        return std::make_pair(stamp, n);
+    };
+    std::sort(out.begin(), out.end(), [&](const fs::path& a, const fs::path& b) { return order(a) > order(b); });
+    return out;
 }
 
 }  // namespace
@@ -169,33 +223,62 @@ void dbcopy::settle() {
     }
 }
 
-bool dbcopy::backup() {
+bool dbcopy::backup(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
     const fs::path working = ctx_.db.file();
     const fs::path target = *folder + dbname;
-    std::error_code ec;
-    if (!fs::is_regular_file(working, ec)) {
-        ctx_.msg.show("备份数据库失败：程序文件夹中找不到数据库文件 cd.mdb！！！", icon::information);
+    const std::string prefix = "备份数据库失败：";
+    const std::string kept = "，原来的备份没有改变！！！";
+    fs::path temp;
+    outcome failed;
+    try {
+        // The engine's read lock, held until the copy is complete, keeps every
+        // other writer out; taking it rolls back a journal left by a crash first.
+        auto conn = ctx_.db.connect();
+        conn->execute("begin");
+        std::string why;
+        if (!check_schema(*conn, &why)) {
+            ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
+            return false;
+        }
+        failed = stage(io_, working, target, temp, progress);
+        conn->execute("rollback");
+    } catch (const dberror& e) {
+        if (!temp.empty()) io_.unlink(temp.string());
+        ctx_.msg.show(prefix + unfit(e) + kept, icon::information);
         return false;
     }
-    settle();
-    fs::path temp;
-    outcome failed = stage(io_, working, target, modeof(target, modeof(working, 0644)), temp);
-    if (!failed && io_.rename(temp.string(), target.string()) != 0) {
+    if (failed) {
+        ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
+        return false;
+    }
+    // What lies on the disc is what is checked: the copy must open and be sound.
+    std::string why;
+    if (!check_file(ctx_.db, temp, &why)) {
+        io_.unlink(temp.string());
+        ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
+        return false;
+    }
+    if (io_.rename(temp.string(), target.string()) != 0) {
         failed = writefail();
         io_.unlink(temp.string());
-    }
-    if (failed) {
-        ctx_.msg.show("备份数据库失败：" + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！",
-                      icon::information);
+        ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
         return false;
     }
     syncfolder(io_, target.parent_path());
     return true;
 }
 
-bool dbcopy::restore() {
+void dbcopy::prune() {
+    const auto copies = datedcopies(ctx_.db.folder());
+    for (std::size_t i = keptcopies; i < copies.size(); ++i) {
+        io_.unlink(copies[i].string());
+        io_.unlink(copies[i].string() + "-journal");
+    }
+}
+
+bool dbcopy::restore(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
     const fs::path source = *folder + dbname;
@@ -207,15 +290,20 @@ bool dbcopy::restore() {
         return false;
     }
     std::string why;
-    if (!check_database(source, ctx_.db.password(), &why)) {
+    if (!check_file(ctx_.db, source, &why)) {
         ctx_.msg.show("恢复数据库失败：" + refusal(source, ctx_.db) + unchanged, icon::information);
+        return false;
+    }
+    const std::string stamp = ctx_.clock.stamp();
+    if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
+                      ".bak。确定要恢复吗？")) {
         return false;
     }
     settle();
     fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
-    outcome failed = stage(io_, source, working, modeof(working, 0644), fresh);
+    outcome failed = stage(io_, source, working, fresh, progress);
     if (!failed && hasold) {
         failed = keepaside(io_, working, kept);
         if (failed) io_.unlink(fresh.string());
@@ -230,18 +318,25 @@ bool dbcopy::restore() {
                       icon::information);
         return false;
     }
+    // A name of its own for the replaced file; a restore in the same second
+    // takes the next free number instead of replacing the earlier copy.
+    std::string dated = working.string() + "." + stamp + ".bak";
+    for (int n = 2; fs::exists(dated, ec) || fs::exists(dated + "-journal", ec); ++n) {
+        dated = working.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
+    }
     const fs::path journal = working.string() + "-journal";
     if (fs::exists(journal, ec)) {
         // It rolls back the old bytes, so it goes with them; left here it would
         // be played over the restored file.
-        if (io_.rename(journal.string(), working.string() + ".bak-journal") != 0) io_.unlink(journal.string());
+        if (io_.rename(journal.string(), dated + "-journal") != 0) io_.unlink(journal.string());
     }
-    if (hasold && io_.rename(kept.string(), working.string() + ".bak") != 0) {
-        ctx_.msg.show("数据库已经恢复，但原来的数据库没能改名为 cd.mdb.bak，它仍保存在 " + kept.filename().string() +
-                          "！！！",
+    if (hasold && io_.rename(kept.string(), dated) != 0) {
+        ctx_.msg.show("数据库已经恢复，但原来的数据库没能改名为 " + fs::path(dated).filename().string() +
+                          "，它仍保存在 " + kept.filename().string() + "！！！",
                       icon::information);
     }
     syncfolder(io_, working.parent_path());
+    prune();
     return true;
 }
 

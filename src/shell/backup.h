@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,26 +13,34 @@ namespace rentora {
 // The picker's path with the separator at its end; a root already has one.
 std::string withseparator(const std::string& folder);
 
+// Told how many bytes of a copy are done of how many; false cancels the copy,
+// which then changes nothing.
+using copyprogress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
 // "[ 备份数据库 ]" and "[ 恢复数据库 ]": whole-file copies of cd.mdb between the
-// program's folder and a folder the user picks. Neither asks first or reports
-// success; a cancelled picker does nothing at all.
+// program's folder and a folder the user picks. Neither reports success; a
+// cancelled picker does nothing at all.
 class dbcopy {
 public:
     explicit dbcopy(context& ctx, diskio& io = diskio::system());
 
     static constexpr const char* title = "请选择文件夹........";
+    // How many dated copies of replaced files a restore keeps.
+    static constexpr int keptcopies = 5;
 
-    // Copies the working cd.mdb into the chosen folder, replacing an older
-    // backup only once the new one is complete on the disc.
-    bool backup();
+    // Copies the working cd.mdb, read under the engine's read lock, into the
+    // chosen folder; the copy is opened and checked before it replaces an older
+    // backup, which no failure touches.
+    bool backup(const copyprogress& progress = {});
     // Puts the chosen folder's cd.mdb in place of the working one, if it is a
-    // database of ours with the current password. The replaced file stays
-    // beside it as cd.mdb.bak.
-    bool restore();
+    // sound database of ours with the current password and the user agrees.
+    // The replaced file stays beside it as cd.mdb.YYYYMMDD-HHMMSS.bak.
+    bool restore(const copyprogress& progress = {});
 
 private:
     std::optional<std::string> choose();
     void settle();
+    void prune();
 
     context& ctx_;
     diskio& io_;

@@ -25,18 +25,28 @@ bool loadma::qd_click() {
         dbclose closer(link);
         link.opendb("select * from 管理员 where 名字 = ?", {dbvalue(Text1[0].text)});
         for (; !link.myrec.eof(); link.myrec.movenext()) {
-            const std::string stored = link.myrec.text("密码");
+            // A Null password matches nothing, not even an empty field.
+            const auto held = link.myrec.get("密码");
+            if (!held) continue;
+            const std::string& stored = *held;
             const bool hashed = ishash(stored);
             // Plain passwords of older files compare as the engine's text equality did.
             if (hashed ? !verifyhash(stored, typed) : !equal_nocase(stored, typed)) continue;
             if (!hashed) {
                 // The first good login of an older account replaces its plain passwords with hashes.
-                link.myrec.set("密码", hashpw(typed, ctx_.db.cost()));
-                const std::string unlock = link.myrec.text("解屏密码");
-                if (!ishash(unlock)) link.myrec.set("解屏密码", hashpw(unlock, ctx_.db.cost()));
-                link.myrec.update();
+                // A file that cannot take the change (read-only, disc full) still lets the
+                // account in; the upgrade is tried again at the next login.
+                try {
+                    link.myrec.set("密码", hashpw(typed, ctx_.db.cost()));
+                    // A Null unlock password stays Null, so that an empty field still opens nothing.
+                    const auto unlock = link.myrec.get("解屏密码");
+                    if (unlock && !ishash(*unlock)) link.myrec.set("解屏密码", hashpw(*unlock, ctx_.db.cost()));
+                    link.myrec.update();
+                } catch (const dberror&) {
+                }
             }
             ctx_.shared.curadmin = link.myrec.text("名字");
+            ctx_.shared.adminrow = link.myrec.rowid();
             return true;
         }
     } catch (const dberror& e) {

@@ -94,7 +94,7 @@ void mainwin::run(command c) {
         // administrator screen takes effect at once.
         bool allowed = false;
         try {
-            allowed = issenior(link(), ctx_.shared.curadmin);
+            allowed = issenior(link(), ctx_.shared.adminrow);
         } catch (const dberror& e) {
             ctx_.msg.show(describe(e), icon::information);
             return;

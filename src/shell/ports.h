@@ -13,6 +13,11 @@ class msgport {
 public:
     virtual ~msgport() = default;
     virtual void show(const std::string& text, icon kind) = 0;
+    // A yes-or-no question; true only on yes. A port that cannot ask says no.
+    virtual bool ask(const std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 // Today's date, and how a stored date is shown.
@@ -21,6 +26,8 @@ public:
     virtual ~clockport() = default;
     virtual std::string today() const = 0;                            // YYYY-MM-DD
     virtual std::string shortdate(const std::string& iso) const = 0;  // the platform's short form
+    // The local date and time as YYYYMMDD-HHMMSS, for the names of dated copies.
+    virtual std::string stamp() const;
 };
 
 // The platform's folder picker; nothing when the user cancels.

@@ -42,10 +42,4 @@ void cdmactors::push(const listcontrol& c, bool selectline) {
     setback(list_, c.back);
 }
 
-void cdmactors::pull(listcontrol& c) const {
-    c.text = ss(edit_->text());
-    c.items.clear();
-    for (int i = 0; i < list_->count(); ++i) c.items.push_back(ss(list_->item(i)->text()));
-}
-
 }  // namespace rentora::ui

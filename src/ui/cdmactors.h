@@ -21,7 +21,6 @@ public:
     QListWidget* list() const;
 
     void push(const listcontrol& c, bool selectline);
-    void pull(listcontrol& c) const;
 
 signals:
     // The user chose an entry, with the pointer or the arrow keys.

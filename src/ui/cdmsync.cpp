@@ -14,15 +14,15 @@
 
 namespace rentora::ui {
 
-void cdmview::pullall() {
+void cdmview::bindall() {
     auto& f = logic_.form;
-    for (int i = 0; i < 8; ++i) pull(txtinfo_[i], f.txtinfo[i]);
-    pull(txtinfo8_, f.txtinfo[8]);
-    combo1_->pull(f.Combo1);
+    for (int i = 0; i < 8; ++i) bind(txtinfo_[i], f.txtinfo[i], this);
+    bind(txtinfo8_, f.txtinfo[8], this);
+    bind(combo1_->edit(), f.Combo1, this);
     listcontrol* combos[3] = {&f.Combo2, &f.Combo3, &f.Combo4};
-    for (int i = 0; i < 3; ++i) pull(combos_[i], *combos[i]);
-    pull(txtselect_, f.txtselect);
-    f.comsel.text = ss(comsel_->currentText());
+    for (int i = 0; i < 3; ++i) bind(combos_[i], *combos[i], this);
+    bind(txtselect_, f.txtselect, this);
+    bind(comsel_, f.comsel, this);
 }
 
 void cdmview::refresh() {

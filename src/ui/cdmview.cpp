@@ -74,12 +74,16 @@ cdmview::cdmview(context& ctx, QWidget* parent)
     model_ = new cdmgrid(logic_.form.grid, grid_);
     grid_->setModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab passes the grid as one control; the arrow keys move among its cells.
+    grid_->setTabKeyNavigation(false);
     grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setDefaultSectionSize(22);
     // Any click on the grid opens its menu, also one below the last row.
     grid_->viewport()->installEventFilter(this);
-    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { gridclicked(); });
+    // A click on the header opens the menu as well, with no film chosen.
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int col) { handle([&] { logic_.grid_click(0, col, 0); }); });
 
     build_panel();
     build_search();
@@ -90,6 +94,7 @@ cdmview::cdmview(context& ctx, QWidget* parent)
 
     logic_.load();
     refresh();
+    bindall();
 }
 
 cdmview::~cdmview() {
@@ -200,6 +205,7 @@ void cdmview::build_buttons() {
         auto* button = new clicklabel(captions[i], this);
         name(button, names[i], captions[i]);
         button->setGeometry(at.x() + 8, at.y() + 5, 100, 24);
+        byname_[names[i]] = button;
         if (i == 0) connect(button, &clicklabel::clicked, this, [this] { handle([&] { logic_.qd_click(); }); });
         else connect(button, &clicklabel::clicked, this, [this] { reject(); });
     }

@@ -20,8 +20,9 @@ namespace rentora::ui {
 class cdmactors;
 class cdmgrid;
 
-// The catalogue screen `cdm`, opened modally by the main window. Every event
-// copies the widgets into the logic, runs its handler and shows the result.
+// The catalogue screen `cdm`, opened modally by the main window. Every field
+// hands its text to the logic as it changes; every event runs its handler and
+// shows the result.
 class cdmview : public QDialog {
 public:
     cdmview(context& ctx, QWidget* parent = nullptr);
@@ -40,14 +41,13 @@ private:
     void build_search();
     void build_buttons();
     void build_menus();
-    // Runs a handler between copying the widgets in and showing the outcome.
+    // Runs a handler and shows the outcome.
     template <class F>
     void handle(F f) {
-        pullall();
         f();
         refresh();
     }
-    void pullall();
+    void bindall();
     void refresh();
     void applyfocus();
     void gridclicked();

@@ -37,7 +37,6 @@ counterview::counterview(mainwin& win, QWidget* parent)
     for (const char* caption : mainwin::tabs) tabs_->addTab(QIcon(":/tab.svg"), caption);
     tabs_->setGeometry(8, 4, 360, 26);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
-        pullall();
         win_.tabclick(i + 1);
         refresh();
     });
@@ -63,7 +62,6 @@ counterview::counterview(mainwin& win, QWidget* parent)
     search->setObjectName("search(0)");
     search->move(258, 12);
     connect(search, &clicklabel::clicked, this, [this] {
-        pullall();
         desk_.search_click();
         refresh();
     });
@@ -79,7 +77,6 @@ counterview::counterview(mainwin& win, QWidget* parent)
         refresh();
     });
     connect(pd_, &clicklabel::clicked, this, [this] {
-        pullall();
         win_.run(command::pd);
         refresh();
     });
@@ -127,21 +124,21 @@ counterview::counterview(mainwin& win, QWidget* parent)
     label1_->setObjectName("Label1");
     label1_->setGeometry(28, 6, 96, 24);
     connect(label1_, &clicklabel::clicked, this, [this] {
-        pullall();
         desk_.label1_click();
         refresh();
     });
     refresh();
+    bindall();
 }
 
-void counterview::pullall() {
+void counterview::bindall() {
     auto& form = win_.counter;
-    for (int i = 0; i < 2; ++i) pull(txtselect_[i], form.txtselect[i]);
+    for (int i = 0; i < 2; ++i) bind(txtselect_[i], form.txtselect[i], this);
     for (int i : counterform::filmfields) {
-        if (i == 7) pull(intro_, form.txtinfo[7]);
-        else pull(txtinfo_[i], form.txtinfo[i]);
+        if (i == 7) bind(intro_, form.txtinfo[7], this);
+        else bind(txtinfo_[i], form.txtinfo[i], this);
     }
-    pull(text1_, form.Text1);
+    bind(text1_, form.Text1, this);
 }
 
 void counterview::refresh() {

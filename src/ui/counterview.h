@@ -28,7 +28,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
-    void pullall();
+    // Every field hands its text to the logic as it changes.
+    void bindall();
 
     mainwin& win_;
     counterdesk desk_;

@@ -24,6 +24,7 @@ loginview::loginview(context& ctx, QWidget* parent)
         edit->setGeometry(130, 24 + i * 40, 170, 26);
         label->setBuddy(edit);
         text_[i] = edit;
+        bind(edit, logic_.Text1[i], this);
         onenter(edit, [this] { login(); });
     }
     masked(text_[1]);
@@ -51,7 +52,6 @@ loginview::loginview(context& ctx, QWidget* parent)
 }
 
 void loginview::login() {
-    for (int i = 0; i < 2; ++i) pull(text_[i], logic_.Text1[i]);
     if (logic_.qd_click()) accept();
 }
 

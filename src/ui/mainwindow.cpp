@@ -74,7 +74,21 @@ void mainwindow::locksize() {
     // the inner size, so that the whole window stays 755 x 542.
     const int dw = frameGeometry().width() - geometry().width();
     const int dh = frameGeometry().height() - geometry().height();
-    setFixedSize(outer_width - dw, outer_height - dh);
+    const QSize inner(outer_width - dw, outer_height - dh);
+    if (minimumSize() != inner || maximumSize() != inner) setFixedSize(inner);
+}
+
+// The window manager's frame is known only some time after the window is
+// shown, once it has framed the window, which then moves within the frame:
+// the size is set again then.
+void mainwindow::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    if (!isMinimized()) locksize();
+}
+
+void mainwindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (!isMinimized()) locksize();
 }
 
 }  // namespace rentora::ui

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "admins/pwmask.h"
 #include "ui/lockedcombo.h"
 #include "ui/screens.h"
 #include "ui/searchrow.h"
@@ -32,7 +33,6 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     txtselect_ = row.txtselect;
     comsel_ = row.comsel;
     connect(row.search, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.search_click();
         refresh();
     });
@@ -51,7 +51,14 @@ mangerview::mangerview(context& ctx, QWidget* parent)
             auto* edit = new QLineEdit(this);
             field = edit;
             name(edit, QString("Text1(%1)").arg(i), labels[i]);
-            if (i != 0) masked(edit);
+            if (i != 0) {
+                masked(edit);
+                // A character typed into the mask of a stored password replaces it whole.
+                filterkeys(edit, [edit](char32_t key) {
+                    if (key >= 0x20 && key != 0x7f && holdsmask(ss(edit->text()))) edit->clear();
+                    return true;
+                });
+            }
             text1_[i] = edit;
         }
         field->setGeometry(160, 66 + i * 36, 190, 24);
@@ -61,7 +68,6 @@ mangerview::mangerview(context& ctx, QWidget* parent)
 
     qd_ = button(0, "qd", qs(logic_.qd.text), QPoint(70, 232));
     connect(qd_, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.qd_click();
         refresh();
     });
@@ -70,6 +76,7 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     connect(back, &clicklabel::clicked, this, [this] { leave(); });
 
     refresh();
+    bindall();
 }
 
 clicklabel* mangerview::button(int index, const char* control, const QString& caption, QPoint at) {
@@ -88,11 +95,11 @@ clicklabel* mangerview::button(int index, const char* control, const QString& ca
     return label;
 }
 
-void mangerview::pullall() {
-    pull(txtselect_, logic_.txtselect[0]);
-    pull(comsel_, logic_.comsel[0]);
-    for (int i : {0, 1, 3}) pull(text1_[i], logic_.Text1[i]);
-    pull(combo1_, logic_.Combo1);
+void mangerview::bindall() {
+    bind(txtselect_, logic_.txtselect[0], this);
+    bind(comsel_, logic_.comsel[0], this);
+    for (int i : {0, 1, 3}) bind(text1_[i], logic_.Text1[i], this);
+    bind(combo1_, logic_.Combo1, this);
 }
 
 void mangerview::refresh() {

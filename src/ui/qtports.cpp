@@ -15,6 +15,14 @@ void qtmsgport::show(const std::string& text, icon kind) {
     box.exec();
 }
 
+bool qtmsgport::ask(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, apptitle, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setObjectName("question");
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::string qtclock::today() const { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }
 
 std::string qtclock::shortdate(const std::string& iso) const {

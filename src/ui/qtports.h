@@ -12,6 +12,7 @@ namespace rentora::ui {
 class qtmsgport : public msgport {
 public:
     void show(const std::string& text, icon kind) override;
+    bool ask(const std::string& text) override;
 };
 
 class qtclock : public clockport {

@@ -44,7 +44,6 @@ setffview::setffview(context& ctx, QWidget* parent)
         combo->setGeometry(16 + i * 154, 38, 140, 170);
         label->setBuddy(combo->edit());
         onenter(combo->edit(), [this, i] {
-            pullall();
             logic_.combo1_keypress(i, 13);
             refresh();
         });
@@ -88,26 +87,25 @@ setffview::setffview(context& ctx, QWidget* parent)
     name(qd, "qd", qs(logic_.form().qd.text));
     qd->setGeometry(4, 4, 122, 28);
     connect(qd, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.qd_click();
         if (logic_.closed()) accept();
     });
 
     logic_.load();
     refresh();
+    bindall();
 }
 
 void setffview::chosen(int list, int entry, QPoint at) {
-    pullall();
     logic_.combo1_click(list, entry);
     refresh();
     dele_->exec(at);
 }
 
-void setffview::pullall() {
+void setffview::bindall() {
     auto& f = logic_.form();
-    for (int i = 0; i < 3; ++i) f.Combo1[i].text = ss(combo1_[i]->edit()->text());
-    for (int i = 0; i < 2; ++i) pull(text1_[i], f.Text1[i]);
+    for (int i = 0; i < 3; ++i) bind(combo1_[i]->edit(), f.Combo1[i], this);
+    for (int i = 0; i < 2; ++i) bind(text1_[i], f.Text1[i], this);
 }
 
 void setffview::refresh() {

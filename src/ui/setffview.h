@@ -26,7 +26,8 @@ protected:
 
 private:
     void chosen(int list, int entry, QPoint at);
-    void pullall();
+    // Every field hands its text to the logic as it changes.
+    void bindall();
     void refresh();
 
     setffscreen logic_;

@@ -1,6 +1,7 @@
 #include "ui/spview.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ spview::spview(context& ctx, QWidget* parent)
     label->setBuddy(text_);
     // Enter in the field is swallowed, so that no default button fires.
     onenter(text_, [] {});
+    // The view never draws the logic's text back, so the click reads the field.
+    unlimited(text_);
 
     auto* button = new QPushButton("确    定", this);
     name(button, "Command1", "确    定");
@@ -40,12 +43,24 @@ spview::spview(context& ctx, QWidget* parent)
     button->setDefault(false);
     button->setGeometry(140, 100, 120, 36);
     connect(button, &QPushButton::clicked, this, [this] { unlock(); });
+
+    end_ = new QPushButton(QString::fromStdString(logic_.Command2.text), this);
+    name(end_, "Command2", QString::fromStdString(logic_.Command2.text));
+    end_->setAutoDefault(false);
+    end_->setDefault(false);
+    end_->setGeometry(280, 106, 96, 28);
+    end_->setVisible(logic_.Command2.visible);
+    connect(end_, &QPushButton::clicked, this, [this] {
+        if (logic_.Command2_click()) QCoreApplication::exit(0);
+    });
     text_->setFocus();
 }
 
 void spview::unlock() {
     pull(text_, logic_.Text1);
-    if (!logic_.Command1_click()) return;
+    const bool unlocked = logic_.Command1_click();
+    end_->setVisible(logic_.Command2.visible);
+    if (!unlocked) return;
     open_ = true;
     accept();
 }

@@ -5,6 +5,7 @@
 #include "shell/lock.h"
 
 class QLineEdit;
+class QPushButton;
 
 namespace rentora::ui {
 
@@ -25,6 +26,7 @@ private:
 
     sp logic_;
     QLineEdit* text_ = nullptr;
+    QPushButton* end_ = nullptr;
     bool open_ = false;
 };
 

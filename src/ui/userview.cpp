@@ -31,7 +31,6 @@ userview::userview(context& ctx, QWidget* parent)
     txtselect_ = row.txtselect;
     comsel_ = row.comsel;
     connect(row.search, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.search_click();
         refresh();
     });
@@ -47,17 +46,13 @@ userview::userview(context& ctx, QWidget* parent)
         label->setBuddy(edit);
         // The logic answers every typed character: it refuses non-digits in
         // the number, telephone and OICQ fields with a message.
-        filterkeys(edit, [this, i](char32_t key) {
-            pullall();
-            return logic_.text1_keypress(i, key);
-        });
+        filterkeys(edit, [this, i](char32_t key) { return logic_.text1_keypress(i, key); });
         text1_[i] = edit;
     }
     hline(QString("Frame1(1)"), QRect(12, 240, 396, 4), this);
 
     qd_ = button(0, "qd", logic_.form().qd.text.c_str(), QPoint(70, 256));
     connect(qd_, &clicklabel::clicked, this, [this] {
-        pullall();
         logic_.qd_click();
         refresh();
     });
@@ -69,6 +64,7 @@ userview::userview(context& ctx, QWidget* parent)
 
     logic_.load();
     refresh();
+    bindall();
 }
 
 clicklabel* userview::button(int index, const char* control, const char* caption, QPoint at) {
@@ -87,11 +83,11 @@ clicklabel* userview::button(int index, const char* control, const char* caption
     return label;
 }
 
-void userview::pullall() {
+void userview::bindall() {
     auto& f = logic_.form();
-    pull(txtselect_, f.txtselect);
-    pull(comsel_, f.comsel);
-    for (int i = 0; i < 5; ++i) pull(text1_[i], f.Text1[i]);
+    bind(txtselect_, f.txtselect, this);
+    bind(comsel_, f.comsel, this);
+    for (int i = 0; i < 5; ++i) bind(text1_[i], f.Text1[i], this);
 }
 
 void userview::refresh() {

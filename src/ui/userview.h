@@ -29,7 +29,8 @@ protected:
 
 private:
     clicklabel* button(int index, const char* control, const char* caption, QPoint at);
-    void pullall();
+    // Every field hands its text to the logic as it changes.
+    void bindall();
     void refresh();
 
     refreshfirst msg_;

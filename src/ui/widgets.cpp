@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <limits>
+
+#include "ui/comboaccess.h"
 
 namespace rentora::ui {
 
@@ -99,7 +102,9 @@ void push(QComboBox* w, const listcontrol& c) {
     QStringList now;
     for (int i = 0; i < w->count(); ++i) now << w->itemText(i);
     if (now != items) {
+        // Filling the list moves the edit line; the logic's text is put back below.
         const QSignalBlocker block(w);
+        const QSignalBlocker blockline(w->lineEdit());
         w->clear();
         w->addItems(items);
     }
@@ -133,6 +138,25 @@ void pull(QComboBox* w, listcontrol& c) {
     for (int i = 0; i < w->count(); ++i) c.items.push_back(ss(w->itemText(i)));
 }
 
+void unlimited(QLineEdit* w) { w->setMaxLength(std::numeric_limits<int>::max()); }
+
+void bind(QLineEdit* w, control& c, QObject* owner) {
+    unlimited(w);
+    QObject::connect(w, &QLineEdit::textChanged, owner, [&c](const QString& t) { c.text = ss(t); });
+}
+
+void bind(QPlainTextEdit* w, control& c, QObject* owner) {
+    QObject::connect(w, &QPlainTextEdit::textChanged, owner, [w, &c] { c.text = ss(w->toPlainText()); });
+}
+
+void bind(QComboBox* w, control& c, QObject* owner) {
+    if (w->lineEdit() != nullptr) {
+        bind(w->lineEdit(), c, owner);
+        return;
+    }
+    QObject::connect(w, &QComboBox::currentTextChanged, owner, [&c](const QString& t) { c.text = ss(t); });
+}
+
 void masked(QLineEdit* w) {
     w->setEchoMode(QLineEdit::Password);
     w->setStyleSheet("lineedit-password-character: 42;");
@@ -141,6 +165,7 @@ void masked(QLineEdit* w) {
 void name(QWidget* w, const QString& control, const QString& accessible) {
     w->setObjectName(control);
     w->setAccessibleName(accessible.trimmed());
+    if (qobject_cast<QComboBox*>(w) != nullptr) announcecombos();
 }
 
 namespace {

@@ -50,6 +50,19 @@ void pull(QLineEdit* w, control& c);
 void pull(QPlainTextEdit* w, control& c);
 void pull(QComboBox* w, listcontrol& c);
 
+// Hands a field's text to the logic at every change, typed, pasted, picked from
+// a list or put there by the program, so that the logic always holds what the
+// screen shows and a redraw from it never takes back what a person typed.
+// The field takes text of any length. The connection lives as long as
+// `owner`, which must not outlive `c`.
+void bind(QLineEdit* w, control& c, QObject* owner);
+void bind(QPlainTextEdit* w, control& c, QObject* owner);
+// The combo box's edit line; its list stays the logic's to fill.
+void bind(QComboBox* w, control& c, QObject* owner);
+
+// A line field takes text of any length: stored values are never cut.
+void unlimited(QLineEdit* w);
+
 // A password field that shows each character as "*".
 void masked(QLineEdit* w);
 

@@ -50,16 +50,41 @@ INSTANTIATE_TEST_SUITE_P(field, addincomplete,
                                            missing{"maskedunlock", "新人", "p", "普通管理员", pwmask}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(mangertest, add_refuses_a_name_on_file) {
+TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_rule) {
     addadmin("O'Brien", "a", "普通管理员", "b");
-    for (const char* name : {"O'Brien", "o'brien", testdb::admin}) {
+    struct namecase {
+        const char* curop;
+        const char* account;  // the account modified; none when adding
+        const char* name;
+    };
+    const namecase cases[] = {
+        {"添加管理员", nullptr, "O'Brien"}, {"添加管理员", nullptr, "o'brien"}, {"添加管理员", nullptr, testdb::admin},
+        {"修改管理员", "O'Brien", testdb::admin}, {"修改管理员", testdb::admin, "O'BRIEN"},
+    };
+    const auto before = db.rows("select rowid, * from 管理员 order by rowid");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.curop) + " " + c.name);
         db.msg.clear();
-        manger m = open("添加管理员");
-        type(m, name, "p", "普通管理员", "u");
+        manger m = open(c.curop);
+        if (c.account) {
+            m.txtselect[0].text = c.account;
+            m.search_click();
+            m.Text1[0].text = c.name;
+        } else {
+            type(m, c.name, "p", "普通管理员", "u");
+        }
         m.qd_click();
-        EXPECT_EQ(db.msg.shown, (shown{{"已经有此管理员！！！", info}})) << name;
-        EXPECT_EQ(db.count("管理员"), 2) << name;
+        EXPECT_EQ(db.msg.shown, (shown{{"已经有此管理员！！！", info}}));
+        EXPECT_EQ(db.rows("select rowid, * from 管理员 order by rowid"), before);
     }
+    // Its own name in another letter case is no clash.
+    manger m = open("修改管理员");
+    m.txtselect[0].text = "O'Brien";
+    m.search_click();
+    m.Text1[0].text = "O'BRIEN";
+    m.qd_click();
+    EXPECT_EQ(db.msg.last(), "修改成功！！！");
+    EXPECT_EQ(column("名字", "o'brien"), "O'BRIEN");
 }
 
 TEST_F(mangertest, add_stores_hashes_and_the_level_as_typed_then_empties_the_fields) {
@@ -99,20 +124,21 @@ TEST_F(mangertest, modify_of_no_account_is_silent_and_the_screen_goes_on) {
     EXPECT_EQ(column("级别", "小王"), "高级管理员");
 }
 
-TEST_F(mangertest, modify_acts_on_the_search_box_account_and_may_take_an_existing_name) {
+TEST_F(mangertest, modify_acts_on_the_search_box_account) {
     addadmin("小王", "a", "普通管理员", "b");
     addadmin("小李", "c", "普通管理员", "d");
     manger m = open("修改管理员");
     m.txtselect[0].text = "小李";
     m.search_click();
     m.txtselect[0].text = "小王";  // the box, not Text1(0), names the account
-    m.Text1[0].text = "小李";
+    m.Text1[0].text = "小张";
     m.qd_click();
     EXPECT_EQ(db.msg.last(), "修改成功！！！");
-    EXPECT_EQ(db.value("select count(*) from 管理员 where 名字 = '小李'"), "2");
+    EXPECT_EQ(db.value("select count(*) from 管理员 where 名字 = '小李'"), "1");
     EXPECT_EQ(db.value("select count(*) from 管理员 where 名字 = '小王'"), "0");
+    EXPECT_TRUE(login("小张", "a"));
     // The fields keep their values.
-    EXPECT_EQ(m.Text1[0].text, "小李");
+    EXPECT_EQ(m.Text1[0].text, "小张");
     EXPECT_EQ(m.Text1[1].text, pwmask);
 }
 
@@ -168,7 +194,7 @@ TEST_F(mangertest, delete_of_no_account_is_silent) {
 
 TEST_F(mangertest, the_logged_in_administrator_may_be_renamed_or_deleted) {
     addadmin("小王", "a", "高级管理员", "b");
-    db.shared.curadmin = testdb::admin;
+    db.logon(testdb::admin);
     manger m = open("修改管理员");
     m.txtselect[0].text = testdb::admin;
     m.search_click();

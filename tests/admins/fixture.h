@@ -41,7 +41,8 @@ protected:
     // Unlocks through the screen lock's own logic, as the administrator
     // `name` who logged in; its messages stay out of the screen's record.
     bool unlocks(const std::string& name, const std::string& typed) {
-        session shared{db.shared.curop, name};
+        const std::string row = db.value("select rowid from 管理员 where 名字 = ? order by rowid", {dbvalue(name)});
+        session shared{db.shared.curop, name, row == "<none>" ? 0 : std::stoll(row)};
         recordingmsg quiet;
         context ctx{db.db(), shared, quiet, db.clock, db.folders};
         sp lock(ctx);

@@ -1,5 +1,6 @@
-// The password fields through a modify: a field still showing the mask keeps
-// the stored password, anything else becomes the new one. The login and the
+// The password fields through a modify: a field showing nothing but the mask,
+// whole or partly erased, keeps the stored password; anything else becomes the
+// new one. The login and the
 // unlock check prove what was stored.
 #include "admins/pwmask.h"
 #include "fixture.h"
@@ -8,6 +9,8 @@ namespace rentora::testing {
 namespace {
 
 const std::string masked = pwmask;
+// The mask with its last `n` characters erased.
+std::string erased(std::size_t n) { return masked.substr(0, masked.size() - 3 * n); }
 
 struct fieldcase {
     const char* what;
@@ -24,6 +27,8 @@ const fieldcase cases[] = {
     {"both_emptied", "", "", "", ""},
     {"typed_after_the_mask", masked + "abc", "xyz" + masked, "abc", "xyz"},
     {"masklike_stars_are_a_password", "********", masked, "********", "Old-un"},
+    {"partly_erased", erased(3), erased(7), "Old-pw", "Old-un"},
+    {"erased_then_typed", erased(5) + "Q", masked, "Q", "Old-un"},
 };
 
 void PrintTo(const fieldcase& c, std::ostream* os) { *os << c.what; }
@@ -46,8 +51,8 @@ TEST_P(masks, store_what_the_fields_say) {
     EXPECT_TRUE(ishash(pw));
     EXPECT_TRUE(ishash(un));
     // An untouched field keeps the very hash that was stored.
-    EXPECT_EQ(pw == oldpw, c.pwfield == masked);
-    EXPECT_EQ(un == oldun, c.unlockfield == masked);
+    EXPECT_EQ(pw == oldpw, c.loginwith == "Old-pw");
+    EXPECT_EQ(un == oldun, c.unlockwith == "Old-un");
 
     EXPECT_TRUE(login("小王", c.loginwith));
     if (c.loginwith != "Old-pw") {

@@ -24,15 +24,38 @@ says "a second init" "already exists; add --force"
 check "demo" 0 "$tool" --dir "$folder" demo --films 12 --members 3
 [ "$(rows jq 'select count(*) from 影片资料;')" = 12 ] || { echo "FAIL: demo films"; fails=$((fails + 1)); }
 [ "$(rows jq 'select count(*) from 演员;')" = 36 ] || { echo "FAIL: demo actors"; fails=$((fails + 1)); }
+before=$(sha256sum < "$folder/cd.mdb")
+check "a forced init with an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
+[ "$(sha256sum < "$folder/cd.mdb")" = "$before" ] || { echo "FAIL: a refused init changed cd.mdb"; fails=$((fails + 1)); }
+flock -o "$folder/rentora.lock" sleep 20 &  # the lock stays with flock itself
+holder=$!
+sleep 0.3
+check "a forced init while the program runs" 1 sh -c "printf 'pw2\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
+says "a forced init while the program runs" "rentora.lock is held"
+check "a rekey while the program runs" 1 sh -c "printf 'kk\n' | '$tool' --dir '$folder' rekey --password-stdin"
+says "a rekey while the program runs" "end it first"
+kill "$holder"; wait "$holder" 2>/dev/null
+[ "$(sha256sum < "$folder/cd.mdb")" = "$before" ] || { echo "FAIL: a refused command changed cd.mdb"; fails=$((fails + 1)); }
 check "a forced init starts over" 0 sh -c "printf 'pw2\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
 [ "$(rows jq 'select count(*) from 影片资料;')" = 0 ] || { echo "FAIL: --force kept the old file"; fails=$((fails + 1)); }
 check "passwd of nobody" 1 sh -c "printf 'x\n' | '$tool' --dir '$folder' passwd 无人 --password-stdin"
 says "passwd of nobody" "no administrator named 无人"
 check "passwd" 0 sh -c "printf 'pw3\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
 check "an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
+check "a rekey to a password with a blank at its end" 1 sh -c "printf 'kk \n' | '$tool' --dir '$folder' rekey --password-stdin"
+says "a rekey to a password with a blank at its end" "blank"
 check "rekey" 0 sh -c "printf 'kk\n' | '$tool' --dir '$folder' rekey --password-stdin"
 grep -qx 'password=kk' "$folder/rentora.ini" || { echo "FAIL: rekey did not save the setting"; fails=$((fails + 1)); }
 [ "$(rows kk 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: the new password does not open the file"; fails=$((fails + 1)); }
+[ "$(stat -c %a "$folder/rentora.ini")" = 600 ] || { echo "FAIL: rentora.ini is readable by others"; fails=$((fails + 1)); }
+[ "$(stat -c %a "$folder/cd.mdb")" = 600 ] || { echo "FAIL: cd.mdb is readable by others"; fails=$((fails + 1)); }
+check "level of nobody" 1 "$tool" --dir "$folder" level 无人 普通管理员
+says "level of nobody" "no administrator named 无人"
+check "the last senior demoted" 1 "$tool" --dir "$folder" level 店长 普通管理员
+says "the last senior demoted" "last 高级管理员"
+check "a level that is none" 2 "$tool" --dir "$folder" level 店长 老板
+check "level" 0 "$tool" --dir "$folder" level 店长 高级管理员
+[ "$(rows kk "select 级别 from 管理员 where 名字 = '店长';")" = 高级管理员 ] || { echo "FAIL: level"; fails=$((fails + 1)); }
 check "a wrong password" 1 env RENTORA_DB_PASSWORD=zz "$tool" --dir "$folder" demo --films 1
 says "a wrong password" "数据库密码错误"
 check "an unknown command" 2 "$tool" --dir "$folder" frobnicate

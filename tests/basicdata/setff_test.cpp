@@ -141,21 +141,27 @@ TEST_F(basicdata, prices_that_do_not_convert_keep_the_stored_value) {
     }
 }
 
-TEST_F(basicdata, a_failed_commit_keeps_every_table_and_every_edit) {
+TEST_F(basicdata, a_failed_commit_keeps_every_table_and_offers_to_give_up_the_edits) {
     const auto before = rentora::testing::dumpstate(t);
     setffscreen s(t.ctx());
     s.load();
     s.form().Combo1[0].text = "科幻";
     s.combo1_keypress(0, 13);
     s.form().Text1[0].text = "99";
-    {
+    auto failingcommit = [&](bool giveup) {
         rentora::testing::faultvfs vfs;
         vfs.failafter(0);
+        t.msg.answers = {giveup};
         s.qd_click();
-    }
+    };
+    // Kept for another try.
+    failingcommit(false);
     EXPECT_FALSE(s.closed());
-    ASSERT_EQ(t.msg.shown.size(), 1u);
-    EXPECT_EQ(t.msg.last().rfind("基本数据保存失败，数据库中的数据保持原样！！！\n", 0), 0u) << t.msg.last();
+    EXPECT_TRUE(t.msg.shown.empty());
+    ASSERT_EQ(t.msg.asked.size(), 1u);
+    const std::string& q = t.msg.asked[0];
+    EXPECT_EQ(q.rfind("基本数据保存失败，数据库中的数据保持原样！！！\n", 0), 0u) << q;
+    EXPECT_NE(q.find("要放弃所做的修改并关闭此窗口吗？"), std::string::npos) << q;
     EXPECT_EQ(rentora::testing::dumpstate(t), before);
     EXPECT_EQ(s.form().Combo1[0].items.back(), "科幻");
     EXPECT_EQ(s.form().Text1[0].text, "99");
@@ -163,6 +169,21 @@ TEST_F(basicdata, a_failed_commit_keeps_every_table_and_every_edit) {
     EXPECT_TRUE(s.closed());
     EXPECT_EQ(table(0).back(), "科幻");
     EXPECT_EQ(prices(), (strings{"99|5"}));
+
+    // A failure that lasts: the edits are given up and the screen closes.
+    setffscreen again(t.ctx());
+    again.load();
+    again.form().Text1[1].text = "7";
+    const auto saved = rentora::testing::dumpstate(t);
+    for (int i = 0; i < 2; ++i) {
+        rentora::testing::faultvfs vfs;
+        vfs.failafter(0);
+        t.msg.answers = {i == 1};
+        again.qd_click();
+        EXPECT_EQ(again.closed(), i == 1);
+    }
+    EXPECT_EQ(rentora::testing::dumpstate(t), saved);
+    EXPECT_EQ(t.msg.asked.size(), 3u);
 }
 
 TEST_F(basicdata, a_commit_is_all_or_nothing_at_every_failing_write) {

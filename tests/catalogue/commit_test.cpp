@@ -105,6 +105,38 @@ TEST_F(catalogue, modify_rewrites_the_film_and_its_actors_found_by_number) {
     EXPECT_EQ(t.value("select count(*) from 演员"), "1");
 }
 
+TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with_its_sign) {
+    t.exec("update 影片资料 set 总数 = -1 where 影片编号 = 'F1'");
+    auto s = open("修改光盘");
+    search(*s, "影片编号", "F1");
+    EXPECT_EQ(s->form.txtinfo[7].text, "-1");
+    s->form.txtinfo[2].text = "张艺谋";
+    s->qd_click();
+    EXPECT_EQ(t.msg.last(), "修改成功！！！");
+    EXPECT_EQ(t.rows("select 导演, 总数, typeof(总数) from 影片资料 where 影片编号 = 'F1'"),
+              strings{"张艺谋|-1|integer"});
+
+    struct c {
+        const char* stock;
+        const char* message;
+        const char* stored;
+    };
+    const c cases[] = {
+        {"-2147483648", "修改成功！！！", "-2147483648"},
+        {"-2147483649", "影片总数的数字太小了，不能小于 -2147483648！！！", "-2147483648"},
+        {"-", "影片总数只能填写数字！！！", "-2147483648"},
+        {"1-", "影片总数只能填写数字！！！", "-2147483648"},
+        {"-0", "修改成功！！！", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.stock);
+        s->form.txtinfo[7].text = k.stock;
+        s->qd_click();
+        EXPECT_EQ(t.msg.last(), k.message);
+        EXPECT_EQ(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), k.stored);
+    }
+}
+
 TEST_F(catalogue, modify_refusals_write_nothing) {
     struct c {
         int field;
@@ -136,15 +168,18 @@ TEST_F(catalogue, modify_refusals_write_nothing) {
     }
 }
 
-TEST_F(catalogue, delete_removes_the_film_by_name_and_the_actors_by_number_then_empties_the_screen) {
+TEST_F(catalogue, delete_removes_the_film_and_its_actors_by_number_then_empties_the_screen) {
+    // A second film of the same name, with actors of its own; the store lists it after F1.
+    t.addfilm("F7", "英雄", 2, {"丙"});
     auto s = open("删除光盘");
-    search(*s, "影片编号", "F1");
+    search(*s, "影片编号", "F7");
     s->form.Combo2.text = "x";
     s->qd_click();
     EXPECT_EQ(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"此光盘记录已删除！！！", icon::information}}));
-    EXPECT_EQ(t.value("select count(*) from 影片资料 where 影片名称 = '英雄'"), "0");
-    EXPECT_EQ(t.value("select count(*) from 演员 where 影片编号 = 'F1'"), "0");
-    EXPECT_EQ(t.count("影片资料"), 2);
+    EXPECT_EQ(t.rows("select 影片编号 from 影片资料 where 影片名称 = '英雄'"), strings{"F1"});
+    EXPECT_EQ(t.value("select count(*) from 演员 where 影片编号 = 'F7'"), "0");
+    EXPECT_EQ(t.rows("select 演员 from 演员 where 影片编号 = 'F1'"), (strings{"乙", "甲"}));
+    EXPECT_EQ(t.count("影片资料"), 3);
     EXPECT_EQ(fields(*s), strings(12, ""));
     EXPECT_EQ(s->form.comsel.text, "");
     EXPECT_EQ(s->form.txtselect.text, "");
@@ -153,9 +188,17 @@ TEST_F(catalogue, delete_removes_the_film_by_name_and_the_actors_by_number_then_
     s->qd_click();  // the number is empty now
     EXPECT_TRUE(t.msg.shown.empty());
 
+    // Found by its number although its name changed since the search.
+    search(*s, "影片编号", "F1");
+    t.exec("update 影片资料 set 影片名称 = 'Other' where 影片编号 = 'F1'");
+    s->qd_click();
+    EXPECT_EQ(t.msg.last(), "此光盘记录已删除！！！");
+    EXPECT_EQ(t.value("select count(*) from 影片资料 where 影片编号 = 'F1'"), "0");
+    EXPECT_EQ(t.count("演员"), 1);
+
     // The film went away meanwhile: nothing is deleted, the actors included.
     search(*s, "影片编号", "F2");
-    t.exec("update 影片资料 set 影片名称 = 'Other' where 影片编号 = 'F2'");
+    t.exec("delete from 影片资料 where 影片编号 = 'F2'");
     s->qd_click();
     EXPECT_EQ(t.msg.last(), "无此盘！！！");
     EXPECT_EQ(t.value("select count(*) from 演员 where 影片编号 = 'F2'"), "1");

@@ -21,7 +21,7 @@ TEST(filmfields, numbers_of_the_numeric_search_class) {
     for (const auto& k : cases) EXPECT_EQ(asnumber(k.text), k.value) << k.text;
 }
 
-TEST(filmfields, whole_number_fields_hold_digits_within_32_bits) {
+TEST(filmfields, whole_number_fields_hold_signed_digits_within_32_bits) {
     struct c {
         const char* text;
         wholecheck check;
@@ -37,7 +37,16 @@ TEST(filmfields, whole_number_fields_hold_digits_within_32_bits) {
         {"99999999999999999999", wholecheck::toolarge, -1},
         {"", wholecheck::empty, -1},
         {"12a", wholecheck::notdigits, -1},
-        {"-1", wholecheck::notdigits, -1},
+        {"-1", wholecheck::ok, -1},
+        {"-0", wholecheck::ok, 0},
+        {"-007", wholecheck::ok, -7},
+        {"-2147483648", wholecheck::ok, -2147483648LL},
+        {"-2147483649", wholecheck::toosmall, -1},
+        {"-99999999999999999999", wholecheck::toosmall, -1},
+        {"-", wholecheck::notdigits, -1},
+        {"--1", wholecheck::notdigits, -1},
+        {"+1", wholecheck::notdigits, -1},
+        {"1-", wholecheck::notdigits, -1},
         {" 1", wholecheck::notdigits, -1},
     };
     for (const auto& k : cases) {

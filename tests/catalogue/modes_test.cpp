@@ -138,14 +138,16 @@ TEST_F(catalogue, the_focus_order_change_lasts_across_tabs_and_add_mode_keeps_th
     query->tabclick(2);
     const strings changed = {"txtselect(0)", "comsel(0)", "txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",
                              "txtinfo(3)", "txtinfo(4)", "Combo4", "txtinfo(5)", "txtinfo(6)", "txtinfo(7)",
-                             "Combo2", "Combo3", "txtinfo(8)", "TabStrip1", "MSHFlexGrid1", "lstinfo"};
+                             "Combo2", "Combo3", "txtinfo(8)", "TabStrip1", "MSHFlexGrid1", "lstinfo",
+                             "qd", "qx"};
     EXPECT_EQ(query->focusorder(), changed);
 
     auto add = open("添加光盘");
     add->tabclick(1);
     const strings designed = {"txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1", "txtinfo(3)", "txtinfo(4)",
                               "Combo4", "txtinfo(5)", "txtinfo(6)", "txtinfo(7)", "Combo2", "Combo3",
-                              "txtinfo(8)", "txtselect(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "comsel(0)"};
+                              "txtinfo(8)", "txtselect(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "comsel(0)",
+                              "qd", "qx"};
     EXPECT_EQ(add->focusorder(), designed);
 }
 

@@ -144,6 +144,44 @@ TEST_F(desk, a_store_failure_midway_undoes_the_steps_before_it_and_the_desk_stay
     EXPECT_EQ(stock("F1"), "6");
 }
 
+const char* const filmgone = "归还光盘成功！！！\n此影片已不在光盘资料中，影片总数无法更改。";
+
+TEST_F(desk, the_return_of_a_film_gone_from_the_catalogue_closes_the_rental_and_leaves_every_stock) {
+    struct c {
+        const char* film;
+        const char* customer;
+        const char* number;
+        std::vector<std::string> log;  // 张三's rentals afterwards
+        const char* message;
+    };
+    const std::string r9 = "张三|F9|2026-12-03";
+    const c cases[] = {
+        {"旧片", "张三", "F9", {r1, r3}, filmgone},
+        {"英雄", "张三", "f9", {r1, r3}, filmgone},  // a new film took the old one's name
+        {"旧片", "李四", "F9", {r1, r3, r9}, "此用户没租盘或已还盘！！！"},
+        {"旧片", "张三", "", {r1, r3, r9}, "没有此影片！！！"},
+        {"英雄", "张三", "", {r1, r3, r9}, "请先查询影片！！！"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.film) + "/" + k.customer + "/" + k.number);
+        testdb fresh;
+        shop(fresh);
+        fresh.exec("insert into 客户日志 values ('张三', 'F9', '2026-12-03')");
+        const auto stocks = fresh.rows("select 影片编号, 总数 from 影片资料");
+        counterform f;
+        dblink l(fresh.db());
+        counterdesk d(fresh.ctx(), f, l);
+        f.Label1.text = "归还光盘";
+        f.txtselect = {control{k.film}, control{k.customer}};
+        f.txtinfo[0].text = k.number;
+        d.label1_click();
+        EXPECT_EQ(fresh.msg.shown, (std::vector<std::pair<std::string, icon>>{{k.message, icon::information}}));
+        EXPECT_EQ(fresh.rows("select * from 客户日志 where 客户姓名 = '张三'"), k.log);
+        EXPECT_EQ(fresh.rows("select 影片编号, 总数 from 影片资料"), stocks);
+        EXPECT_FALSE(l.isopen());
+    }
+}
+
 // Runs one click of the action label on each copy of the fault run and notes
 // every message that is neither the success nor a clear failure.
 std::function<void(context&)> clicker(const char* op, const char* customer, std::vector<std::string>& odd) {
@@ -160,6 +198,28 @@ std::function<void(context&)> clicker(const char* op, const char* customer, std:
             odd.push_back(shown);
         }
     };
+}
+
+TEST(operations, the_return_of_a_gone_film_is_whole_under_every_failing_write) {
+    testdb t;
+    shop(t);
+    t.exec("insert into 客户日志 values ('张三', 'F9', '2026-12-03')");
+    std::vector<std::string> odd;
+    const auto r = rentora::testing::faultrun(t, [&odd](context& ctx) {
+        counterform form;
+        form.Label1.text = "归还光盘";
+        form.txtselect = {control{"旧片"}, control{"张三"}};
+        form.txtinfo[0].text = "F9";
+        dblink link(ctx.db);
+        counterdesk desk(ctx, form, link);
+        desk.label1_click();
+        const std::string shown = static_cast<recordingmsg&>(ctx.msg).last();
+        if (shown != filmgone && shown.rfind("归还光盘失败", 0) != 0) odd.push_back(shown);
+    });
+    EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+    EXPECT_EQ(r.after, 1);
+    EXPECT_GT(r.before, 0);
+    EXPECT_TRUE(odd.empty()) << odd.front();
 }
 
 TEST(operations, every_failing_write_leaves_the_state_from_before_or_after) {

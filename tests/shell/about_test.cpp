@@ -49,7 +49,7 @@ std::vector<std::string> state(mainwin& win, const session& shared) {
 
 TEST(about, it_shows_for_three_ticks_each_time_and_changes_nothing) {
     testdb t;
-    t.shared.curadmin = testdb::admin;
+    t.logon(testdb::admin);
     aboutopener opener;
     mainwin win(t.ctx(), opener);
     win.loaded();

@@ -16,101 +16,11 @@
 #include "data/schema.h"
 #include "faultvfs.h"
 #include "shell/backup.h"
+#include "copyfixture.h"
 #include "testdb.h"
 
 namespace rentora {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::tempfolder;
-using testing::testdb;
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "<none>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// Files a copy leaves behind under its hidden names.
-std::vector<std::string> hidden(const fs::path& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().filename().string().front() == '.') out.push_back(e.path().filename().string());
-    }
-    return out;
-}
-
-// The first column of a query on a cd.mdb anywhere, read through a store of its own.
-std::vector<std::string> rowsof(const fs::path& file, const std::string& sql = "select 影片名称 from 影片资料 order by 影片编号") {
-    tempfolder copy;
-    fs::copy_file(file, copy.path() / "cd.mdb");
-    store s(copy.path(), testdb::dbpassword, pwcost::minimum());
-    auto conn = s.connect();
-    dbstmt q(conn->handle(), sql);
-    std::vector<std::string> out;
-    while (q.step()) out.push_back(q.get(0).value_or("<null>"));
-    return out;
-}
-
-// Makes every call for which `failing` says so fail with `err`.
-class faultyio : public diskio {
-public:
-    std::function<bool(std::string_view)> failing;
-    int err = EIO;
-    int tripped = 0;
-
-    int open(const std::string& path, int flags, mode_t mode) override {
-        const bool folder = (flags & O_DIRECTORY) != 0;
-        if (fails(folder ? "openfolder" : (flags & O_CREAT) != 0 ? "create" : "open")) return -1;
-        return diskio::open(path, flags, mode);
-    }
-    ssize_t read(int fd, void* b, std::size_t n) override { return fails("read") ? -1 : diskio::read(fd, b, n); }
-    ssize_t write(int fd, const void* b, std::size_t n) override {
-        return fails("write") ? -1 : diskio::write(fd, b, n);
-    }
-    int fsync(int fd) override { return fails("fsync") ? -1 : diskio::fsync(fd); }
-    int close(int fd) override {
-        diskio::close(fd);
-        return fails("close") ? -1 : 0;
-    }
-    int rename(const std::string& a, const std::string& b) override {
-        return fails("rename") ? -1 : diskio::rename(a, b);
-    }
-    int link(const std::string& a, const std::string& b) override { return fails("link") ? -1 : diskio::link(a, b); }
-
-private:
-    bool fails(std::string_view op) {
-        if (!failing || !failing(op)) return false;
-        ++tripped;
-        errno = err;
-        return true;
-    }
-};
-
-class backups : public ::testing::Test {
-protected:
-    backups() {
-        work.addfilm("001", "影片甲");
-        work.addfilm("002", "影片乙");
-    }
-    bool backup(const std::string& folder, diskio& io = diskio::system()) {
-        work.folders.answers.push_back(folder);
-        return dbcopy(work.ctx(), io).backup();
-    }
-    bool restore(const std::string& folder, diskio& io = diskio::system()) {
-        work.folders.answers.push_back(folder);
-        return dbcopy(work.ctx(), io).restore();
-    }
-    fs::path bak() const { return work.folder() / "cd.mdb.bak"; }
-
-    testdb work;
-    tempfolder target;
-};
 
 TEST(separator, the_chosen_path_ends_with_one_separator) {
     const std::pair<const char*, const char*> cases[] = {
@@ -133,7 +43,7 @@ TEST_F(backups, a_backup_and_a_restore_bring_the_rows_back) {
     EXPECT_TRUE(work.msg.shown.empty());
     EXPECT_EQ(work.rows("select 影片名称 from 影片资料 order by 影片编号"),
               (std::vector<std::string>{"影片甲", "影片乙"}));
-    EXPECT_EQ(slurp(bak()), changed);  // the replaced file, for undoing by hand
+    EXPECT_TRUE(slurp(bak()) == changed);  // the replaced file, for undoing by hand
     EXPECT_TRUE(hidden(work.folder()).empty());
 
     // A later backup replaces the older one of the same name.
@@ -317,21 +227,23 @@ TEST_F(backups, a_restore_failing_at_any_call_leaves_the_working_file_whole) {
     everycall([&](faultyio& io, long n) {
         SCOPED_TRACE("call " + std::to_string(n));
         put(work.db().file(), before);
-        put(bak(), "older bak");
+        fs::remove(bak());
+        put(work.folder() / "cd.mdb.bak", "older bak");
         work.msg.clear();
         restore(other.folder().string(), io);
         const std::string now = slurp(work.db().file());
         if (now == before) {
             ++kept;
             EXPECT_FALSE(work.msg.shown.empty());
-            EXPECT_EQ(slurp(bak()), "older bak");
+            EXPECT_FALSE(fs::exists(bak()));
             EXPECT_TRUE(hidden(work.folder()).empty());
         } else {
             ++swapped;
             EXPECT_EQ(now, restored);
             const auto left = hidden(work.folder());
+            EXPECT_EQ(slurp(work.folder() / "cd.mdb.bak"), "older bak");
             if (work.msg.shown.empty()) {
-                EXPECT_EQ(slurp(bak()), before);
+                EXPECT_TRUE(slurp(bak()) == before);
                 EXPECT_TRUE(left.empty());
             } else {
                 // The old file could not take its .bak name: it is kept, and the message names it.
@@ -382,7 +294,7 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     EXPECT_FALSE(fs::exists(crashed.folder() / "cd.mdb-journal"));
     EXPECT_TRUE(testing::integrity_ok(crashed));
     EXPECT_EQ(crashed.rows("select 影片名称 from 影片资料"), std::vector<std::string>{"影片甲"});
-    EXPECT_EQ(rowsof(crashed.folder() / "cd.mdb.bak", "select count(*) from 演员"), actors);
+    EXPECT_EQ(rowsof(crashed.folder() / "cd.mdb.20261222-101500.bak", "select count(*) from 演员"), actors);
 
     // A journal that no opening rolls back goes along with its file to cd.mdb.bak.
     testdb broken(testdb::contents::nothing);
@@ -393,8 +305,8 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     ASSERT_TRUE(dbcopy(broken.ctx()).restore());
     EXPECT_TRUE(broken.msg.shown.empty()) << broken.msg.last();
     EXPECT_FALSE(fs::exists(broken.folder() / "cd.mdb-journal"));
-    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.bak-journal"), "its journal");
-    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.bak"), "a torn file");
+    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.20261222-101500.bak-journal"), "its journal");
+    EXPECT_EQ(slurp(broken.folder() / "cd.mdb.20261222-101500.bak"), "a torn file");
     EXPECT_TRUE(testing::integrity_ok(broken));
     EXPECT_EQ(broken.count("演员"), 200);
 }

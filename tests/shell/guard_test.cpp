@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/passwords.h"
+#include "shell/login.h"
 #include "shell/mainwin.h"
 #include "testdb.h"
 
@@ -24,7 +25,7 @@ protected:
     guard() {
         t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
                {dbvalue(hashpw("a", t.db().cost())), dbvalue(hashpw("b", t.db().cost()))});
-        t.shared.curadmin = "小王";
+        t.logon("小王");
         win.loaded();
     }
     void setlevel(const std::string& name, const std::string& level) {
@@ -41,7 +42,7 @@ TEST_F(guard, anyone_below_senior_is_refused_every_guarded_command) {
         {"小王", "普通管理员"}, {"小王", "高级管理员 "}, {"小王", "值班经理"}, {"已删除的人", nullptr}};
     for (const auto& [name, level] : who) {
         if (level) setlevel(name, level);
-        t.shared.curadmin = name;
+        t.logon(name);
         for (command c : guarded) {
             t.msg.clear();
             t.shared.curop = "销售光盘";
@@ -67,7 +68,7 @@ TEST_F(guard, an_ordinary_administrator_works_the_counter_catalogue_and_members)
 }
 
 TEST_F(guard, a_senior_runs_every_guarded_command) {
-    t.shared.curadmin = testdb::admin;
+    t.logon(testdb::admin);
     for (command c : guarded) win.run(c);
     EXPECT_TRUE(t.msg.shown.empty());
     ASSERT_EQ(opener.opened.size(), std::size(guarded));
@@ -88,8 +89,27 @@ TEST_F(guard, a_change_of_level_takes_effect_at_the_next_command) {
     EXPECT_EQ(opener.opened.size(), 1u);
 }
 
+TEST_F(guard, an_ordinary_account_sharing_a_senior_name_logs_in_with_its_own_ordinary_level) {
+    // An older file can hold two accounts of one name; the level is the logged-in row's.
+    t.exec("update 管理员 set 名字 = 'MaRy' where 名字 = '小王'");
+    t.exec("update 管理员 set 名字 = 'mary' where 名字 = ?", {dbvalue(std::string(testdb::admin))});
+    loadma form(t.ctx());
+    form.Text1 = {control{"MARY"}, control{"a"}};
+    ASSERT_TRUE(form.qd_click());
+    for (command c : guarded) {
+        t.msg.clear();
+        win.run(c);
+        EXPECT_EQ(t.msg.last(), refused.first) << info(c).caption;
+    }
+    EXPECT_TRUE(opener.opened.empty());
+    form.Text1[1].text = testdb::adminpw;
+    ASSERT_TRUE(form.qd_click());
+    win.run(command::addadmin);
+    EXPECT_EQ(opener.opened, std::vector<screen>{screen::manger});
+}
+
 TEST_F(guard, a_level_that_cannot_be_read_opens_nothing) {
-    t.shared.curadmin = testdb::admin;
+    t.logon(testdb::admin);
     std::filesystem::rename(t.db().file(), t.folder() / "away.mdb");
     win.run(command::restore);
     EXPECT_EQ(t.msg.last(), "找不到数据库文件 cd.mdb！！！");

@@ -14,7 +14,7 @@ using testing::testdb;
 
 class screenlock : public ::testing::Test {
 protected:
-    screenlock() { db.shared.curadmin = testdb::admin; }
+    screenlock() { db.logon(testdb::admin); }
 
     // Stores an unlock password for the logged-in account: a hash, a plain
     // value as older files hold it, or Null.
@@ -78,14 +78,42 @@ TEST_F(screenlock, every_wrong_attempt_is_told_and_the_right_one_still_opens) {
     EXPECT_TRUE(attempt("Unlock9"));
 }
 
-TEST_F(screenlock, an_account_gone_since_the_login_opens_with_nothing) {
-    unlockpw("");
-    db.exec("delete from 管理员");
-    for (const char* typed : {"", "Unlock9", testdb::adminpw}) {
+TEST_F(screenlock, it_follows_the_account_row_through_a_rename_and_past_a_namesake) {
+    unlockpw("Unlock9");
+    db.exec("insert into 管理员 values (?, ?, '普通管理员', ?)",
+            {dbvalue(std::string(testdb::admin)), dbvalue(hashpw("x", db.db().cost())),
+             dbvalue(hashpw("Other", db.db().cost()))});
+    EXPECT_FALSE(attempt("Other")) << "a namesake's unlock password does not open another account's lock";
+    db.exec("update 管理员 set 名字 = '老店长' where rowid = ?", {dbvalue(db.shared.adminrow)});
+    EXPECT_TRUE(attempt("Unlock9"));
+}
+
+TEST_F(screenlock, when_the_account_is_gone_it_says_so_and_a_senior_unlock_password_opens_it) {
+    db.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+            {dbvalue(hashpw("x", db.db().cost())), dbvalue(hashpw("Junior", db.db().cost()))});
+    db.exec("insert into 管理员 values ('老李', ?, '高级管理员', ?)",
+            {dbvalue(hashpw("x", db.db().cost())), dbvalue(hashpw("Senior2", db.db().cost()))});
+    db.exec("delete from 管理员 where rowid = ?", {dbvalue(db.shared.adminrow)});
+    const std::string gone = "登录的管理员账户已经不存在，请输入一位高级管理员的解锁密码，或者结束程序！！！";
+    for (const char* typed : {"", "Junior", testdb::adminpw, "senior2"}) {
         db.msg.clear();
         EXPECT_FALSE(attempt(typed)) << typed;
-        EXPECT_EQ(db.msg.last(), "密码输入错误！！！");
+        EXPECT_EQ(db.msg.last(), gone) << typed;
+        EXPECT_TRUE(lock.Command2.visible);
+        EXPECT_TRUE(lock.Command2_click());
     }
+    db.msg.clear();
+    EXPECT_TRUE(attempt("Senior2"));
+    EXPECT_TRUE(db.msg.shown.empty());
+}
+
+TEST_F(screenlock, the_program_may_be_ended_from_the_lock_once_an_attempt_has_failed) {
+    unlockpw("Unlock9");
+    EXPECT_FALSE(lock.Command2.visible);
+    EXPECT_FALSE(lock.Command2_click());
+    EXPECT_FALSE(attempt("forgotten"));
+    EXPECT_TRUE(lock.Command2.visible);
+    EXPECT_TRUE(lock.Command2_click());
 }
 
 TEST_F(screenlock, a_store_failure_is_told_and_the_lock_stays_shut_and_usable) {

@@ -79,13 +79,20 @@ TEST_F(login, a_plain_password_of_an_older_file_is_checked_by_the_case_rule_then
     EXPECT_TRUE(attempt("老王", "aBC"));
 }
 
-TEST_F(login, the_first_matching_account_of_a_shared_name_logs_in) {
+TEST_F(login, the_session_is_the_row_that_matched_when_accounts_share_a_name) {
     t.exec("insert into 管理员 values ('店长', ?, '普通管理员', '')", {dbvalue(hashpw("Other", t.db().cost()))});
+    const long long senior = std::stoll(t.value("select rowid from 管理员 where 级别 = '高级管理员'"));
+    const long long ordinary = std::stoll(t.value("select rowid from 管理员 where 级别 = '普通管理员'"));
     EXPECT_TRUE(attempt("店长", "Other"));
+    EXPECT_EQ(t.shared.adminrow, ordinary);
     EXPECT_TRUE(attempt("店长", "Secret1"));
+    EXPECT_EQ(t.shared.adminrow, senior);
+    t.shared.adminrow = 0;
+    EXPECT_FALSE(attempt("店长", "Nothing"));
+    EXPECT_EQ(t.shared.adminrow, 0);
 }
 
-TEST(login_failures, the_upgrade_of_an_older_account_is_whole_or_not_at_all_at_every_failing_write) {
+TEST(login_failures, an_older_account_logs_in_at_every_failing_write_and_its_upgrade_is_whole_or_not_at_all) {
     // Hashes have random salts, so the state after is told by its shape: both
     // passwords plain as before, or both hashes of the same passwords.
     testdb t;
@@ -106,23 +113,59 @@ TEST(login_failures, the_upgrade_of_an_older_account_is_whole_or_not_at_all_at_e
         const bool tripped = vfs.tripped();
         vfs.failafter(-1);
         ASSERT_TRUE(rentora::testing::integrity_ok(t)) << n;
+        EXPECT_TRUE(in) << n << ": the right password logs in whether or not the upgrade was saved";
+        EXPECT_EQ(t.shared.curadmin, "老王") << n;
+        EXPECT_TRUE(t.msg.shown.empty()) << n;
         const auto row = t.rows("select 密码, 解屏密码 from 管理员 where 名字 = '老王'");
         ASSERT_EQ(row.size(), 1u);
         const auto bar = row[0].find('|');
         const std::string login = row[0].substr(0, bar), unlock = row[0].substr(bar + 1);
         if (login == "Abc" && unlock == "Lock") {
             ++before;
-            EXPECT_FALSE(in) << n;
-            EXPECT_EQ(t.msg.shown.size(), 1u) << "a failed login says why";
         } else {
             ++after;
             EXPECT_TRUE(verifyhash(login, "abc") && verifyhash(unlock, "Lock")) << n << ": " << row[0];
-            EXPECT_TRUE(in);
         }
         if (!tripped) break;
     }
     EXPECT_GT(before, 0);
     EXPECT_EQ(after, 1);
+}
+
+TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgraded_at_a_later_login) {
+    testdb t;
+    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    loadma form(t.ctx());
+    form.Text1 = {control{"老王"}, control{"abc"}};
+    {
+        rentora::testing::faultvfs refusing;
+        refusing.failafter(0);
+        EXPECT_TRUE(form.qd_click());
+        EXPECT_TRUE(refusing.tripped());
+    }
+    EXPECT_EQ(t.value("select 密码 from 管理员 where 名字 = '老王'"), "Abc");
+    EXPECT_TRUE(form.qd_click());
+    EXPECT_TRUE(verifyhash(t.value("select 密码 from 管理员 where 名字 = '老王'"), "abc"));
+}
+
+TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
+    testdb t;
+    t.exec("insert into 管理员 values ('老王', Null, '高级管理员', Null)");
+    loadma form(t.ctx());
+    form.Text1 = {control{"老王"}, control{""}};
+    EXPECT_FALSE(form.qd_click());
+    EXPECT_EQ(t.msg.last(), "没有此用户！！！");
+    EXPECT_EQ(t.shared.adminrow, 0);
+}
+
+TEST(login_failures, a_null_unlock_password_of_an_older_account_stays_null_after_the_upgrade) {
+    testdb t;
+    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', Null)");
+    loadma form(t.ctx());
+    form.Text1 = {control{"老王"}, control{"abc"}};
+    EXPECT_TRUE(form.qd_click());
+    EXPECT_TRUE(verifyhash(t.value("select 密码 from 管理员 where 名字 = '老王'"), "abc"));
+    EXPECT_EQ(t.value("select 解屏密码 from 管理员 where 名字 = '老王'"), "<null>");
 }
 
 TEST(login_failures, a_database_that_cannot_be_opened_is_explained_and_the_screen_stays) {

@@ -14,7 +14,7 @@ namespace {
 class mainwindow : public ::testing::Test {
 protected:
     mainwindow() {
-        t.shared.curadmin = "店长";
+        t.logon("店长");
         win.loaded();
     }
     testdb t;

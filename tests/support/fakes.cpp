@@ -8,6 +8,14 @@ std::vector<std::string> recordingmsg::texts() const {
     return out;
 }
 
+bool recordingmsg::ask(const std::string& text) {
+    asked.push_back(text);
+    if (answers.empty()) return yes;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 std::string fixedclock::shortdate(const std::string& iso) const {
     // 2026-12-22 -> 2026/12/22
     std::string out = iso;

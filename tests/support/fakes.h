@@ -23,6 +23,13 @@ public:
     // The last message's text, or "" when none was shown.
     std::string last() const { return shown.empty() ? std::string() : shown.back().first; }
     void clear() { shown.clear(); }
+
+    // Questions are recorded apart from the messages and answered from
+    // `answers`, then with `yes`.
+    bool ask(const std::string& text) override;
+    std::vector<std::string> asked;
+    std::deque<bool> answers;
+    bool yes = true;
 };
 
 class fixedclock : public clockport {
@@ -31,6 +38,8 @@ public:
     std::string today() const override { return date; }
     // A stand-in short form, so that tests see the conversion happen.
     std::string shortdate(const std::string& iso) const override;
+    std::string now = "20261222-101500";
+    std::string stamp() const override { return now; }
 };
 
 // Answers the folder picker with prepared paths; nothing once they run out.

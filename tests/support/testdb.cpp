@@ -77,6 +77,16 @@ std::vector<std::string> testdb::rows(const std::string& sql, const dbparams& pa
     return out;
 }
 
+void testdb::logon(const std::string& name) {
+    const auto row = rows("select rowid, 名字 from 管理员 where 名字 = ? order by rowid limit 1", {dbvalue(name)});
+    shared.curadmin = name;
+    shared.adminrow = 0;
+    if (row.empty()) return;
+    const auto bar = row[0].find('|');
+    shared.adminrow = std::stoll(row[0].substr(0, bar));
+    shared.curadmin = row[0].substr(bar + 1);
+}
+
 void testdb::addfilm(const std::string& number, const std::string& name, long long stock,
                      const std::vector<std::string>& actors) {
     exec("insert into 影片资料 values (?, ?, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', 'DVD', ?, 5)",

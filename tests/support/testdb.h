@@ -53,6 +53,10 @@ public:
     void addfilm(const std::string& number, const std::string& name, long long stock = 5,
                  const std::vector<std::string>& actors = {});
 
+    // The session of an account that has logged in: its stored name and its
+    // row (the first row of that name); nobody when no row has it.
+    void logon(const std::string& name);
+
     // The context a screen gets, with recording ports.
     context& ctx() { return ctx_; }
     session shared;

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmactors.h"
@@ -172,6 +174,40 @@ private slots:
         QCOMPARE(list->item(1)->text(), QString("巩俐"));
     }
 
+    void the_pointer_over_the_screen_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲"});
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(find(view, "txtselect(0)"), "F1");
+        rentora::testing::sweep(view);
+        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1"));
+        click(find(view, "search(0)"));
+        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("英雄"));
+
+        auto* director = find<QLineEdit>(view, "txtinfo(2)");
+        director->selectAll();
+        type(director, "张艺谋");
+        find<QPlainTextEdit>(view, "txtinfo(8)")->selectAll();
+        type(find(view, "txtinfo(8)"), "新介绍");
+        find<QComboBox>(view, "Combo4")->lineEdit()->selectAll();
+        type(find<QComboBox>(view, "Combo4")->lineEdit(), "粤语");
+        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        type(actors->edit(), "乙");
+        QTest::keyClick(actors->edit(), Qt::Key_Return);
+        type(find(view, "txtselect(0)"), "x");
+        rentora::testing::sweep(view);
+        rentora::testing::hover(find(view, "qd"));
+        QCOMPARE(director->text(), QString("张艺谋"));
+        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1x"));
+        click(find(view, "qd"));
+        QCOMPARE(last(t), QString("修改成功！！！"));
+        QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"), std::vector<std::string>{"张艺谋|新介绍|粤语"});
+        QCOMPARE(t.rows("select 演员 from 演员"), (std::vector<std::string>{"甲", "乙"}));
+    }
+
     void the_removal_menu_takes_the_chosen_actor_out() {
         testdb t;
         t.shared.curop = "修改光盘";
@@ -282,6 +318,133 @@ private slots:
         QVERIFY(grid->isVisible());
         QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
         QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F2"));
+    }
+
+    void the_grid_menu_acts_on_the_clicked_rows_film_and_on_none_from_the_header() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲"});
+        t.addfilm("F2", "Matrix", 2, {"乙"});
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(find(view, "txtselect(0)"), "导演甲");
+        click(find(view, "search(0)"));
+        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* menu = find<QMenu>(view, "modimsf");
+        QCOMPARE(grid->model()->rowCount(), 2);
+
+        // The header row: the menu opens, and neither of its actions chooses a film.
+        auto* header = grid->horizontalHeader();
+        for (int action : {0, 1}) {
+            click(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            QVERIFY(menu->isVisible());
+            menu->actions().at(action)->trigger();
+            menu->hide();
+        }
+        QCOMPARE(t.count("影片资料"), 2LL);
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("光盘查询"));
+        QVERIFY(grid->isVisible());
+        QVERIFY(t.msg.shown.empty());
+
+        // The director of the second row, a value the first row holds too.
+        click(grid->viewport(), grid->visualRect(grid->model()->index(1, 3)).center());
+        QVERIFY(menu->isVisible());
+        menu->actions().at(1)->trigger();
+        menu->hide();
+        QCOMPARE(last(t), QString("此光盘记录已成功删除！！！"));
+        QCOMPARE(t.rows("select 影片编号 from 影片资料"), std::vector<std::string>{"F1"});
+        QCOMPARE(t.rows("select 演员 from 演员"), std::vector<std::string>{"甲"});
+        QCOMPARE(QString::fromStdString(t.shared.curop), QString("删除光盘"));
+        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("导演"));
+    }
+
+    void a_stock_below_zero_is_shown_and_kept_while_typed_keys_stay_digits() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.exec("update 影片资料 set 总数 = -3 where 影片编号 = 'F1'");
+        t.shared.curop = "修改光盘";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(find(view, "txtselect(0)"), "F1");
+        click(find(view, "search(0)"));
+        auto* stock = find<QLineEdit>(view, "txtinfo(7)");
+        QCOMPARE(stock->text(), QString("-3"));
+        t.msg.clear();
+        stock->setCursorPosition(0);
+        type(stock, "-");
+        QCOMPARE(stock->text(), QString("-3"));
+        QCOMPARE(last(t), QString("请输入数字！！！"));
+        click(find(view, "qd"));
+        QCOMPARE(last(t), QString("修改成功！！！"));
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("-3"));
+        // The sign erased with Delete leaves a plain number, as the field shows it.
+        stock->setCursorPosition(0);
+        QTest::keyClick(stock, Qt::Key_Delete);
+        click(find(view, "qd"));
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("3"));
+    }
+
+    void tab_walks_the_designed_focus_order_in_every_mode() {
+        const QStringList panel = {"txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",     "txtinfo(3)",
+                                   "txtinfo(4)", "Combo4",     "txtinfo(5)", "txtinfo(6)", "txtinfo(7)",
+                                   "Combo2",     "Combo3",     "txtinfo(8)"};
+        const QStringList search = {"txtselect(0)", "comsel(0)"};
+        const QStringList nocombo1 = [&] {
+            QStringList l = panel;
+            l.removeAll("Combo1");
+            return l;
+        }();
+        struct c {
+            const char* op;
+            bool grid;          // a search has filled the grid, which hides the panel
+            QStringList order;  // from the control that has the focus at the opening
+        };
+        const c cases[] = {
+            {"光盘查询", false, search + nocombo1 + QStringList{"TabStrip1", "lstinfo", "qd", "qx"}},
+            {"添加光盘", false, panel + QStringList{"TabStrip1", "qd", "qx"}},
+            {"修改光盘", false, search + panel + QStringList{"TabStrip1", "qd", "qx"}},
+            {"删除光盘", false, search + nocombo1 + QStringList{"TabStrip1", "lstinfo", "qd", "qx"}},
+            // Tab passes the grid as one control, not cell by cell.
+            {"光盘查询", true, search + QStringList{"TabStrip1", "MSHFlexGrid1", "qd", "qx"}},
+        };
+        QSet<QString> known(panel.begin(), panel.end());
+        for (const char* n : {"txtselect(0)", "comsel(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "qd", "qx"}) known << n;
+        for (const auto& k : cases) {
+            testdb t;
+            t.addfilm("F1", "英雄", 5);
+            t.addfilm("F2", "Matrix", 2);
+            t.shared.curop = k.op;
+            ui::cdmview view(t.ctx());
+            view.show();
+            QApplication::setActiveWindow(&view);
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+            if (k.grid) {
+                type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+                type(find(view, "txtselect(0)"), "导演甲");
+                click(find(view, "search(0)"));
+                QVERIFY(find(view, "MSHFlexGrid1")->isVisible());
+                find(view, "txtselect(0)")->setFocus();
+            }
+            // The control a focused widget belongs to: a combo's edit line and
+            // the actor list's parts go by their control.
+            auto control = [&](QWidget* w) {
+                for (; w != nullptr && w != &view; w = w->parentWidget()) {
+                    if (known.contains(w->objectName())) return w->objectName();
+                }
+                return QString("?");
+            };
+            QStringList walked;
+            for (int i = 0; i < 3 * k.order.size() && walked.size() <= k.order.size(); ++i) {
+                const QString now = control(QApplication::focusWidget());
+                if (walked.isEmpty() || walked.back() != now) walked << now;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            // Round once, back at the first control.
+            QCOMPARE(walked.mid(0, k.order.size()), k.order);
+            QCOMPARE(walked.value(k.order.size()), k.order.first());
+        }
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/counterview.h"
@@ -109,6 +110,82 @@ private slots:
         for (auto it = names.cbegin(); it != names.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key()));
         QCOMPARE(child<QWidget>(view, "Labinfo(4)")->property("text").toString(), QString("演    员："));
         QCOMPARE(child<QWidget>(view, "Labinfo(14)")->property("text").toString(), QString("影片总数："));
+    }
+
+    void the_pointer_over_the_counter_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.addfilm("F2", "无间道", 3);
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.refresh();
+        view.show();
+        auto* film = child<QLineEdit>(view, "txtselect(0)");
+        auto* customer = child<QLineEdit>(view, "txtselect(1)");
+        auto* number = child<QLineEdit>(view, "txtinfo(0)");
+        auto* search = child<QWidget>(view, "search(0)");
+        auto* label1 = child<QLabel>(view, "Label1");
+        auto* tabs = child<QTabBar>(view, "TabStrip1");
+        // The hover-sensitive places: the search picture, the frame around the
+        // fields and the member link, each visited on its own and then all together.
+        const QList<QWidget*> places = {search, child<QWidget>(view, "xsgp"), child<QLabel>(view, "pd")};
+        auto passover = [&] {
+            for (QWidget* w : places) rentora::testing::hover(w);
+            rentora::testing::sweep(view);
+        };
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        rentora::testing::type(film, "英雄");
+        rentora::testing::type(customer, "李四");
+        passover();
+        QCOMPARE(film->text(), QString("英雄"));
+        QCOMPARE(customer->text(), QString("李四"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(number->text(), QString("F1"));
+
+        // A film typed after a lookup stays, and cannot be rented on the old one's number.
+        film->selectAll();
+        rentora::testing::type(film, "无间道");
+        passover();
+        QCOMPARE(film->text(), QString("无间道"));
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("请先查询影片！！！"));
+        QCOMPARE(t.count("客户日志"), 0LL);
+        rentora::testing::hover(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(number->text(), QString("F2"));
+
+        // A number edited by hand after the lookup is the one the rental reads.
+        number->selectAll();
+        rentora::testing::type(number, "F1");
+        film->selectAll();
+        rentora::testing::type(film, "英雄");
+        passover();
+        QCOMPARE(number->text(), QString("F1"));
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
+        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("4"));
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F2'"), std::string("3"));
+    }
+
+    void a_menu_command_leaves_what_was_typed_at_the_counter() {
+        testdb t;
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.show();
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "英雄");
+        rentora::testing::type(child<QLineEdit>(view, "txtinfo(3)"), "张艺谋");
+        // What the main window does after each menu command: the screen it
+        // opened has closed, and the counter is drawn again.
+        win.run(command::pd);
+        view.refresh();
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("英雄"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(3)")->text(), QString("张艺谋"));
     }
 
     void the_member_link_opens_the_member_screen_in_lookup_mode() {

@@ -26,7 +26,7 @@ private slots:
         testdb t;
         recordingopener opener;
         ui::mainwindow w(t.ctx(), &opener);
-        t.shared.curadmin = "店长";
+        t.logon("店长");
         w.loaded();
         w.show();
         QCOMPARE(w.windowTitle(), QString("Rentora V1.0"));
@@ -43,7 +43,7 @@ private slots:
         testdb t;
         recordingopener opener;
         ui::mainwindow w(t.ctx(), &opener);
-        t.shared.curadmin = "店长";
+        t.logon("店长");
         w.loaded();
         const std::pair<const char*, const char*> cases[] = {
             {"[ 添加光盘 ]", "添加光盘"}, {"[ 修改会员 ]", "修改会员"}, {"[ 管理员查询 ]", "管理员查询"},

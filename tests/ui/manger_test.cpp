@@ -9,6 +9,7 @@
 #include "data/passwords.h"
 #include "shell/login.h"
 #include "naming.h"
+#include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mangerview.h"
@@ -115,6 +116,49 @@ private slots:
         const std::string unlock = t.value("select 解屏密码 from 管理员 where 名字 = '小王'");
         QVERIFY(verifyhash(unlock, "New-un"));
         QVERIFY(!verifyhash(unlock, "Old-un"));
+    }
+
+    void the_pointer_over_the_screen_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.shared.curop = "添加管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "Text1(0)"), "小李");
+        rentora::testing::type(at(view, "Text1(1)"), "Li-pw");
+        rentora::testing::type(at(view, "Text1(3)"), "Li-un");
+        rentora::testing::type(at<QComboBox>(view, "Combo1")->lineEdit(), "普通管理员");
+        rentora::testing::sweep(view);
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小李'")), QString("普通管理员"));
+        QVERIFY(verifyhash(t.value("select 密码 from 管理员 where 名字 = '小李'"), "Li-pw"));
+        QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小李'"), "Li-un"));
+    }
+
+    void a_partly_erased_mask_keeps_the_password_and_a_typed_character_replaces_it() {
+        testdb t;
+        addwang(t);
+        const std::string oldpw = t.value("select 密码 from 管理员 where 名字 = '小王'");
+        t.shared.curop = "修改管理员";
+        ui::mangerview view(t.ctx());
+        view.show();
+        rentora::testing::type(at(view, "txtselect(0)"), "小王");
+        click(at<QWidget>(view, "search(0)"));
+        auto* pw = at(view, "Text1(1)");
+        auto* unlock = at(view, "Text1(3)");
+        // Three characters of the mask erased from its end.
+        pw->setFocus();
+        QTest::keyClick(pw, Qt::Key_End);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(pw, Qt::Key_Backspace);
+        QCOMPARE(pw->displayText(), QString("*****"));
+        // Typed in the middle of the mask: the mask goes, the typing stays.
+        unlock->setFocus();
+        unlock->setCursorPosition(4);
+        rentora::testing::type(unlock, "New-un");
+        QCOMPARE(unlock->text(), QString("New-un"));
+        click(at<QWidget>(view, "qd"));
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("修改成功！！！"));
+        QCOMPARE(t.value("select 密码 from 管理员 where 名字 = '小王'"), oldpw);
+        QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小王'"), "New-un"));
     }
 
     void delete_shows_the_account_under_its_message_then_empties_the_fields() {

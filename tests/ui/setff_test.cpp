@@ -9,7 +9,9 @@
 
 #include "faultvfs.h"
 #include "naming.h"
+#include "pointer.h"
 #include "testdb.h"
+#include "typing.h"
 #include "ui/setffview.h"
 #include "ui/widgets.h"
 
@@ -90,7 +92,26 @@ private slots:
         QCOMPARE(t.rows("select * from 自定义"), (strings{"12|5"}));
     }
 
-    void stays_open_with_its_edits_when_the_save_fails() {
+    void typed_prices_stay_through_a_removal_and_the_pointer() {
+        testdb t;
+        arrange(t);
+        setffview v(t.ctx());
+        v.show();
+        retype(price(v, 0), "45");
+        retype(price(v, 1), "8");
+        rentora::testing::type(edit(v, 2), "粤语");
+        rentora::testing::sweep(v);
+        clickentry(v, 0, 0, true);
+        rentora::testing::sweep(v);
+        QCOMPARE(price(v, 0)->text(), QString("45"));
+        QCOMPARE(price(v, 1)->text(), QString("8"));
+        QCOMPARE(edit(v, 2)->text(), QString("粤语"));
+        QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
+        QCOMPARE(t.rows("select * from 自定义"), (strings{"45|8"}));
+        QCOMPARE(t.rows("select * from 影片类型 order by rowid"), (strings{"喜剧"}));
+    }
+
+    void a_failed_save_keeps_the_edits_or_gives_them_up_and_closes() {
         testdb t;
         arrange(t);
         const auto before = rentora::testing::dumpstate(t);
@@ -98,15 +119,23 @@ private slots:
         v.show();
         QTest::keyClicks(edit(v, 1), "Blu-ray");
         QTest::keyClick(edit(v, 1), Qt::Key_Return);
-        {
+        auto failingclick = [&](bool giveup) {
             rentora::testing::faultvfs vfs;
             vfs.failafter(0);
+            t.msg.answers = {giveup};
             QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
-        }
+        };
+        // "No" keeps the edits for another try.
+        failingclick(false);
         QVERIFY(v.isVisible());
-        QCOMPARE(t.msg.shown.size(), std::size_t(1));
+        QCOMPARE(t.msg.asked.size(), std::size_t(1));
         QVERIFY(rentora::testing::dumpstate(t) == before);
         QCOMPARE(list(v, 1)->count(), 3);
+        // A failure that lasts: "yes" gives the edits up and the screen closes.
+        failingclick(true);
+        QVERIFY(!v.isVisible());
+        QCOMPARE(v.result(), int(QDialog::Accepted));
+        QVERIFY(rentora::testing::dumpstate(t) == before);
     }
 
     void every_control_has_a_name_of_its_own_and_an_accessible_name() {

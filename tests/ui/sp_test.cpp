@@ -28,7 +28,7 @@ private:
 
     // A logged-in administrator whose unlock password differs from the login one.
     static void arrange(testdb& t) {
-        t.shared.curadmin = testdb::admin;
+        t.logon(testdb::admin);
         t.exec("update 管理员 set 解屏密码 = ?", {dbvalue(hashpw("Unlock9", t.db().cost()))});
     }
     static QLineEdit* field(QWidget* lock) { return lock->findChild<QLineEdit*>("Text1"); }
@@ -119,6 +119,32 @@ private slots:
         testdb t;
         ui::spview lock(t.ctx());
         QCOMPARE(rentora::testing::namecheck(lock), QString());
+    }
+
+    // Last, as ending the program ends every event loop of this test program too.
+    void after_a_failed_attempt_the_program_can_be_ended_from_the_lock() {
+        testdb t;
+        arrange(t);
+        bool offered = false, hidden_first = false, ended = true;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* lock = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (lock == nullptr) return;
+            auto* end = lock->findChild<QPushButton*>("Command2");
+            hidden_first = end != nullptr && !end->isVisible();
+            retype(lock, "forgotten");
+            QTest::mouseClick(button(lock), Qt::LeftButton);
+            offered = end != nullptr && end->isVisible() && end->accessibleName() == QString("结束程序");
+            if (end != nullptr) QTest::mouseClick(end, Qt::LeftButton);
+            // Runs only if the click ended nothing; it ends the test rather than hang it.
+            QTimer::singleShot(0, lock, [&, lock] {
+                ended = false;
+                lock->done(QDialog::Rejected);
+            });
+        });
+        ui::show_sp(nullptr, t.ctx());
+        QVERIFY(hidden_first);
+        QVERIFY(offered);
+        QVERIFY(ended);
     }
 };
 

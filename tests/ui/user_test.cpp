@@ -9,7 +9,9 @@
 #include <QtTest>
 
 #include "naming.h"
+#include "pointer.h"
 #include "testdb.h"
+#include "typing.h"
 #include "ui/userview.h"
 #include "ui/widgets.h"
 
@@ -71,6 +73,21 @@ private slots:
         click(v, "Label2");
         QVERIFY(!v.isVisible());
         QCOMPARE(v.result(), int(QDialog::Accepted));
+    }
+
+    void the_pointer_over_the_screen_leaves_every_typed_text_as_it_is() {
+        testdb t;
+        t.shared.curop = "添加新会员";
+        userview v(t.ctx());
+        v.show();
+        rentora::testing::type(field(v, 1), "王五");
+        QTest::keyClicks(field(v, 2), "139");
+        QTest::keyClicks(field(v, 3), "x");  // refused with a message, which redraws the screen
+        QTest::keyClicks(field(v, 4), "w@example.com");
+        rentora::testing::sweep(v);
+        QCOMPARE(field(v, 1)->text(), QString("王五"));
+        click(v, "qd");
+        QCOMPARE(t.rows("select * from 客户"), (std::vector<std::string>{"1|王五|139||w@example.com"}));
     }
 
     void looks_a_member_up_with_the_commit_hidden() {

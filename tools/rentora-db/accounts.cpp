@@ -8,10 +8,26 @@
 #include "data/demo.h"
 #include "data/settings.h"
 #include "data/store.h"
+#include "shell/instance.h"
 
 using namespace rentora;
 
 namespace rentoradb {
+
+namespace {
+
+// The program must not work on the file while it is replaced or re-encrypted,
+// nor start meanwhile: the tool holds rentora.lock as the program does.
+void holdfolder(instancelock& lock) {
+    switch (lock.acquire()) {
+        case instancelock::state::mine: return;
+        case instancelock::state::running:
+            fail("the program rentora is running in this folder (rentora.lock is held); end it first");
+        case instancelock::state::cannot: fail("cannot take rentora.lock: " + lock.why());
+    }
+}
+
+}  // namespace
 
 void cmd_init(cmdcontext& ctx) {
     auto& a = ctx.a;
@@ -26,12 +42,17 @@ void cmd_init(cmdcontext& ctx) {
         else fail("init: unknown option " + w, 2);
     }
     if (admin.empty()) fail("init needs --admin NAME", 2);
-    if (std::filesystem::exists(s.file())) {
-        if (!force) fail(s.file().string() + " already exists; add --force to replace it");
-        std::filesystem::remove(s.file());
-        std::filesystem::remove(ctx.folder / "cd.mdb-journal");
+    const bool exists = std::filesystem::exists(s.file());
+    if (exists && !force) fail(s.file().string() + " already exists; add --force to replace it");
+    // Everything is checked before the old file is touched.
+    const std::string password = newpassword(from_stdin, "administrator password");
+    if (exists) {
+        instancelock lock(ctx.folder);
+        holdfolder(lock);
+        replace_database(s, admin, password);
+    } else {
+        init_database(s, admin, password);
     }
-    init_database(s, admin, newpassword(from_stdin, "administrator password"));
     std::cerr << "rentora-db: created " << s.file().string() << "\n";
 }
 
@@ -59,7 +80,13 @@ void cmd_rekey(cmdcontext& ctx) {
         if (w == "--password-stdin") from_stdin = true;
         else fail("rekey: unknown option " + w, 2);
     }
-    rekey(ctx.db, newpassword(from_stdin, "database password"));
+    const std::string password = newpassword(from_stdin, "database password");
+    if (!usable_db_password(password)) {
+        fail("the database password must not begin or end with a blank or hold control characters");
+    }
+    instancelock lock(ctx.folder);
+    holdfolder(lock);
+    rekey(ctx.db, password);
     std::cerr << "rentora-db: database password changed and saved in " << settings_file(ctx.folder).string()
               << "\n";
     if (std::getenv("RENTORA_DB_PASSWORD") != nullptr) {

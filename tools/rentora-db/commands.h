@@ -9,6 +9,7 @@ void cmd_init(cmdcontext& ctx);
 void cmd_demo(cmdcontext& ctx);
 void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
+void cmd_level(cmdcontext& ctx);
 void cmd_import(cmdcontext& ctx);
 
 struct command {
@@ -31,6 +32,9 @@ inline const command commands[] = {
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
      "        change the database password and the setting in rentora.ini together\n"},
+    {"level", cmd_level,
+     "  level NAME 高级管理员|普通管理员\n"
+     "        set an administrator's level; the last senior administrator keeps it\n"},
     {"import", cmd_import,
      "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
      "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},

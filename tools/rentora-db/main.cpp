@@ -7,7 +7,9 @@
 #include "commands.h"
 #include "data/dberror.h"
 #include "data/settings.h"
+#include "data/maintenance.h"
 #include "data/store.h"
+#include "shell/instance.h"
 
 using namespace rentora;
 using namespace rentoradb;
@@ -27,6 +29,7 @@ std::string usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nocoredumps();  // a dump would hold the passwords the tool is handed
     args a{std::vector<std::string>(argv + 1, argv + argc)};
     std::filesystem::path folder = toolfolder();
     if (a.more() && (a.words[0] == "--help" || a.words[0] == "-h")) {
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
+        // A change of the database password that stopped halfway is settled first.
+        if (std::filesystem::exists(s.file())) settle_password(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");
