@@ -24,6 +24,9 @@ importreport import_jet(store& target, const importoptions& o) {
     if (std::filesystem::exists(target.file()) && !o.force) {
         throw importerror(target.file().string() + " 已经存在；要替换它（原文件会保留为 .bak），请加 --force。");
     }
+    if (std::filesystem::exists(target.folder() / "cd.mdb-journal") && !o.force) {
+        throw importerror("文件夹中有未完成的操作留下的 cd.mdb-journal；要导入，请加 --force（它会被保留为 .bak-journal）。");
+    }
     importreport report;
     std::vector<newtable> tables;
     std::vector<badrow> bad;

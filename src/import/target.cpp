@@ -75,16 +75,15 @@ std::string stamp() {
     return buf;
 }
 
-void fill(store& fresh, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
-    auto conn = fresh.connect();
-    conn->execute("begin");
-    conn->execute("delete from 自定义");  // the old file's own rows replace the new file's default
+// Everything in the transaction that creates the file: it is complete or not there.
+void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+    conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
     for (std::size_t ti = 0; ti < tables.size(); ++ti) {
         const newtable& t = tables[ti];
         const table* schema = find_table(t.name);
         std::string sql = "insert into " + quoteid(t.name) + " values (";
         for (std::size_t k = 0; k < schema->columns.size(); ++k) sql += k ? ",?" : "?";
-        dbstmt insert(conn->handle(), sql + ")");
+        dbstmt insert(conn.handle(), sql + ")");
         std::size_t n = 0;
         for (const auto& row : t.rows) {
             insert.rebind(row);
@@ -93,11 +92,10 @@ void fill(store& fresh, std::vector<newtable>& tables, const importoptions& o, i
         }
         report.counts[ti].written = t.rows.size();
         if (t.name == "自定义" && t.rows.empty()) {
-            conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+            conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
             report.addedprices = true;
         }
     }
-    conn->execute("commit");
 }
 
 }  // namespace
@@ -107,49 +105,56 @@ void build(store& target, std::vector<newtable>& tables, const importoptions& o,
     const auto folder = target.folder();
     remove_stale(folder);
     workfolder work(folder);
-    {
-        store fresh(work.path(), target.password(), target.cost());
-        create_database(fresh);
-        fill(fresh, tables, o, report);
-    }
     const auto built = work.path() / "cd.mdb";
+    build_database(built, target.password(), [&](dbconn& conn) { fill(conn, tables, o, report); });
     if (!sync(io, built, false)) throw importerror("新文件无法写入磁盘（fsync 失败），没有替换任何文件。");
     const auto final = target.file();
+    const auto journal = folder / "cd.mdb-journal";
     std::error_code ec;
-    if (std::filesystem::exists(final, ec)) {
-        if (!o.force) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
-        auto kept = backup_name(folder, stamp());
-        for (int k = 2; std::filesystem::exists(kept, ec); ++k) {
+    const bool existing = std::filesystem::exists(final, ec);
+    // A journal left by an unfinished transaction belongs to the file it was
+    // made for; beside the new file the engine would play it back into it.
+    const bool hasjournal = std::filesystem::exists(journal, ec);
+    if ((existing || hasjournal) && !o.force) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
+    std::filesystem::path kept;
+    if (existing || hasjournal) {
+        kept = backup_name(folder, stamp());
+        for (int k = 2; std::filesystem::exists(kept, ec) || std::filesystem::exists(kept.string() + "-journal", ec); ++k) {
             kept = backup_name(folder, stamp() + "-" + std::to_string(k));
         }
-        // A hard link keeps the old file under its new name at no cost; the
-        // rename below then swaps the working name over in one step.
-        if (io.link(final.string(), kept.string()) != 0) {
-            std::filesystem::copy_file(final, kept, ec);
-            if (ec || !sync(io, kept, false)) {
-                std::filesystem::remove(kept, ec);
-                throw importerror("无法把原来的 cd.mdb 保留为 " + kept.string() + "，没有替换任何文件。");
-            }
-        }
-        // An unfinished transaction's journal belongs to the old file: it goes with it.
-        const auto journal = folder / "cd.mdb-journal";
-        if (std::filesystem::exists(journal, ec) &&
-            io.rename(journal.string(), kept.string() + "-journal") != 0) {
-            io.unlink(kept.string());
-            throw importerror("无法移走原来 cd.mdb 的日志文件 cd.mdb-journal，没有替换任何文件。");
-        }
-        report.backup = kept;
     }
-    if (io.rename(built.string(), final.string()) != 0) {
-        if (!report.backup.empty()) {
-            const auto journal = folder / "cd.mdb-journal";
-            io.rename(report.backup.string() + "-journal", journal.string());
-            io.unlink(report.backup.string());
-            report.backup.clear();
+    if (existing && io.link(final.string(), kept.string()) != 0) {
+        // Where the file system has no hard links, a copy.
+        std::filesystem::copy_file(final, kept, ec);
+        if (ec || !sync(io, kept, false)) {
+            std::filesystem::remove(kept, ec);
+            throw importerror("无法把原来的 cd.mdb 保留为 " + kept.string() + "，没有替换任何文件。");
         }
-        throw importerror("无法把新文件改名为 " + final.string() + "，没有替换任何文件。");
     }
-    // A folder that cannot be synced still holds the renamed file: nothing to undo.
+    if (hasjournal && io.rename(journal.string(), kept.string() + "-journal") != 0) {
+        if (existing) io.unlink(kept.string());
+        throw importerror("无法移走原来 cd.mdb 的日志文件 cd.mdb-journal，没有替换任何文件。");
+    }
+    // Over an old file in one rename; where there was none, a link, which
+    // never replaces a cd.mdb that appeared meanwhile.
+    int placed = 0;
+    if (existing) {
+        placed = io.rename(built.string(), final.string());
+    } else {
+        placed = io.link(built.string(), final.string());
+        if (placed != 0 && (errno == EPERM || errno == EOPNOTSUPP) && !std::filesystem::exists(final, ec)) {
+            placed = io.rename(built.string(), final.string());
+        }
+    }
+    if (placed != 0) {
+        const int err = errno;
+        if (hasjournal) io.rename(kept.string() + "-journal", journal.string());
+        if (existing) io.unlink(kept.string());
+        if (err == EEXIST) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
+        throw importerror("无法把新文件放到 " + final.string() + "，没有替换任何文件。");
+    }
+    if (existing) report.backup = kept;
+    // A folder that cannot be synced still holds the new file: nothing to undo.
     sync(io, folder, true);
 }
 

@@ -121,6 +121,25 @@ TEST(import_cases, rows_missing_from_a_truncated_file_are_listed_by_table_and_th
     EXPECT_EQ(report.counts[1].written, 0u);
 }
 
+TEST(import_cases, a_journal_left_without_its_file_is_never_beside_the_new_file) {
+    shop s;
+    write_bytes(s.db.folder() / "cd.mdb-journal", "unfinished");
+    const auto said = s.refused();
+    EXPECT_NE(said.at(0).find("cd.mdb-journal"), std::string::npos) << said[0];
+    EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{"cd.mdb-journal"});
+    importoptions o;
+    o.force = true;
+    const auto report = s.run(o);
+    EXPECT_TRUE(report.backup.empty());
+    const auto left = entries(s.db.folder());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left.count("cd.mdb-journal"), 0u);
+    const std::string kept = *std::next(left.begin());
+    EXPECT_EQ(kept.substr(kept.size() - 12), ".bak-journal");
+    EXPECT_EQ(read_bytes(s.db.folder() / kept), "unfinished");
+    EXPECT_EQ(s.db.count("影片资料"), 3);
+}
+
 TEST(import_cases, the_work_folder_of_an_import_that_was_cut_off_is_cleared_and_one_still_running_is_not) {
     shop s;
     const auto stale = s.db.folder() / "cd.mdb.import-999999999.tmp";

@@ -51,9 +51,7 @@ TEST(import_faults, a_write_failing_at_any_point_leaves_no_new_file_and_the_old_
         o.force = true;
         rentora::testing::faultvfs vfs;
         int failures = 0;
-        // The engine writes only in the new file's own folder, the same with an
-        // old cd.mdb beside it or not; that case is sampled at every 8th write.
-        for (long n = 0;; n += existing ? 8 : 1) {
+        for (long n = 0;; ++n) {
             vfs.failafter(n);
             bool done = false;
             try {
@@ -70,7 +68,7 @@ TEST(import_faults, a_write_failing_at_any_point_leaves_no_new_file_and_the_old_
             a.unchanged("after write " + std::to_string(n) + " failed");
         }
         vfs.failafter(-1);
-        EXPECT_GT(failures, existing ? 5 : 40);
+        EXPECT_GT(failures, 20);  // the schema, the rows and the commit all met a fault
         EXPECT_EQ(a.s.db.count("影片资料"), 1);
         EXPECT_EQ(entries(a.s.db.folder()).size(), existing ? 2u : 1u);
     }
@@ -101,7 +99,7 @@ TEST(import_faults, a_file_system_call_that_fails_replaces_nothing_and_a_missing
         bool succeeds;
     } cases[] = {
         {"fsync", false, false}, {"fsync", true, false}, {"rename", false, false},
-        {"rename", true, false}, {"rename-into-place", true, false}, {"link", true, true},
+        {"rename", true, false}, {"rename-into-place", true, false}, {"link", false, false}, {"link", true, true},
     };
     for (const auto& c : cases) {
         arranged a(c.existing);
