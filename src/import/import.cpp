@@ -35,6 +35,9 @@ importreport import_jet(store& target, const importoptions& o) {
         // very cd.mdb that is then kept as the .bak.
         jetfile old(o.source, o.codepage);
         report.version = old.version();
+        for (const auto& name : old.tables()) {
+            if (find_table(name) == nullptr) report.left.push_back("表“" + name + "”");
+        }
         for (const auto& t : schema_tables()) {
             std::vector<std::string> names;
             for (const auto& c : t.columns) names.push_back(c.name);
@@ -42,6 +45,7 @@ importreport import_jet(store& target, const importoptions& o) {
                 if (o.progress) o.progress("读取 " + t.name + "：" + std::to_string(n) + " 行");
             };
             oldtable rows = old.read(t.name, names, progress);
+            for (const auto& c : rows.others) report.left.push_back("表“" + t.name + "”的列“" + c + "”");
             bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
             report.counts.push_back({t.name, rows.seen, 0});
             tables.push_back(convert(rows, bad, report.rounded));
@@ -95,6 +99,7 @@ std::vector<std::string> importreport::lines() const {
     }
     if (!renumbering.empty()) out.push_back("重新编号的记录：" + std::to_string(renumbering.size()) + " 个");
     for (const auto& b : skipped) out.push_back("跳过：" + rowline(b));
+    for (const auto& l : left) out.push_back("新数据库中没有位置、未导入：旧文件的" + l);
     if (rounded) out.push_back("带小数的数字已取整：" + std::to_string(rounded) + " 个");
     if (addedprices) out.push_back("旧文件的“自定义”表没有行，已加入一行（购买价格 0，出租价格 0）");
     out.push_back("仍是明文密码的管理员：" + std::to_string(plainpasswords) +

@@ -47,6 +47,7 @@ struct importreport {
     std::size_t rounded = 0;         // numbers with a fraction, kept as the nearest whole number
     bool addedprices = false;        // the old file had no 自定义 row, so one (0, 0) was added
     std::filesystem::path backup;    // where the replaced cd.mdb was kept, if one was replaced
+    std::vector<std::string> left;   // tables and columns of the old file the new one has no place for
     // The summary, one line each, in Chinese.
     std::vector<std::string> lines() const;
 };

@@ -175,6 +175,16 @@ bool jetfile::hastable(const std::string& name) const {
     return find_entry(static_cast<MdbHandle*>(handle_), name) != nullptr;
 }
 
+std::vector<std::string> jetfile::tables() const {
+    auto* mdb = static_cast<MdbHandle*>(handle_);
+    std::vector<std::string> out;
+    for (guint i = 0; mdb->catalog && i < mdb->catalog->len; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (mdb_is_user_table(e)) out.emplace_back(e->object_name);
+    }
+    return out;
+}
+
 oldtable jetfile::read(const std::string& name, const std::vector<std::string>& columns,
                        const std::function<void(std::size_t)>& progress) {
     auto* mdb_ = static_cast<MdbHandle*>(handle_);
@@ -198,6 +208,11 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
         if (found < 0) throw importerror("旧文件的表“" + name + "”中没有列“" + c + "”。");
         index.push_back(found);
         out.types.push_back(static_cast<MdbColumn*>(g_ptr_array_index(t->columns, found))->col_type);
+    }
+    for (guint i = 0; i < t->num_cols; ++i) {
+        if (std::find(index.begin(), index.end(), static_cast<int>(i)) == index.end()) {
+            out.others.emplace_back(static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i))->name);
+        }
     }
     out.stated = t->num_rows;
     std::vector<MdbField> fields(t->num_cols + 1);

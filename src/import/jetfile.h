@@ -43,6 +43,7 @@ struct oldtable {
     std::vector<badrow> bad;
     std::size_t stated = 0;        // the row count in the table's definition
     std::size_t seen = 0;          // the rows met in the file, readable or not
+    std::vector<std::string> others;  // columns of the old table that were not asked for
 };
 
 // An Access file (Jet 3 or 4) opened read-only through libmdb. The Jet
@@ -59,6 +60,8 @@ public:
     int version() const { return version_; }  // 3, 4, or higher for newer Access files
     const std::string& codepage() const { return codepage_; }
     bool hastable(const std::string& name) const;
+    // The names of the file's own tables (not Access's system tables), in catalogue order.
+    std::vector<std::string> tables() const;
 
     // Reads every row of a table, the named columns in the order given.
     // `progress` is told the rows read so far every 10,000 rows.

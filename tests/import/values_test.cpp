@@ -92,6 +92,20 @@ TEST(import_values, numbers_and_dates_kept_as_text_in_an_old_file_are_converted_
     EXPECT_NE(std::find(lines.begin(), lines.end(), "跳过：影片资料 第 2 行：列“时间长度”不是数字：九十"), lines.end());
 }
 
+TEST(import_values, tables_and_columns_the_new_file_has_no_place_for_are_named_in_the_summary) {
+    auto tables = smallshop();
+    auto& members = jetfixture::find(tables, "客户");
+    members.columns.push_back({"备注", jetfixture::t_text});
+    for (auto& r : members.rows) r.push_back(t("老顾客"));
+    tables.push_back({"进货", {{"日期", jetfixture::t_datetime}}, {{t("2026-01-01")}}});
+    shop s(tables);
+    const auto report = s.run();
+    EXPECT_EQ(report.left, (std::vector<std::string>{"表“进货”", "表“客户”的列“备注”"}));
+    const auto lines = report.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "新数据库中没有位置、未导入：旧文件的表“客户”的列“备注”"), lines.end());
+    EXPECT_EQ(rowsof(s.db, "客户").size(), 2u);
+}
+
 TEST(import_values, a_big_table_reports_its_progress_by_row_count) {
     auto tables = smallshop();
     auto& actors = jetfixture::find(tables, "演员").rows;
