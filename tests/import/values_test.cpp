@@ -1,4 +1,5 @@
 // What arrives in the new file: every row of the nine tables, as it was.
+#include "data/schema.h"
 #include "fixture.h"
 
 using namespace importtest;
@@ -44,6 +45,9 @@ TEST_P(versions, every_row_of_every_table_arrives_as_it_was_numbers_whole_dates_
     EXPECT_TRUE(report.renumbering.empty());
     EXPECT_TRUE(report.backup.empty());
     EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{"cd.mdb"});
+    // The program's own check of a file: its schema exactly, and the engine's integrity check.
+    std::string why;
+    EXPECT_TRUE(rentora::check_file(s.db.db(), s.db.db().file(), &why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(jet, versions, ::testing::Values(4, 3));
