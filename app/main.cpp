@@ -2,6 +2,8 @@
 #include <QDir>
 #include <memory>
 
+#include "data/dberror.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "data/maintenance.h"
@@ -56,6 +58,12 @@ int main(int argc, char* argv[]) {
             settle_password(db);
         } catch (const std::exception&) {
             // The pair stays as it is; the login then says what the file needs.
+        }
+        try {
+            // A file from before the journal gets it at this first open.
+            upgrade_database(db);
+        } catch (const dberror&) {
+            // The login reads the same file and says what is wrong with it.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
         ui::loginview login(ctx, window.get());

@@ -28,6 +28,8 @@ sqlite3* rawopen(benchdb& b) {
     if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    // Commits as durable as the program's own (see store::connect).
+    sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     members_actions(actions);
     admins_actions(actions);
     basicdata_actions(actions);
+    reports_actions(actions);
 
     std::map<std::string, double> small;
     const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {

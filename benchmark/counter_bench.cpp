@@ -92,6 +92,15 @@ void click(benchdb& b, const char* op, int film, const char* wanted) {
     expect(d.msg.last, wanted);
 }
 
+// The journal line that each action writes in its own transaction.
+void rawjournal(sqlite3* db, const char* kind, int k, long long charged, const char* dateout) {
+    rawfirst(db,
+             "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
+             "values (?, ?, ?, ?, ?, ?, ?, nullif(?, ''))",
+             {std::string("2026-12-22T10:00:00"), std::string(kind), demo_number(k), demo_name(k), std::string(customer),
+              charged, std::string(), std::string(dateout)});
+}
+
 // Before the timed runs of a return: enough open rentals for every run.
 void topup(benchdb& b, int runs) {
     sqlite3* db = rawopen(b);
@@ -146,17 +155,18 @@ void counter_actions(std::vector<action>& out) {
                        rawclose(db);
                    },
                    runs});
-    // The sale: the stock minus 1, one transaction.
+    // The sale: the stock minus 1 and its journal line, one transaction.
     out.push_back({"counter-sale", [](benchdb& b, int) { click(b, "销售光盘", salefilm(b), "销售光盘成功！！！"); },
                    [](benchdb& b, int) {
                        sqlite3* db = rawopen(b);
                        rawexec(db, "BEGIN IMMEDIATE");
                        rawsale(db, demo_name(salefilm(b)), -1);
+                       rawjournal(db, "销售", salefilm(b), 30, "");
                        rawexec(db, "COMMIT");
                        rawclose(db);
                    },
                    runs});
-    // The rental: the stock minus 1 and a new log row, one transaction; the
+    // The rental: the stock minus 1, a new log row and a journal line, one transaction; the
     // open of the whole log reads its first row only.
     out.push_back({"counter-rental", [](benchdb& b, int) { click(b, "出租光盘", rentfilm(b), "出租光盘成功！！！"); },
                    [](benchdb& b, int) {
@@ -168,11 +178,12 @@ void counter_actions(std::vector<action>& out) {
                        rawfirst(db,
                                 "insert into \"客户日志\" (\"客户姓名\",\"影片编号\",\"借盘时期\") values (?,?,?)",
                                 {std::string(customer), demo_number(k), std::string("2026-12-22")});
+                       rawjournal(db, "出租", k, 5, "");
                        rawexec(db, "COMMIT");
                        rawclose(db);
                    },
                    runs});
-    // The return: the film checked, one log row deleted, the stock plus 1, one transaction.
+    // The return: the film checked, one log row deleted, the stock plus 1, a journal line; one transaction.
     out.push_back({"counter-return",
                    [runs](benchdb& b, int run) {
                        if (run < 0) topup(b, runs + 1);
@@ -188,6 +199,7 @@ void counter_actions(std::vector<action>& out) {
                        if (!rental.found) std::abort();
                        rawfirst(db, "delete from \"客户日志\" where rowid=?", {rental.rowid});
                        rawsale(db, demo_name(k), +1);
+                       rawjournal(db, "归还", k, 0, "2026-12-01");
                        rawexec(db, "COMMIT");
                        rawclose(db);
                    },

@@ -37,6 +37,7 @@ struct quietmsg : msgport {
 };
 struct benchclock : clockport {
     std::string today() const override { return "2026-12-22"; }
+    std::string moment() const override { return "2026-12-22T10:00:00"; }
     std::string shortdate(const std::string& iso) const override { return iso; }
 };
 struct nofolders : folderport {
@@ -59,6 +60,7 @@ void catalogue_actions(std::vector<action>& out);
 void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
+void reports_actions(std::vector<action>& out);
 // The import of an old Access file, timed once against reading it through libmdb.
 void import_line(const std::filesystem::path& root);
 

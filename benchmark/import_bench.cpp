@@ -91,6 +91,7 @@ void import_line(const std::filesystem::path& root) {
     {
         jetfile f(old, "");
         for (const auto& t : schema_tables()) {
+            if (t.added) continue;
             std::vector<std::string> names;
             for (const auto& c : t.columns) names.push_back(c.name);
             reader_rows += f.read(t.name, names).rows.size();

@@ -1,6 +1,8 @@
 // Renders every screen of Rentora offscreen into PNG files, for the README:
 //   rentora-shots OUTPUT_FOLDER
 #include <QApplication>
+#include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -8,12 +10,14 @@
 #include <functional>
 #include <iostream>
 
+#include "data/dbconn.h"
 #include "data/demo.h"
 #include "data/store.h"
 #include "shell/session.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/qtports.h"
+#include "ui/reportsview.h"
 #include "ui/screens.h"
 #include "ui/splashview.h"
 
@@ -57,6 +61,24 @@ int main(int argc, char** argv) {
     store db(folder, "jq", pwcost::minimum());
     init_database(db, "店长", "shots-only");
     fill_demo(db, demosize{40, 20});
+    {
+        // A month of the journal, for the reports: a few sales and rentals a day.
+        auto conn = db.connect();
+        conn->execute("begin");
+        const QDate today = QDate::currentDate();
+        for (QDate d(today.year(), today.month(), 1); d <= today; d = d.addDays(1)) {
+            for (int i = 0; i < 3 + (d.day() * 7) % 9; ++i) {
+                const int film = 1 + (d.day() * 13 + i * 7) % 40;
+                const bool sale = i % 3 == 0;
+                conn->execute("insert into 交易记录 values (?, ?, ?, ?, ?, ?, '店长', null)",
+                              {dbvalue(d.toString(Qt::ISODate).toStdString() + "T1" + std::to_string(i % 10) + ":00:00"),
+                               dbvalue(std::string(sale ? "销售" : "出租")), dbvalue(demo_number(film)),
+                               dbvalue(demo_name(film)), dbvalue(demo_member(1 + i % 20)),
+                               dbvalue(sale ? 20LL + film % 30 : 3LL + film % 5)});
+            }
+        }
+        conn->execute("commit");
+    }
     session shared;
     silentmsg msg;
     ui::qtclock clock;
@@ -93,6 +115,14 @@ int main(int argc, char** argv) {
         {"user", "添加新会员", ui::show_user},   {"manger", "修改管理员", ui::show_manger},
         {"setff", "", ui::show_setff},           {"sp", "", ui::show_sp},
         {"helpf", "", ui::show_helpf},
+        {"reports", "",
+         [](QWidget* parent, context& c) {
+             ui::reportsview view(c, parent);
+             view.resize(860, 640);
+             view.findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
+             view.query();
+             view.exec();
+         }},
     };
     for (const auto& s : screens) {
         if (*s.curop != '\0') shared.curop = s.curop;

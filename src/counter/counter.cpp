@@ -45,6 +45,50 @@ std::optional<long long> shifted(const std::optional<std::string>& stock, long l
     return n + delta;
 }
 
+// A price column of the film row as the journal keeps it: a whole number, or
+// Null when the film has none.
+dbvalue price(const std::optional<std::string>& stored) {
+    const auto n = shifted(stored, 0);
+    return n ? dbvalue(*n) : dbvalue();
+}
+
+// The film, as it is at the moment of the action, for its journal line.
+struct filmseen {
+    std::string number;
+    std::string name;
+    dbvalue charged;
+};
+
+filmseen seen(const recordset& film, const char* pricecolumn) {
+    return {film.text("影片编号"), film.text("影片名称"),
+            pricecolumn != nullptr ? price(film.get(pricecolumn)) : dbvalue(0LL)};
+}
+
+// A film no longer in the catalogue, as the journal last saw it rented; a film
+// rented before there was a journal goes by the name the clerk typed.
+filmseen lastseen(context& ctx, const std::string& number, const std::string& typed) {
+    const auto conn = ctx.db.transaction_connection();
+    if (!conn) throw dberror(dberror::kind::misuse, "a journal lookup outside its action's transaction");
+    dbstmt q(conn->handle(),
+             "select 影片名称 from 交易记录 where 影片编号 = ? and 交易类型 = '出租' order by 交易时间 desc limit 1",
+             {dbvalue(number)});
+    return {number, q.step() ? q.get(0).value_or(typed) : typed, dbvalue(0LL)};
+}
+
+// One line of the journal, on the connection of the action's transaction, so
+// that it is kept exactly when the action is.
+void journal(context& ctx, const char* action, const filmseen& film, const std::string& customer,
+             const std::optional<std::string>& dateout = std::nullopt) {
+    const auto conn = ctx.db.transaction_connection();
+    if (!conn) throw dberror(dberror::kind::misuse, "a journal line outside its action's transaction");
+    conn->execute(
+        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
+        "values (?, ?, ?, ?, ?, ?, ?, ?)",
+        {dbvalue(ctx.clock.moment()), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name),
+         dbvalue(customer), film.charged, dbvalue(ctx.shared.curadmin),
+         dateout ? dbvalue(*dateout) : dbvalue()});
+}
+
 }  // namespace
 
 counterdesk::counterdesk(context& ctx, counterform& form, dblink& link) : ctx_(ctx), form_(form), link_(link) {}
@@ -143,8 +187,10 @@ std::string counterdesk::sell() {
     dbclose closer(link_);
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;
+    const filmseen film = seen(link_.myrec, "购买价格");
     if (!changestock(-1)) return badstock;
     link_.closedb();
+    journal(ctx_, "销售", film, form_.txtselect[1].text);
     txn.commit();
     return "销售光盘成功！！！";
 }
@@ -157,6 +203,7 @@ std::string counterdesk::rent() {
     // The stock goes by the name and the log row by the number: they must name
     // the same film, or one film loses a disc that another is said to be out.
     if (!agrees()) return notlookedup;
+    const filmseen film = seen(link_.myrec, "出租价格");
     if (!changestock(-1)) return badstock;
     link_.closedb();
 
@@ -167,6 +214,7 @@ std::string counterdesk::rent() {
     link_.myrec.set("借盘时期", ctx_.clock.today());
     link_.myrec.update();
     link_.closedb();
+    journal(ctx_, "出租", film, form_.txtselect[1].text);
     txn.commit();
     return "出租光盘成功！！！";
 }
@@ -189,17 +237,22 @@ std::string counterdesk::giveback() {
     link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
                  {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
     if (link_.myrec.eof()) return "此用户没租盘或已还盘！！！";
+    const std::optional<std::string> dateout = link_.myrec.get("借盘时期");
+    const std::string number = link_.myrec.text("影片编号");
     link_.myrec.remove();
     link_.closedb();
     if (gone) {
+        journal(ctx_, "归还", lastseen(ctx_, number, form_.txtselect[0].text), form_.txtselect[1].text, dateout);
         txn.commit();
         return filmgone;
     }
 
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;
+    const filmseen film = seen(link_.myrec, nullptr);
     if (!changestock(+1)) return badstock;
     link_.closedb();
+    journal(ctx_, "归还", film, form_.txtselect[1].text, dateout);
     txn.commit();
     return "归还光盘成功！！！";
 }

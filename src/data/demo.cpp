@@ -44,7 +44,7 @@ std::string demo_number(int i) { return padded("F", i, 7); }
 std::string demo_name(int i) { return padded("影片", i, 7); }
 std::string demo_member(int i) { return padded("会员", i, 6); }
 
-void init_database(store& s, const std::string& admin, const std::string& password) {
+void init_database(store& s, const std::string& admin, const std::string& password, diskio& io) {
     const std::string hash = hashpw(password, s.cost());
     const std::string unlock = hashpw(password, s.cost());
     if (std::filesystem::exists(s.file())) throw dberror(dberror::kind::misuse, "file exists: " + s.file().string());
@@ -60,21 +60,21 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
     });
     // A link never replaces a cd.mdb that appeared meanwhile; a file system
     // without links gets the rename, checked just before.
-    int linked = ::link(temp.c_str(), s.file().c_str());
+    int linked = io.link(temp.string(), s.file().string());
     int err = errno;
     if (linked != 0 && (err == EPERM || err == EOPNOTSUPP) && !std::filesystem::exists(s.file(), ec)) {
-        linked = std::rename(temp.c_str(), s.file().c_str());
+        linked = io.rename(temp.string(), s.file().string());
         err = errno;
     }
-    std::filesystem::remove(temp, ec);
+    io.unlink(temp.string());
     if (linked != 0) {
         throw dberror(err == EEXIST ? dberror::kind::misuse : dberror::kind::notwritable,
                       "cannot put the new file in place: " + std::string(std::strerror(err)));
     }
-    const int fd = ::open(s.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = io.open(s.folder().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        io.fsync(fd);
+        io.close(fd);
     }
 }
 

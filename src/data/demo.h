@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "data/diskio.h"
+
 namespace rentora {
 
 class store;
 
 // Creates cd.mdb with its nine tables, the one 自定义 row and a first senior
 // administrator, whose unlock password starts equal to the login password.
-void init_database(store& s, const std::string& admin, const std::string& password);
+void init_database(store& s, const std::string& admin, const std::string& password, diskio& io = diskio::system());
 
 struct demosize {
     int films = 40;      // each with three actors and one open rental

@@ -38,11 +38,11 @@ bool opens(store& s, const std::string& password) {
     return true;
 }
 
-void syncfolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncfolder(diskio& io, const fs::path& folder) {
+    const int fd = io.open(folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    io.fsync(fd);
+    io.close(fd);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ bool resetpasswords(store& s, const std::string& name, const std::string& passwo
     return changed > 0;
 }
 
-void rekey(store& s, const std::string& password) {
+void rekey(store& s, const std::string& password, diskio& io) {
     if (!usable_db_password(password)) {
         throw dberror(dberror::kind::misuse,
                       "the database password must not be empty, begin or end with a blank, or hold control characters");
@@ -64,7 +64,7 @@ void rekey(store& s, const std::string& password) {
         auto conn = s.connect();
         dbstmt(conn->handle(), "select count(*) from sqlite_master").step();  // fails here on a wrong password
     }
-    write_pending_password(s.folder(), password);
+    write_pending_password(s.folder(), password, io);
     const std::string old = s.password();
     store previous(s.folder(), old, s.cost());
     previous.adoptkeys(s);
@@ -86,7 +86,7 @@ void rekey(store& s, const std::string& password) {
         s.adoptkeys(previous);
         if (opens(s, old)) {
             try {
-                write_db_password(s.folder(), file_db_password(s.folder()));
+                write_db_password(s.folder(), file_db_password(s.folder()), io);
             } catch (const std::exception&) {
                 // pending= stays; the next open finds the old password works and drops it.
             }
@@ -95,7 +95,7 @@ void rekey(store& s, const std::string& password) {
     }
     // From here the file holds the new password; a setting that is not saved
     // now is settled from pending= at the next open.
-    write_db_password(s.folder(), password);
+    write_db_password(s.folder(), password, io);
     if (file_db_password(s.folder()) != password || read_pending_password(s.folder())) {
         throw dberror(dberror::kind::engine, "rentora.ini does not read back the new password");
     }
@@ -117,7 +117,7 @@ void settle_password(store& s) {
     }
 }
 
-void replace_database(store& s, const std::string& admin, const std::string& password) {
+void replace_database(store& s, const std::string& admin, const std::string& password, diskio& io) {
     const fs::path temp = s.folder() / (".cd.mdb.new-" + std::to_string(::getpid()));
     std::error_code ec;
     fs::remove(temp, ec);
@@ -132,14 +132,14 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
     // old file rolls it back; one that no opening takes goes aside first.
     const fs::path journal = s.folder() / "cd.mdb-journal";
     if (fs::exists(journal, ec)) opens(s, s.password());
-    if (fs::exists(journal, ec)) fs::rename(journal, s.folder() / "cd.mdb-journal.replaced", ec);
-    if (std::rename(temp.c_str(), s.file().c_str()) != 0) {
+    if (fs::exists(journal, ec)) io.rename(journal.string(), (s.folder() / "cd.mdb-journal.replaced").string());
+    if (io.rename(temp.string(), s.file().string()) != 0) {
         const int err = errno;
         fs::remove(temp, ec);
         throw dberror(dberror::kind::notwritable, "cannot put the new file in place: " + std::string(std::strerror(err)));
     }
-    syncfolder(s.folder());
-    fs::remove(s.folder() / "cd.mdb-journal.replaced", ec);
+    syncfolder(io, s.folder());
+    io.unlink((s.folder() / "cd.mdb-journal.replaced").string());
 }
 
 levelchange setlevel(store& s, const std::string& name, const std::string& level) {

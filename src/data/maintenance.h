@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "data/diskio.h"
+
 namespace rentora {
 
 class store;
@@ -16,7 +18,7 @@ bool resetpasswords(store& s, const std::string& name, const std::string& passwo
 // (settle_password). Success is reported only once the setting reads back and
 // the file opens with it. The store then uses the new password. Throws
 // dberror(misuse) for a password the setting file cannot hold as typed.
-void rekey(store& s, const std::string& password);
+void rekey(store& s, const std::string& password, diskio& io = diskio::system());
 
 // At open: finishes or forgets a change of password that stopped halfway.
 // When rentora.ini holds a pending password, the one that opens the file
@@ -26,7 +28,8 @@ void settle_password(store& s);
 // Replaces cd.mdb with a new file holding a first senior administrator: the
 // new file is built whole under a temporary name and renamed over the old one
 // only when complete, so that a stop leaves the old file or the new one.
-void replace_database(store& s, const std::string& admin, const std::string& password);
+void replace_database(store& s, const std::string& admin, const std::string& password,
+                      diskio& io = diskio::system());
 
 enum class levelchange { done, noaccount, several, lastsenior };
 // Sets the level of the account of that name (case rule). Refuses to take

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -60,6 +61,33 @@ const char* const ddl[] = {
     "create table 自定义 (购买价格 INTEGER, 出租价格 INTEGER)",
 };
 
+// The journal of the counter: one line per sale, rental and return, written in
+// the action's own transaction. Film and customer are copied as they were, so
+// that a later rename or removal does not change what was done. The indexes
+// serve the reports, each read from the index alone: the takings in time order
+// (returns charge nothing and are left out), the rentals by time and by film,
+// the open rentals oldest first, and the films low in stock.
+const addition additions[] = {
+    {"table", "交易记录",
+     R"(create table 交易记录 (
+        交易时间 TEXT,
+        交易类型 TEXT COLLATE NOCASE,
+        影片编号 TEXT COLLATE NOCASE,
+        影片名称 TEXT COLLATE NOCASE,
+        客户姓名 TEXT COLLATE NOCASE,
+        金额 INTEGER,
+        管理员 TEXT COLLATE NOCASE,
+        借盘时期 TEXT))"},
+    {"index", "交易记录_收入",
+     "create index 交易记录_收入 on 交易记录 (交易时间, 交易类型, 金额) where 交易类型 <> '归还'"},
+    {"index", "交易记录_出租",
+     "create index 交易记录_出租 on 交易记录 (交易时间, 影片编号, 金额, 交易类型) where 交易类型 = '出租'"},
+    {"index", "交易记录_排行",
+     "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
+    {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
+    {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
+};
+
 }  // namespace
 
 const std::vector<table>& schema_tables() {
@@ -76,6 +104,10 @@ const std::vector<table>& schema_tables() {
         {"影片格式", {{"影片格式", false}}},
         {"影片语言", {{"影片语言", false}}},
         {"自定义", {{"购买价格", true}, {"出租价格", true}}},
+        {"交易记录",
+         {{"交易时间", false}, {"交易类型", false}, {"影片编号", false}, {"影片名称", false}, {"客户姓名", false},
+          {"金额", true}, {"管理员", false}, {"借盘时期", false}},
+         true},
     };
     return tables;
 }
@@ -148,6 +180,7 @@ const std::vector<schemaobject>& reference() {
         dbconn conn(db);
         if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
         for (const char* statement : ddl) conn.execute(statement);
+        for (const auto& a : additions) conn.execute(a.ddl);
         return objects(db);
     }();
     return made;
@@ -182,6 +215,7 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
         if (rc != SQLITE_OK) raise_engine(db, rc, "key");
         conn.execute("begin");
         for (const char* statement : ddl) conn.execute(statement);
+        for (const auto& a : additions) conn.execute(a.ddl);
         conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
         if (fill) fill(conn);
         conn.execute("commit");
@@ -195,11 +229,44 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
 
 void create_database(store& s) { build_database(s.file(), s.password(), {}); }
 
+const std::vector<addition>& schema_additions() {
+    static const std::vector<addition> all(std::begin(additions), std::end(additions));
+    return all;
+}
+
+void upgrade_database(store& s) {
+    auto conn = s.connect();
+    const auto missing = [&conn] {
+        std::vector<const addition*> out;
+        for (const auto& a : additions) {
+            dbstmt q(conn->handle(), "select 1 from sqlite_master where type = ? and name = ?",
+                     {dbvalue(std::string(a.kind)), dbvalue(std::string(a.name))});
+            if (!q.step()) out.push_back(&a);
+        }
+        return out;
+    };
+    if (missing().empty()) return;
+    // Another copy may be upgrading the same file: the write lock comes first,
+    // then what is missing is read again under it.
+    conn->execute("begin immediate");
+    try {
+        for (const addition* a : missing()) conn->execute(a->ddl);
+        conn->execute("commit");
+    } catch (const dberror&) {
+        try {
+            conn->execute("rollback");
+        } catch (const dberror&) {
+        }
+        throw;
+    }
+}
+
 bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
     if (foreign) *foreign = false;
     const auto& known = reference();
     const auto found = objects(conn.handle());
     for (const auto& t : schema_tables()) {
+        if (t.added) continue;  // an older file lacks it until its first open by the program
         const bool there = std::any_of(found.begin(), found.end(),
                                        [&](const schemaobject& o) { return o.type == "table" && o.name == t.name; });
         if (!there) {

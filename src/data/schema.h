@@ -17,9 +17,11 @@ struct column {
 struct table {
     std::string name;
     std::vector<column> columns;  // in table order
+    bool added = false;  // newer than the first files: an older file may lack it
 };
 
-// The nine tables of cd.mdb, in a fixed order.
+// The tables of cd.mdb, in a fixed order: the nine of every file, then the
+// ones added since.
 const std::vector<table>& schema_tables();
 const table* find_table(const std::string& name);
 // True when `name` is a column of `table`: the only way a name that the user
@@ -29,13 +31,26 @@ bool isnumbercolumn(const std::string& table, const std::string& name);
 
 class dbconn;
 
-// Creates cd.mdb with the nine tables and their indexes, keyed with the
+// Creates cd.mdb with all the tables and their indexes, keyed with the
 // store's password. Fails if the file exists.
 void create_database(store& s);
 // The same at any path, readable by its owner only; `fill` adds rows in the
 // same transaction, so that the file is complete or not there at all.
 void build_database(const std::filesystem::path& path, const std::string& password,
                     const std::function<void(dbconn&)>& fill);
+
+// A table or index added since the first files were made: an older file may
+// lack it, and upgrade_database() creates it.
+struct addition {
+    const char* kind;  // "table" or "index", as sqlite_master names it
+    const char* name;
+    const char* ddl;
+};
+const std::vector<addition>& schema_additions();
+
+// Brings a file made before the additions up to date, all of them in one
+// transaction; a file that has them all is not written. Throws dberror.
+void upgrade_database(store& s);
 
 // True when the open file's schema holds the nine tables and nothing that the
 // program itself does not create (no trigger, no view, no other table or index).

@@ -60,42 +60,43 @@ std::optional<std::string> entry(const std::filesystem::path& folder, std::strin
     return std::nullopt;
 }
 
-void syncfolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncfolder(diskio& io, const std::filesystem::path& folder) {
+    const int fd = io.open(folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    io.fsync(fd);
+    io.close(fd);
 }
 
 // The file replaced whole: written under a temporary name that only its owner
 // may read (it holds the password), synced, then renamed over the old one.
-void replace(const std::filesystem::path& folder, const std::vector<std::string>& lines) {
+void replace(const std::filesystem::path& folder, const std::vector<std::string>& lines, diskio& io) {
     const auto target = settings_file(folder);
     const auto temp = folder / "rentora.ini.tmp";
     std::string text;
     for (const auto& l : lines) text += l + '\n';
-    ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    io.unlink(temp.string());
+    const int fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ok = false;
         else done += static_cast<std::size_t>(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && io.fsync(fd) != 0) ok = false;
+    if (io.close(fd) != 0) ok = false;
+    if (!ok || io.rename(temp.string(), target.string()) != 0) {
         const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
+        io.unlink(temp.string());
         throw std::runtime_error("cannot write " + target.string() + ": " + why);
     }
-    syncfolder(folder);
+    syncfolder(io, folder);
 }
 
 // Sets password= (and pending=, or removes it) in [database], keeping every other line.
-void save(const std::filesystem::path& folder, const std::string& password, const std::optional<std::string>& pending) {
+void save(const std::filesystem::path& folder, const std::string& password, const std::optional<std::string>& pending,
+          diskio& io) {
     std::vector<std::string> lines = readlines(settings_file(folder));
     std::vector<std::string> out;
     std::string section, value, name;
@@ -127,7 +128,7 @@ void save(const std::filesystem::path& folder, const std::string& password, cons
         for (std::string v; at < out.size() && !is_key(out[at], password_entry, &v);) ++at;
     }
     if (pending) out.insert(out.begin() + static_cast<long>(at) + 1, std::string(pending_entry) + *pending);
-    replace(folder, out);
+    replace(folder, out, io);
 }
 
 }  // namespace
@@ -149,12 +150,12 @@ std::optional<std::string> read_pending_password(const std::filesystem::path& fo
     return entry(folder, pending_entry);
 }
 
-void write_db_password(const std::filesystem::path& folder, const std::string& password) {
-    save(folder, password, std::nullopt);
+void write_db_password(const std::filesystem::path& folder, const std::string& password, diskio& io) {
+    save(folder, password, std::nullopt, io);
 }
 
-void write_pending_password(const std::filesystem::path& folder, const std::string& pending) {
-    save(folder, file_db_password(folder), pending);
+void write_pending_password(const std::filesystem::path& folder, const std::string& pending, diskio& io) {
+    save(folder, file_db_password(folder), pending, io);
 }
 
 bool usable_db_password(const std::string& password) {

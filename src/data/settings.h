@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "data/diskio.h"
+
 namespace rentora {
 
 // The database password is the system's one setting. It is read from
@@ -18,11 +20,13 @@ std::string file_db_password(const std::filesystem::path& folder);
 
 // Rewrites (or creates) rentora.ini with a new password, keeping other lines,
 // and drops a pending one. The file is readable by its owner only and synced.
-void write_db_password(const std::filesystem::path& folder, const std::string& password);
+void write_db_password(const std::filesystem::path& folder, const std::string& password,
+                       diskio& io = diskio::system());
 
 // A change of the database password is first recorded as pending=, beside the
 // password in force, so that a stop halfway leaves both to be tried at open.
-void write_pending_password(const std::filesystem::path& folder, const std::string& pending);
+void write_pending_password(const std::filesystem::path& folder, const std::string& pending,
+                            diskio& io = diskio::system());
 std::optional<std::string> read_pending_password(const std::filesystem::path& folder);
 
 // False for a password the setting file cannot hold as typed: empty, a blank at

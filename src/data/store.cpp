@@ -136,6 +136,11 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
         raise_engine(db, SQLITE_ERROR, "key");
     }
     sqlite3_busy_handler(db, &store::onbusy, this);
+    // A commit ends by removing the journal. Until the folder is synced too, a
+    // power cut can bring the journal back, and the next open rolls back a
+    // change whose success was already shown. EXTRA syncs the folder after
+    // the removal: one more sync per commit.
+    conn->execute("PRAGMA synchronous = EXTRA");
     return conn;
 }
 

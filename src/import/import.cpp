@@ -36,9 +36,11 @@ importreport import_jet(store& target, const importoptions& o) {
         jetfile old(o.source, o.codepage);
         report.version = old.version();
         for (const auto& name : old.tables()) {
-            if (find_table(name) == nullptr) report.left.push_back("表“" + name + "”");
+            const table* known = find_table(name);
+            if (known == nullptr || known->added) report.left.push_back("表“" + name + "”");
         }
         for (const auto& t : schema_tables()) {
+            if (t.added) continue;  // newer than the old program: the new file starts it empty
             std::vector<std::string> names;
             for (const auto& c : t.columns) names.push_back(c.name);
             const auto progress = [&](std::size_t n) {

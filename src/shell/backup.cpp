@@ -337,6 +337,11 @@ bool dbcopy::restore(const copyprogress& progress) {
     }
     syncfolder(io_, working.parent_path());
     prune();
+    try {
+        upgrade_database(ctx_.db);  // a file from before the journal gets it now
+    } catch (const dberror&) {
+        // The next action reports whatever keeps the file from being written.
+    }
     return true;
 }
 

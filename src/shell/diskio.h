@@ -1,28 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <sys/types.h>
-
-namespace rentora {
-
-// The file-system calls that copying a database file makes, one virtual each,
-// so that a test can let any one of them fail. Each returns what the POSIX
-// call returns and leaves errno set on failure.
-class diskio {
-public:
-    virtual ~diskio() = default;
-    virtual int open(const std::string& path, int flags, mode_t mode);
-    virtual ssize_t read(int fd, void* buffer, std::size_t size);
-    virtual ssize_t write(int fd, const void* buffer, std::size_t size);
-    virtual int fsync(int fd);
-    virtual int close(int fd);
-    virtual int rename(const std::string& from, const std::string& to);
-    virtual int link(const std::string& from, const std::string& to);
-    virtual int unlink(const std::string& path);
-
-    // The real calls.
-    static diskio& system();
-};
-
-}  // namespace rentora
+// The file calls of copies live beside the store, which the setting file and
+// the replacement of cd.mdb use too.
+#include "data/diskio.h"

@@ -15,6 +15,7 @@ const std::vector<commandinfo>& commands() {
         {command::restore, "[ 恢复数据库 ]", "", screen::restore, true},
         {command::setff, "[ 设置基本数据 ]", "", screen::setff, true},
         {command::quit, "[ 退出 ]", "", screen::about, false},
+        {command::reports, "统计报表", "", screen::reports, true},
         {command::addcd, "[ 添加光盘 ]", "添加光盘", screen::cdm, false},
         {command::modicd, "[ 修改光盘 ]", "修改光盘", screen::cdm, false},
         {command::delcd, "[ 删除光盘 ]", "删除光盘", screen::cdm, false},
@@ -50,8 +51,8 @@ const std::vector<menuentry>& menubar() {
         auto item = [](command c) { return &info(c); };
         return std::vector<menuentry>{
             {"||", {}},
-            {"系统配置", {item(command::backup), item(command::restore), nullptr, item(command::setff), nullptr,
-                          item(command::quit)}},
+            {"系统配置", {item(command::backup), item(command::restore), nullptr, item(command::setff),
+                          item(command::reports), nullptr, item(command::quit)}},
             {"||", {}},
             {"光盘管理", {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd)}},
             {"||", {}},

@@ -12,7 +12,7 @@ namespace rentora {
 class dblink;
 
 // The screens and actions that the main window opens.
-enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore };
+enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, reports };
 
 // Shows a screen modally, or ends the program; the view implements it.
 class openerport {
@@ -25,6 +25,7 @@ public:
 // Every command of the menus, the toolbar and the counter's link.
 enum class command {
     backup, restore, setff, quit,
+    reports,
     addcd, modicd, delcd, querycd,
     addadmin, modiadmin, deladmin, queryadmin,
     addmember, modimember, delmember, querymember,

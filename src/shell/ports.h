@@ -25,6 +25,7 @@ class clockport {
 public:
     virtual ~clockport() = default;
     virtual std::string today() const = 0;                            // YYYY-MM-DD
+    virtual std::string moment() const = 0;                           // YYYY-MM-DDTHH:MM:SS, local
     virtual std::string shortdate(const std::string& iso) const = 0;  // the platform's short form
     // The local date and time as YYYYMMDD-HHMMSS, for the names of dated copies.
     virtual std::string stamp() const;

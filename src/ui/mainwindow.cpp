@@ -54,6 +54,7 @@ void mainwindow::open(rentora::screen s) {
         case rentora::screen::about: show_about(this, ctx_); break;
         case rentora::screen::backup: run_backup(this, ctx_); break;
         case rentora::screen::restore: run_restore(this, ctx_); break;
+        case rentora::screen::reports: show_reports(this, ctx_); break;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -24,6 +25,10 @@ bool qtmsgport::ask(const std::string& text) {
 }
 
 std::string qtclock::today() const { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }
+
+std::string qtclock::moment() const {
+    return QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss").toStdString();
+}
 
 std::string qtclock::shortdate(const std::string& iso) const {
     const QDate d = QDate::fromString(QString::fromStdString(iso), Qt::ISODate);

@@ -18,6 +18,7 @@ public:
 class qtclock : public clockport {
 public:
     std::string today() const override;
+    std::string moment() const override;
     std::string shortdate(const std::string& iso) const override;
 };
 

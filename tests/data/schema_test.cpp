@@ -23,7 +23,7 @@ std::vector<std::string> columns_of(testdb& t, const std::string& table) {
     return out;
 }
 
-TEST(schema, the_nine_tables_have_their_columns_in_table_order_with_their_types) {
+TEST(schema, the_tables_have_their_columns_in_table_order_with_their_types) {
     testdb t;
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"影片资料",
@@ -37,8 +37,11 @@ TEST(schema, the_nine_tables_have_their_columns_in_table_order_with_their_types)
         {"影片格式", {"影片格式 TEXT"}},
         {"影片语言", {"影片语言 TEXT"}},
         {"自定义", {"购买价格 INTEGER", "出租价格 INTEGER"}},
+        {"交易记录",
+         {"交易时间 TEXT", "交易类型 TEXT", "影片编号 TEXT", "影片名称 TEXT", "客户姓名 TEXT", "金额 INTEGER",
+          "管理员 TEXT", "借盘时期 TEXT"}},
     };
-    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table'"), "9");
+    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table'"), "10");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;
     // The schema's own description agrees with the file.
     for (const auto& tbl : schema_tables()) EXPECT_EQ(columns_of(t, tbl.name).size(), tbl.columns.size());

@@ -35,7 +35,9 @@ public:
 class fixedclock : public clockport {
 public:
     std::string date = "2026-12-22";
+    std::string time = "10:00:00";
     std::string today() const override { return date; }
+    std::string moment() const override { return date + "T" + time; }
     // A stand-in short form, so that tests see the conversion happen.
     std::string shortdate(const std::string& iso) const override;
     std::string now = "20261222-101500";

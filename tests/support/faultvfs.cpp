@@ -148,6 +148,7 @@ void copyinto(testdb& fixture, testdb& work) {
     std::filesystem::copy_file(fixture.db().file(), work.db().file());
     work.shared = fixture.shared;
     work.clock.date = fixture.clock.date;
+    work.clock.time = fixture.clock.time;
     work.folders.answers = fixture.folders.answers;
     work.msg.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "data/dberror.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/maintenance.h"
 #include "data/store.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     try {
         // A change of the database password that stopped halfway is settled first.
         if (std::filesystem::exists(s.file())) settle_password(s);
+        // Every command but the one that makes a new file first brings an older one up to date.
+        if (name != "init" && std::filesystem::exists(s.file())) upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");

@@ -1,8 +1,9 @@
-#include "shell/diskio.h"
+#include "data/diskio.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace rentora {
 

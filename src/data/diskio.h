@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace rentora {
+
+// The file-system calls with which the program puts files in place (copies of
+// the database, the setting file, a new cd.mdb), one virtual each, so that a
+// test can let any one of them fail or watch them reach the disc. Each returns
+// what the POSIX call returns and leaves errno set on failure.
+class diskio {
+public:
+    virtual ~diskio() = default;
+    virtual int open(const std::string& path, int flags, mode_t mode);
+    virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual ssize_t write(int fd, const void* buffer, std::size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int link(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+
+    // The real calls.
+    static diskio& system();
+};
+
+}  // namespace rentora

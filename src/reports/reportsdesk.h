@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "reports/reports.h"
+#include "shell/controls.h"
+#include "shell/session.h"
+
+namespace rentora {
+
+// The logic of the reports screen: which report, for which period, and the
+// rows read so far.
+class reportsdesk {
+public:
+    explicit reportsdesk(context& ctx);
+
+    static constexpr std::array<reportkind, 4> kinds = {reportkind::out, reportkind::takings, reportkind::top,
+                                                        reportkind::stock};
+    static constexpr std::array<const char*, 3> periods = {"今天", "本月", "起止日期"};
+
+    listcontrol report;  // one of kinds, by reportname()
+    listcontrol range;   // one of periods
+    control from, to;    // YYYY-MM-DD; typed only for 起止日期
+    control days{"7"};   // discs out longer than this stand out
+    control atmost{"2"};  // low stock: 总数 at most this
+
+    // A period chosen: today and this month fill in their dates.
+    void range_click();
+    // Shows the chosen report with its first rows. False, after a message,
+    // when the options cannot be used or the file cannot be read; the report
+    // shown before stays.
+    bool show_click();
+
+    bool shown() const { return shown_; }
+    const reportsheet& sheet() const { return sheet_; }
+    const reportoptions& options() const { return options_; }
+    // Reads up to `n` more rows onto the sheet; gives how many came. `before`
+    // hears how many are about to be added, before they are.
+    std::size_t fetchmore(std::size_t n, const std::function<void(std::size_t)>& before = {});
+    // Saves the report shown as CSV; false, after a message, when it cannot.
+    bool savecsv(const std::string& file);
+    // Tells the user that a printout or a PDF could not be made.
+    void printfailed(const std::string& why);
+
+    store& db() { return ctx_.db; }
+
+private:
+    context& ctx_;
+    reportsheet sheet_;
+    reportoptions options_;
+    bool shown_ = false;
+};
+
+}  // namespace rentora

@@ -1,0 +1,143 @@
+#include "ui/reportprint.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+
+#include "ui/barchart.h"
+
+namespace rentora::ui {
+
+namespace {
+
+// A font that has the Chinese characters, so that the PDF carries them.
+QFont chinesefont(double points) {
+    QFont f;
+    for (const char* family : {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "AR PL UMing CN"}) {
+        if (QFontDatabase::hasFamily(family)) {
+            f = QFont(family);
+            break;
+        }
+    }
+    f.setPointSizeF(points);
+    return f;
+}
+
+class pages {
+public:
+    pages(QPrinter& printer, QPainter& p, const reportsheet& sheet) : printer_(printer), p_(p), sheet_(sheet) {
+        area_ = printer.pageLayout().paintRectPixels(printer.resolution());
+        area_.moveTo(0, 0);
+        p_.setFont(chinesefont(9));
+        line_ = QFontMetricsF(p_.font(), p_.device()).height() * 1.35;
+    }
+
+    void begin() {
+        QFont big = chinesefont(14);
+        big.setBold(true);
+        p_.setFont(big);
+        const double h = QFontMetricsF(big, p_.device()).height();
+        p_.drawText(QRectF(0, y_, area_.width(), h), Qt::AlignLeft, QString::fromStdString(sheet_.title));
+        y_ += h * 1.3;
+        p_.setFont(chinesefont(9));
+        p_.drawText(QRectF(0, y_, area_.width(), line_), Qt::AlignLeft, QString::fromStdString(sheet_.note));
+        y_ += line_ * 1.5;
+        if (!sheet_.bars.empty()) {
+            const double h2 = area_.height() * 0.3;
+            barchart::drawbars(p_, QRectF(0, y_, area_.width(), h2), sheet_.bars);
+            y_ += h2 + line_;
+        }
+        widths();
+        headings();
+    }
+
+    void row(const std::vector<std::string>& cells, bool marked, bool total = false) {
+        if (y_ + line_ > area_.height() - line_ * 1.5) {
+            footer();
+            printer_.newPage();
+            ++page_;
+            y_ = 0;
+            headings();
+        }
+        if (marked) p_.fillRect(QRectF(0, y_, area_.width(), line_), QColor(255, 220, 220));
+        if (total) p_.drawLine(QPointF(0, y_), QPointF(area_.width(), y_));
+        cellsat(cells);
+        y_ += line_;
+    }
+
+    void end() { footer(); }
+
+private:
+    void widths() {
+        const QFontMetricsF fm(p_.font(), p_.device());
+        std::vector<double> w(sheet_.headings.size());
+        const auto widen = [&](const std::vector<std::string>& cells) {
+            for (std::size_t c = 0; c < w.size() && c < cells.size(); ++c) {
+                w[c] = std::max(w[c], fm.horizontalAdvance(QString::fromStdString(cells[c])) + line_ * 1.2);
+            }
+        };
+        widen(sheet_.headings);
+        for (std::size_t i = 0; i < sheet_.rows.size() && i < 500; ++i) widen(sheet_.rows[i].cells);
+        widen(sheet_.total);
+        double sum = 0;
+        for (double x : w) sum += x;
+        // Spread over the page's width; a column too wide for it is cut with "…".
+        const double scale = sum > 0 ? area_.width() / sum : 1;
+        lefts_.assign(1, 0);
+        for (double x : w) lefts_.push_back(lefts_.back() + x * std::min(scale, 1.5));
+    }
+
+    void cellsat(const std::vector<std::string>& cells) {
+        const QFontMetricsF fm(p_.font(), p_.device());
+        for (std::size_t c = 0; c + 1 < lefts_.size() && c < cells.size(); ++c) {
+            const double pad = line_ * 0.4;  // so that a number to the right and a text to the left stay apart
+            const QRectF box(lefts_[c] + pad, y_, lefts_[c + 1] - lefts_[c] - 2 * pad, line_);
+            const bool right = c < sheet_.numeric.size() && sheet_.numeric[c];
+            const QString text = fm.elidedText(QString::fromStdString(cells[c]), Qt::ElideRight, box.width());
+            p_.drawText(box, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text);
+        }
+    }
+
+    void headings() {
+        QFont bold = p_.font();
+        bold.setBold(true);
+        p_.setFont(bold);
+        cellsat(sheet_.headings);
+        bold.setBold(false);
+        p_.setFont(bold);
+        y_ += line_;
+        p_.drawLine(QPointF(0, y_), QPointF(area_.width(), y_));
+    }
+
+    void footer() {
+        p_.drawText(QRectF(0, area_.height() - line_, area_.width(), line_), Qt::AlignHCenter,
+                    QString("第 %1 页").arg(page_));
+    }
+
+    QPrinter& printer_;
+    QPainter& p_;
+    const reportsheet& sheet_;
+    QRect area_;
+    double line_ = 0;
+    double y_ = 0;
+    int page_ = 1;
+    std::vector<double> lefts_;
+};
+
+}  // namespace
+
+bool printsheet(QPrinter& printer, store& s, const reportsheet& sheet, const reportoptions& o) {
+    printer.setFontEmbeddingEnabled(true);
+    printer.setDocName(QString::fromStdString(sheet.title));
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    pages out(printer, p, sheet);
+    out.begin();
+    eachrow(s, sheet, o, [&out](const reportrow& r) { out.row(r.cells, r.marked); });
+    if (!sheet.total.empty()) out.row(sheet.total, false, true);
+    out.end();
+    return p.end();
+}
+
+}  // namespace rentora::ui

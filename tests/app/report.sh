@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# rentora-db report: brings an older file up to date, prints aligned tables,
+# saves CSV with a byte-order mark, and refuses what it cannot use.
+set -uo pipefail
+tool=$1
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+unset RENTORA_DB_PASSWORD
+fails=0
+check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
+  local what=$1 want=$2; shift 2
+  out=$("$@" 2>&1); got=$?
+  if [ "$got" != "$want" ]; then echo "FAIL: $what: status $got, wanted $want: $out"; fails=$((fails + 1)); fi
+}
+says() {  # says DESCRIPTION TEXT: the last command's output holds TEXT
+  case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac
+}
+sql() { printf "PRAGMA key='jq';\n%s\n" "$1" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
+
+check "init" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin"
+check "demo" 0 "$tool" --dir "$folder" demo --films 3 --members 2
+# A file from before the journal: any command brings it up to date.
+sql "drop table 交易记录; drop index 客户日志_借盘; drop index 影片资料_总数;" >/dev/null
+[ "$(sql "select count(*) from sqlite_master where name = '交易记录';")" = 0 ] || { echo "FAIL: not an older file"; fails=$((fails + 1)); }
+check "a report of an older file" 0 "$tool" --dir "$folder" report stock --max 4
+[ "$(sql "select count(*) from sqlite_master where name in ('交易记录', '客户日志_借盘', '影片资料_总数');")" = 3 ] ||
+  { echo "FAIL: the older file was not upgraded"; fails=$((fails + 1)); }
+says "stock" "影片编号  影片名称     总数"
+says "stock" "F0000001  影片0000001     4"
+sql "insert into 交易记录 values ('2026-11-03T10:00:00', '销售', 'F1', '甲', '张三', 30, '店长', null),
+  ('2026-11-03T11:00:00', '出租', 'F1', '甲', '张三', 5, '店长', null),
+  ('2026-11-30T23:59:59', '出租', 'F2', '乙', '李四', null, '店长', null);" >/dev/null
+check "takings" 0 "$tool" --dir "$folder" report takings --from 2026-11-01 --to 2026-11-30
+says "takings" "2026-11-03         1        30         1         5        35"
+says "takings" "合计               1        30         2         5        35"
+check "top to a CSV file" 0 "$tool" --dir "$folder" report top --from 2026-11-01 --to 2026-11-30 --csv "$folder/top.csv"
+[ "$(head -c 3 "$folder/top.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "FAIL: no byte-order mark"; fails=$((fails + 1)); }
+grep -q $'^1,F1,甲,1,5\r$' "$folder/top.csv" || { echo "FAIL: top.csv lacks F1: $(cat "$folder/top.csv")"; fails=$((fails + 1)); }
+check "out" 0 "$tool" --dir "$folder" report out --to 2026-12-31 --days 0
+says "out" "借盘日期    客户姓名    影片编号  影片名称"
+check "an unknown report" 2 "$tool" --dir "$folder" report profits
+says "an unknown report" "no report named profits"
+check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30
+says "a date that is none" "YYYY-MM-DD"
+check "a period backwards" 2 "$tool" --dir "$folder" report takings --from 2026-12-02 --to 2026-12-01
+check "a CSV file that cannot be written" 1 "$tool" --dir "$folder" report stock --csv "$folder/none/x.csv"
+[ "$fails" -eq 0 ] && echo "rentora-db report: all checks hold"
+exit "$fails"

@@ -1,0 +1,63 @@
+// report: the reports of the shop's books, as an aligned table or a CSV file.
+#include <ctime>
+#include <iostream>
+
+#include "commands.h"
+#include "reports/export.h"
+#include "reports/reports.h"
+
+using namespace rentora;
+
+namespace rentoradb {
+
+namespace {
+
+std::string localtoday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
+}  // namespace
+
+void cmd_report(cmdcontext& ctx) {
+    auto& a = ctx.a;
+    if (!a.more()) fail("report needs out, takings, top or stock", 2);
+    const std::string which = a.next();
+    reportkind kind;
+    if (which == "out") kind = reportkind::out;
+    else if (which == "takings") kind = reportkind::takings;
+    else if (which == "top") kind = reportkind::top;
+    else if (which == "stock") kind = reportkind::stock;
+    else fail("report: no report named " + which + " (out, takings, top or stock)", 2);
+
+    reportoptions o;
+    o.today = localtoday();
+    // This month unless told otherwise, as the reports screen starts.
+    o.range.from = o.today.substr(0, 8) + "01";
+    o.range.to = isodate(*daynumber(nextmonth(o.today)) - 1);
+    std::string csv;
+    while (a.more()) {
+        const std::string w = a.next();
+        if (w == "--from") o.range.from = a.value(w);
+        else if (w == "--to") o.range.to = a.value(w);
+        else if (w == "--days") o.days = number(a.value(w), w);
+        else if (w == "--max") o.atmost = number(a.value(w), w);
+        else if (w == "--limit") o.limit = number(a.value(w), w);
+        else if (w == "--csv") csv = a.value(w);
+        else fail("report: unknown option " + w, 2);
+    }
+    if (const std::string why = checkoptions(o); !why.empty()) fail(why, 2);
+    const reportsheet sheet = runreport(ctx.db, kind, o);
+    if (csv.empty()) {
+        writetable(std::cout, ctx.db, sheet, o);
+        return;
+    }
+    savecsv(csv, ctx.db, sheet, o);
+    std::cerr << "rentora-db: " << sheet.title << " saved in " << csv << "\n";
+}
+
+}  // namespace rentoradb
