@@ -18,44 +18,49 @@ namespace rentora {
 
 namespace {
 
-// Work folders of imports that were cut off (the machine lost power, the
-// tool was killed): their process is gone, so nothing will finish them.
-void remove_stale(const std::filesystem::path& folder) {
+// The name the new file is built under, beside cd.mdb, so that putting it in
+// place is a link or a rename within one folder.
+const std::string work_head = "cd.mdb.import-", work_tail = ".tmp";
+
+// Work files of imports that were cut off (the machine lost power, the tool
+// was killed), with their journals: their process is gone, so nothing will
+// finish them.
+void remove_stale(diskio& io, const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        const std::string head = "cd.mdb.import-", tail = ".tmp";
-        if (name.size() <= head.size() + tail.size() || name.rfind(head, 0) != 0 ||
-            name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        std::string name = e.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) name.resize(name.size() - 8);
+        if (name.size() <= work_head.size() + work_tail.size() || name.rfind(work_head, 0) != 0 ||
+            name.compare(name.size() - work_tail.size(), work_tail.size(), work_tail) != 0) {
             continue;
         }
-        const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string digits = name.substr(work_head.size(), name.size() - work_head.size() - work_tail.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) io.unlink(e.path().string());
     }
 }
 
-// The folder the new file is built in; removed again unless the file left it.
-class workfolder {
+// The file the new database is built in; removed again, with its journal,
+// once cd.mdb is linked to it or the import has failed.
+class workfile {
 public:
-    explicit workfolder(const std::filesystem::path& folder)
-        : path_(folder / ("cd.mdb.import-" + std::to_string(::getpid()) + ".tmp")) {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-        if (!std::filesystem::create_directory(path_, ec)) {
-            throw importerror("无法在 " + folder.string() + " 中建立临时文件夹：" + ec.message());
-        }
+    workfile(diskio& io, const std::filesystem::path& folder)
+        : io_(io), path_(folder / (work_head + std::to_string(::getpid()) + work_tail)) {
+        clear();
     }
-    ~workfolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    workfolder(const workfolder&) = delete;
-    workfolder& operator=(const workfolder&) = delete;
+    ~workfile() { clear(); }
+    workfile(const workfile&) = delete;
+    workfile& operator=(const workfile&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    void clear() {
+        std::error_code ec;
+        if (std::filesystem::exists(path_, ec)) io_.unlink(path_.string());
+        if (std::filesystem::exists(path_.string() + "-journal", ec)) io_.unlink(path_.string() + "-journal");
+    }
+    diskio& io_;
     std::filesystem::path path_;
 };
 
@@ -103,9 +108,9 @@ void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, i
 void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     diskio& io = o.io ? *o.io : diskio::system();
     const auto folder = target.folder();
-    remove_stale(folder);
-    workfolder work(folder);
-    const auto built = work.path() / "cd.mdb";
+    remove_stale(io, folder);
+    workfile work(io, folder);
+    const auto& built = work.path();
     build_database(built, target.password(), [&](dbconn& conn) { fill(conn, tables, o, report); });
     if (!sync(io, built, false)) throw importerror("新文件无法写入磁盘（fsync 失败），没有替换任何文件。");
     const auto final = target.file();

@@ -140,16 +140,13 @@ TEST(import_cases, a_journal_left_without_its_file_is_never_beside_the_new_file)
     EXPECT_EQ(s.db.count("影片资料"), 3);
 }
 
-TEST(import_cases, the_work_folder_of_an_import_that_was_cut_off_is_cleared_and_one_still_running_is_not) {
+TEST(import_cases, the_work_file_of_an_import_that_was_cut_off_is_cleared_and_one_still_running_is_not) {
     shop s;
-    const auto stale = s.db.folder() / "cd.mdb.import-999999999.tmp";
-    const auto running = s.db.folder() / ("cd.mdb.import-" + std::to_string(::getppid()) + ".tmp");
-    for (const auto& f : {stale, running}) {
-        std::filesystem::create_directory(f);
-        write_bytes(f / "cd.mdb", "half");
-    }
+    const std::string stale = "cd.mdb.import-999999999.tmp";
+    const std::string running = "cd.mdb.import-" + std::to_string(::getppid()) + ".tmp";
+    for (const auto& f : {stale, stale + "-journal", running}) write_bytes(s.db.folder() / f, "half");
     s.run();
-    EXPECT_EQ(entries(s.db.folder()), (std::set<std::string>{"cd.mdb", running.filename().string()}));
+    EXPECT_EQ(entries(s.db.folder()), (std::set<std::string>{"cd.mdb", running}));
 }
 
 TEST(import_cases, the_old_cd_mdb_itself_in_the_program_folder_is_imported_with_force_and_kept_as_the_backup) {
