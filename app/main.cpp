@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
 #include <memory>
 
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/store.h"
+#include "data/userfolder.h"
 #include "data/maintenance.h"
 #include "shell/instance.h"
 #include "shell/session.h"
+#include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/translations.h"
@@ -18,18 +22,38 @@
 
 using namespace rentora;
 
+#ifndef RENTORA_INSTALLED
+#define RENTORA_INSTALLED 0
+#endif
+
+namespace {
+
+// Where cd.mdb, rentora.ini, rentora.lock and the restore copies live: an
+// installed copy keeps them in the user's data folder, wherever the program
+// sits; any other copy in the program's own folder.
+std::filesystem::path datafolder() {
+    if constexpr (RENTORA_INSTALLED) {
+        const std::filesystem::path folder =
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+        makeuserfolder(folder);
+        return folder;
+    }
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     // Before anything holds a password: a core dump would keep it.
     nocoredumps();
     QApplication app(argc, argv);
-    app.setApplicationName("Rentora");
+    app.setApplicationName(appname);
     app.setQuitOnLastWindowClosed(false);
     // Qt's own dialogs and menus in Chinese, as every other text; without
     // the translation they stay in English and the program runs on.
     ui::loadqtchinese(app);
 
-    // Everything lives in the program's own folder: cd.mdb and rentora.ini.
-    const std::filesystem::path folder = QCoreApplication::applicationDirPath().toStdString();
+    const std::filesystem::path folder = datafolder();
     store db(folder, read_db_password(folder));
     session shared;
     ui::qtmsgport msg;
@@ -66,6 +90,12 @@ int main(int argc, char* argv[]) {
             // The login reads the same file and says what is wrong with it.
         }
         window = std::make_unique<ui::mainwindow>(ctx);
+        if (RENTORA_INSTALLED && !std::filesystem::exists(db.file())) {
+            // A first start: say how to make the file; the login works once rentora-db has made it.
+            const std::string hint = nodatabase_hint(folder);
+            std::fprintf(stderr, "rentora: %s\n", hint.c_str());
+            msg.show(hint, icon::information);
+        }
         ui::loginview login(ctx, window.get());
         if (login.exec() != QDialog::Accepted) {
             QApplication::exit(0);
@@ -75,6 +105,6 @@ int main(int argc, char* argv[]) {
         window->show();
         // From now on closing the main window, the last one, ends the program.
         app.setQuitOnLastWindowClosed(true);
-    });
+    }, [&] { prepare_store(db); });
     return app.exec();
 }

@@ -11,11 +11,16 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+
+#include <QApplication>
 
 #include "data/demo.h"
 #include "data/dbconn.h"
+#include "data/schema.h"
 #include "harness.h"
+#include "shell/splash.h"
 
 namespace rentora::bench {
 
@@ -25,7 +30,9 @@ sqlite3* rawopen(benchdb& b) {
     if (f == nullptr || std::fread(salt.data(), 1, salt.size(), f) != salt.size()) std::abort();
     std::fclose(f);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
+    if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        std::abort();
+    }
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     // Commits as durable as the program's own (see store::connect).
@@ -70,27 +77,84 @@ std::string rawfirst(sqlite3* db, const std::string& sql, const std::vector<std:
 }
 
 namespace {
+std::map<std::string, sqlite3*> kept;
+}  // namespace
 
-double median_us(const std::function<void(benchdb&, int)>& body, benchdb& b, int runs) {
-    std::vector<double> times;
-    body(b, -1);  // warm the page cache and the key cache
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body(b, i);
-        const auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+sqlite3* keptopen(benchdb& b) {
+    sqlite3*& db = kept[b.db.file().string()];
+    if (db == nullptr) db = rawopen(b);
+    return db;
 }
+
+void keptclose() {
+    for (auto& [file, db] : kept) sqlite3_close(db);
+    kept.clear();
+}
+
+int spread(const benchdb& b, int run, int salt) {
+    // 7919 is a prime, so successive runs visit films all over the catalogue
+    // before any film comes back.
+    const long long i = (run + 1LL) * 2 + salt;
+    return 1 + static_cast<int>(i * 7919 % b.films);
+}
+
+namespace {
+
+struct spreadfigures {
+    double min = 0, median = 0, p90 = 0;
+};
+
+spreadfigures figures(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return {times.front(), times[n / 2], times[std::min(n - 1, n * 9 / 10)]};
+}
+
+using body = std::function<void(benchdb&, int)>;
+
+// Runs the program and its floors in turn, run after run, so that a burst of
+// a neighbour on the machine lands on all of them alike.
+std::vector<spreadfigures> alternate(const std::vector<const body*>& bodies, benchdb& b, int runs) {
+    std::vector<std::vector<double>> times(bodies.size());
+    for (const body* f : bodies) (*f)(b, -1);  // warm the page cache and the key cache
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < bodies.size(); ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            (*bodies[k])(b, i);
+            const auto t1 = std::chrono::steady_clock::now();
+            times[k].push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    std::vector<spreadfigures> out;
+    for (auto& t : times) out.push_back(figures(std::move(t)));
+    return out;
+}
+
+// The file as it was before a writing action, put back once it is done, so
+// that no run starts from what an earlier one left.
+class snapshot {
+public:
+    explicit snapshot(const std::filesystem::path& file) : file_(file), copy_(file.string() + ".bench-copy") {
+        std::filesystem::copy_file(file_, copy_, std::filesystem::copy_options::overwrite_existing);
+    }
+    ~snapshot() {
+        keptclose();
+        std::filesystem::rename(copy_, file_);
+    }
+    snapshot(const snapshot&) = delete;
+    snapshot& operator=(const snapshot&) = delete;
+
+private:
+    std::filesystem::path file_, copy_;
+};
 
 void build(const std::filesystem::path& folder, int films) {
     if (std::filesystem::exists(folder / "cd.mdb")) return;
     std::filesystem::create_directories(folder);
-    std::fprintf(stderr, "bench: building %d films in %s ...\n", films, folder.c_str());
+    std::fprintf(stderr, "bench: building %d films and %d members in %s ...\n", films, films, folder.c_str());
     store s(folder, "jq");
     init_database(s, "店长", "bench-only");
-    fill_demo(s, demosize{films, 200000});
+    fill_demo(s, demosize{films, films});
 }
 
 }  // namespace
@@ -99,6 +163,9 @@ void build(const std::filesystem::path& folder, int films) {
 
 int main(int argc, char** argv) {
     using namespace rentora;
+    // The views run offscreen, as in the widget tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     using namespace rentora::bench;
     std::vector<int> sizes = {1000, 1000000};
     std::vector<std::string> only;
@@ -110,6 +177,7 @@ int main(int argc, char** argv) {
         else only.push_back(a);
     }
     std::vector<action> actions;
+    gui_actions(actions);
     data_actions(actions);
     counter_actions(actions);
     catalogue_actions(actions);
@@ -124,18 +192,32 @@ int main(int argc, char** argv) {
                      });
     if (!any) sizes.clear();  // only lines of their own were asked for: no database to build
     for (int films : sizes) {
-        const auto folder = root / ("films-" + std::to_string(films));
+        const auto folder = root / ("shop-" + std::to_string(films));
         build(folder, films);
         store s(folder, "jq");
-        benchdb b{s, films};
+        prepare_store(s);     // as the program does while its splash shows
+        upgrade_database(s);  // and as its start does with an older file
+        benchdb b{s, films, films};
         for (const auto& a : actions) {
             if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;
-            const double ours = median_us(a.ours, b, a.runs);
-            const double floor = median_us(a.floor, b, a.runs);
-            std::printf("bench: %s films=%d median_us=%.1f floor_us=%.1f ratio=%.2f", a.name.c_str(), films, ours,
-                        floor, ours / floor);
-            if (films == 1000) small[a.name] = ours;
-            else if (small.count(a.name)) std::printf(" growth=%.2f", ours / small[a.name]);
+            std::optional<snapshot> keep;
+            if (a.writes) keep.emplace(s.file());
+            if (a.custom) {
+                a.custom(b);
+                continue;
+            }
+            std::vector<const body*> bodies = {&a.ours, &a.floor};
+            for (const auto& p : a.physical) bodies.push_back(&p.second);
+            const auto f = alternate(bodies, b, a.runs);
+            std::printf("bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
+                        "floor_p90_us=%.1f ratio=%.2f",
+                        a.name.c_str(), films, f[0].median, f[0].min, f[0].p90, f[1].median, f[1].min, f[1].p90,
+                        f[0].median / f[1].median);
+            for (std::size_t k = 0; k < a.physical.size(); ++k) {
+                std::printf(" %s_us=%.1f", a.physical[k].first.c_str(), f[k + 2].median);
+            }
+            if (films == 1000) small[a.name] = f[0].median;
+            else if (small.count(a.name) && !a.grows) std::printf(" growth=%.2f", f[0].median / small[a.name]);
             std::printf("\n");
             std::fflush(stdout);
         }

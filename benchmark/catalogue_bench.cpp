@@ -138,12 +138,12 @@ void catalogue_actions(std::vector<action>& out) {
         out.push_back({bynumber ? "cdm-search-number" : "cdm-search-name",
                        [field, bynumber](benchdb& b, int run) {
                            cdm& s = opened(b, run, "光盘查询");
-                           const int i = b.films / 2;
+                           const int i = spread(b, run, 0);
                            search(s, field, bynumber ? demo_number(i) : demo_name(i));
                            if (s.form.txtinfo[0].text != demo_number(i)) std::abort();
                        },
-                       [bynumber](benchdb& b, int) {
-                           const int i = b.films / 2;
+                       [bynumber](benchdb& b, int run) {
+                           const int i = spread(b, run, 1);
                            sqlite3* db = rawopen(b);
                            rawfirst(db,
                                     bynumber ? "select rowid, * from 影片资料 where 影片编号 = ?"
@@ -156,20 +156,29 @@ void catalogue_actions(std::vector<action>& out) {
                        }});
     }
 
-    // Every film of one director into the grid rows: films / 100 of them.
+    // Every film of one director into the grid: films / 100 of them, every
+    // rowid found (the cells are read only when the grid paints them).
     static std::string who;
     action list{"cdm-search-list",
                 [](benchdb& b, int run) {
                     if (run < 0) who = director(b);
                     cdm& s = opened(b, run, "光盘查询");
                     search(s, "导演", who);
+                    s.form.grid.findall();
                     if (s.form.grid.rows() != static_cast<std::size_t>(b.films / demo_directors)) std::abort();
                 },
                 [](benchdb& b, int run) {
                     if (run < 0) who = director(b);
                     sqlite3* db = rawopen(b);
                     rawfirst(db, "select rowid, * from 影片资料 where 导演 = ?", {who});
-                    rawexec(db, "select * from 影片资料 where 导演 = ?", {who});
+                    rawclose(db);
+                    // The grid's own connection: its columns, the table's last rowid, the rowids.
+                    db = rawopen(b);
+                    sqlite3_stmt* st = nullptr;
+                    sqlite3_prepare_v2(db, "select * from 影片资料 where 导演 = ?", -1, &st, nullptr);
+                    sqlite3_finalize(st);
+                    rawfirst(db, "select max(rowid) from 影片资料");
+                    rawexec(db, "select rowid from 影片资料 where (导演 = ?) and rowid > 0 order by rowid", {who});
                     rawclose(db);
                 }};
     list.runs = 50;
@@ -195,6 +204,7 @@ void catalogue_actions(std::vector<action>& out) {
                    if (run == writeruns - 1) cleanup(b, "BENCHRAW");
                }};
     add.runs = writeruns;
+    add.writes = true;
     out.push_back(add);
 
     // The same film written back with five actors, again and again.
@@ -215,6 +225,7 @@ void catalogue_actions(std::vector<action>& out) {
                       if (run == writeruns - 1) cleanup(b, "BENCHMOD");
                   }};
     modify.runs = writeruns;
+    modify.writes = true;
     out.push_back(modify);
 }
 

@@ -72,10 +72,8 @@ constexpr const char* setstock = "update \"影片资料\" set \"总数\"=? where
 constexpr int stockcolumn = 11;  // 总数, after the rowid
 constexpr const char* customer = "测速客户";
 
-// The films the actions work on: in the middle of the catalogue.
-int lookupfilm(const benchdb& b) { return b.films / 2; }
-int salefilm(const benchdb& b) { return b.films / 2 + 1; }
-int rentfilm(const benchdb& b) { return b.films / 2 + 2; }
+// The member who holds the demo rental of film k.
+std::string holder(const benchdb& b, int k) { return demo_member(1 + k % b.members); }
 
 void expect(const std::string& shown, const char* wanted) {
     if (shown == wanted) return;
@@ -83,10 +81,10 @@ void expect(const std::string& shown, const char* wanted) {
     std::abort();
 }
 
-void click(benchdb& b, const char* op, int film, const char* wanted) {
+void click(benchdb& b, const char* op, int film, const std::string& who, const char* wanted) {
     desk d(b.db);
     d.form.Label1.text = op;
-    d.form.txtselect = {control{demo_name(film)}, control{customer}};
+    d.form.txtselect = {control{demo_name(film)}, control{who}};
     d.form.txtinfo[0].text = demo_number(film);
     d.counter.label1_click();
     expect(d.msg.last, wanted);
@@ -101,109 +99,125 @@ void rawjournal(sqlite3* db, const char* kind, int k, long long charged, const c
               charged, std::string(), std::string(dateout)});
 }
 
-// Before the timed runs of a return: enough open rentals for every run.
-void topup(benchdb& b, int runs) {
-    sqlite3* db = rawopen(b);
-    const std::string number = demo_number(rentfilm(b));
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "select count(*) from 客户日志 where 客户姓名 = ? and 影片编号 = ?", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, customer, -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, number.data(), static_cast<int>(number.size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
-    const long long have = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    rawexec(db, "begin");
-    for (long long i = have; i < runs; ++i) {
-        rawexec(db, "insert into 客户日志 values (?, ?, '2026-12-01')", {customer, number});
-    }
-    rawexec(db, "commit");
-    rawclose(db);
-}
-
 void rawsale(sqlite3* db, const std::string& name, long long delta) {
     const rawrow film = rawfirst(db, filmbyname, {name}, stockcolumn);
     rawfirst(db, setstock, {film.stock + delta, film.rowid});
+}
+
+// The lookup's three statements on one connection.
+void rawlookup(sqlite3* db, const benchdb& b, int k) {
+    const std::string number = demo_number(k);
+    rawexec(db, filmbyname, {demo_name(k)});
+    rawexec(db, "select rowid, * from 演员 where 影片编号 = ?", {number});
+    rawexec(db, rentalbykey, {holder(b, k), number});
 }
 
 }  // namespace
 
 void counter_actions(std::vector<action>& out) {
     const int runs = 200;
-    // The lookup: the film by name, its actors, this customer's open rental; three opens.
-    out.push_back({"counter-lookup",
-                   [](benchdb& b, int run) {
-                       const int k = lookupfilm(b);
-                       desk d(b.db);
-                       d.form.txtselect = {control{demo_name(k)}, control{demo_member(1 + k % 200000)}};
-                       d.counter.search_click();
-                       if (run < 0 && (d.form.lstinfo.items.size() != 3 || d.form.Text1.text.empty())) {
-                           std::fprintf(stderr, "bench: the lookup did not find film %d with its rental\n", k);
-                           std::abort();
-                       }
-                   },
-                   [](benchdb& b, int) {
-                       const int k = lookupfilm(b);
-                       const std::string number = demo_number(k);
-                       sqlite3* db = rawopen(b);
-                       rawexec(db, filmbyname, {demo_name(k)});
-                       rawclose(db);
-                       db = rawopen(b);
-                       rawexec(db, "select rowid, * from 演员 where 影片编号 = ?", {number});
-                       rawclose(db);
-                       db = rawopen(b);
-                       rawexec(db, rentalbykey, {demo_member(1 + k % 200000), number});
-                       rawclose(db);
-                   },
-                   runs});
+    // The lookup: the film by name, its actors, this customer's open rental;
+    // three opens. Beside the same statements, the physical floors: the three
+    // on one open, and on a connection that stays open.
+    action lookup{"counter-lookup",
+                  [](benchdb& b, int run) {
+                      const int k = spread(b, run, 0);
+                      desk d(b.db);
+                      d.form.txtselect = {control{demo_name(k)}, control{holder(b, k)}};
+                      d.counter.search_click();
+                      if (run < 0 && (d.form.lstinfo.items.size() != 3 || d.form.Text1.text.empty())) {
+                          std::fprintf(stderr, "bench: the lookup did not find film %d with its rental\n", k);
+                          std::abort();
+                      }
+                  },
+                  [](benchdb& b, int run) {
+                      const int k = spread(b, run, 1);
+                      const std::string number = demo_number(k);
+                      sqlite3* db = rawopen(b);
+                      rawexec(db, filmbyname, {demo_name(k)});
+                      rawclose(db);
+                      db = rawopen(b);
+                      rawexec(db, "select rowid, * from 演员 where 影片编号 = ?", {number});
+                      rawclose(db);
+                      db = rawopen(b);
+                      rawexec(db, rentalbykey, {holder(b, k), number});
+                      rawclose(db);
+                  },
+                  runs};
+    lookup.physical = {{"one_open",
+                        [](benchdb& b, int run) {
+                            sqlite3* db = rawopen(b);
+                            rawlookup(db, b, spread(b, run, 1));
+                            rawclose(db);
+                        }},
+                       {"kept_open", [](benchdb& b, int run) { rawlookup(keptopen(b), b, spread(b, run, 1)); }}};
+    out.push_back(lookup);
     // The sale: the stock minus 1 and its journal line, one transaction.
-    out.push_back({"counter-sale", [](benchdb& b, int) { click(b, "销售光盘", salefilm(b), "销售光盘成功！！！"); },
-                   [](benchdb& b, int) {
-                       sqlite3* db = rawopen(b);
-                       rawexec(db, "BEGIN IMMEDIATE");
-                       rawsale(db, demo_name(salefilm(b)), -1);
-                       rawjournal(db, "销售", salefilm(b), 30, "");
-                       rawexec(db, "COMMIT");
-                       rawclose(db);
-                   },
-                   runs});
+    action sale{"counter-sale",
+                [](benchdb& b, int run) { click(b, "销售光盘", spread(b, run, 0), customer, "销售光盘成功！！！"); },
+                [](benchdb& b, int run) {
+                    const int k = spread(b, run, 1);
+                    sqlite3* db = rawopen(b);
+                    rawexec(db, "BEGIN IMMEDIATE");
+                    rawsale(db, demo_name(k), -1);
+                    rawjournal(db, "销售", k, 30, "");
+                    rawexec(db, "COMMIT");
+                    rawclose(db);
+                },
+                runs};
+    sale.writes = true;
+    sale.physical = {{"kept_open", [](benchdb& b, int run) {
+                          const int k = spread(b, run, 1);
+                          sqlite3* db = keptopen(b);
+                          rawexec(db, "BEGIN IMMEDIATE");
+                          rawsale(db, demo_name(k), -1);
+                          rawjournal(db, "销售", k, 30, "");
+                          rawexec(db, "COMMIT");
+                      }}};
+    out.push_back(sale);
     // The rental: the stock minus 1, a new log row and a journal line, one transaction; the
     // open of the whole log reads its first row only.
-    out.push_back({"counter-rental", [](benchdb& b, int) { click(b, "出租光盘", rentfilm(b), "出租光盘成功！！！"); },
-                   [](benchdb& b, int) {
-                       const int k = rentfilm(b);
-                       sqlite3* db = rawopen(b);
-                       rawexec(db, "BEGIN IMMEDIATE");
-                       rawsale(db, demo_name(k), -1);
-                       rawfirst(db, "select rowid, * from 客户日志", {});
-                       rawfirst(db,
-                                "insert into \"客户日志\" (\"客户姓名\",\"影片编号\",\"借盘时期\") values (?,?,?)",
-                                {std::string(customer), demo_number(k), std::string("2026-12-22")});
-                       rawjournal(db, "出租", k, 5, "");
-                       rawexec(db, "COMMIT");
-                       rawclose(db);
-                   },
-                   runs});
-    // The return: the film checked, one log row deleted, the stock plus 1, a journal line; one transaction.
-    out.push_back({"counter-return",
-                   [runs](benchdb& b, int run) {
-                       if (run < 0) topup(b, runs + 1);
-                       click(b, "归还光盘", rentfilm(b), "归还光盘成功！！！");
-                   },
-                   [runs](benchdb& b, int run) {
-                       if (run < 0) topup(b, runs + 1);
-                       const int k = rentfilm(b);
-                       sqlite3* db = rawopen(b);
-                       rawexec(db, "BEGIN IMMEDIATE");
-                       rawfirst(db, filmbyname, {demo_name(k)});
-                       const rawrow rental = rawfirst(db, rentalbykey, {std::string(customer), demo_number(k)});
-                       if (!rental.found) std::abort();
-                       rawfirst(db, "delete from \"客户日志\" where rowid=?", {rental.rowid});
-                       rawsale(db, demo_name(k), +1);
-                       rawjournal(db, "归还", k, 0, "2026-12-01");
-                       rawexec(db, "COMMIT");
-                       rawclose(db);
-                   },
-                   runs});
+    action rental{"counter-rental",
+                  [](benchdb& b, int run) { click(b, "出租光盘", spread(b, run, 0), customer, "出租光盘成功！！！"); },
+                  [](benchdb& b, int run) {
+                      const int k = spread(b, run, 1);
+                      sqlite3* db = rawopen(b);
+                      rawexec(db, "BEGIN IMMEDIATE");
+                      rawsale(db, demo_name(k), -1);
+                      rawfirst(db, "select rowid, * from 客户日志", {});
+                      rawfirst(db, "insert into \"客户日志\" (\"客户姓名\",\"影片编号\",\"借盘时期\") values (?,?,?)",
+                               {std::string(customer), demo_number(k), std::string("2026-12-22")});
+                      rawjournal(db, "出租", k, 5, "");
+                      rawexec(db, "COMMIT");
+                      rawclose(db);
+                  },
+                  runs};
+    rental.writes = true;
+    out.push_back(rental);
+    // The return of a film's demo rental by its member: the film checked, the
+    // log row deleted, the stock plus 1, a journal line, one transaction. Each run returns
+    // another film, so every run finds its rental.
+    action back{"counter-return",
+                [](benchdb& b, int run) {
+                    const int k = spread(b, run, 0);
+                    click(b, "归还光盘", k, holder(b, k), "归还光盘成功！！！");
+                },
+                [](benchdb& b, int run) {
+                    const int k = spread(b, run, 1);
+                    sqlite3* db = rawopen(b);
+                    rawexec(db, "BEGIN IMMEDIATE");
+                    rawfirst(db, filmbyname, {demo_name(k)});
+                    const rawrow rental = rawfirst(db, rentalbykey, {holder(b, k), demo_number(k)});
+                    if (!rental.found) std::abort();
+                    rawfirst(db, "delete from \"客户日志\" where rowid=?", {rental.rowid});
+                    rawsale(db, demo_name(k), +1);
+                    rawjournal(db, "归还", k, 0, "2026-12-01");
+                    rawexec(db, "COMMIT");
+                    rawclose(db);
+                },
+                runs};
+    back.writes = true;
+    out.push_back(back);
 }
 
 }  // namespace rentora::bench

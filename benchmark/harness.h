@@ -13,10 +13,11 @@ struct sqlite3;
 namespace rentora::bench {
 
 // One database of the bench: `films` films with three actors and one open
-// rental each, and 200k members.
+// rental each, and as many members as films.
 struct benchdb {
     store& db;
     int films;
+    int members;
 };
 
 // An action timed two ways: through the program's own code, and as the raw
@@ -27,6 +28,12 @@ struct action {
     std::function<void(benchdb&, int run)> floor;
     int runs = 200;
     bool grows = false;  // its result grows with the catalogue, so growth is not a goal
+    bool writes = false;  // the file is put back as it was once the action's runs are done
+    // Floors of the same work done the cheapest way the engine allows (one open
+    // instead of several, a connection kept open), printed beside the first.
+    std::vector<std::pair<std::string, std::function<void(benchdb&, int run)>>> physical{};
+    // A line measured its own way (the views, start-up, backup): it prints itself.
+    std::function<void(benchdb&)> custom{};
 };
 
 // The ports a screen needs in the bench: the last message kept, a fixed
@@ -46,6 +53,10 @@ struct nofolders : folderport {
 
 // Opens cd.mdb with the raw key, exactly as the program does, for a floor.
 sqlite3* rawopen(benchdb& b);
+// One raw connection per bench database, opened once and kept, for the floors
+// that pay no open at all.
+sqlite3* keptopen(benchdb& b);
+void keptclose();
 void rawclose(sqlite3* db);
 // Runs one statement on a raw connection, stepping through every row.
 void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
@@ -61,6 +72,11 @@ void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
 void reports_actions(std::vector<action>& out);
+void gui_actions(std::vector<action>& out);
+
+// The spread of a film over the catalogue for run `run`: films from the
+// first to the last, never the same one twice in a row.
+int spread(const benchdb& b, int run, int salt = 0);
 // The import of an old Access file, timed once against reading it through libmdb.
 void import_line(const std::filesystem::path& root);
 

@@ -33,8 +33,8 @@ void expect(const std::string& got, const char* wanted, const char* action) {
     std::abort();
 }
 
-// Spreads the searches over the 200k members.
-std::string member(int run) { return demo_member(1 + static_cast<int>((run + 2LL) * 7919 % 200000)); }
+// Spreads the searches over all the members.
+std::string member(const benchdb& b, int run) { return demo_member(spread(b, run, 0) % b.members + 1); }
 
 // New members get numbers and names no earlier bench run has used, so that
 // every add takes the registering path.
@@ -48,11 +48,26 @@ std::string fresh(int serial) {
 
 int serial = 0;
 
+// The last member row gets a number that is not a number (the file is put back afterwards).
+void lastnotnumeric(benchdb& b) {
+    sqlite3* db = rawopen(b);
+    const std::string last = rawfirst(db, "select rowid from 客户 order by rowid desc limit 1");
+    if (rawfirst(db, "select 客户号 from 客户 where rowid = ?", {last}) != "VIP-末位") {
+        rawexec(db, "insert into 客户 values ('VIP-末位', '末位会员', '', '', '')");
+    }
+    rawclose(db);
+}
+
+constexpr const char* largest =
+    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
+
 }  // namespace
 
 void members_actions(std::vector<action>& out) {
-    // Opening in add mode proposes the last member's number plus one: two
-    // cursor positions, never a walk over the 200k members.
+    // Opening in add mode proposes the last member's number plus one, once it
+    // is known to be free: two cursor positions and one lookup, never a walk
+    // over the members.
     out.push_back({"member-suggest",
                    [](benchdb& b, int) {
                        memberscreen m(b.db, "添加新会员");
@@ -64,18 +79,21 @@ void members_actions(std::vector<action>& out) {
                        rawfirst(db, "select rowid, * from 客户");
                        rawfirst(db, "select rowid, * from 客户 order by rowid desc limit 1");
                        rawclose(db);
+                       db = rawopen(b);
+                       rawfirst(db, "select rowid, * from 客户 where 客户号 = ?", {std::to_string(b.members + 1)});
+                       rawclose(db);
                    }});
     out.push_back({"member-search",
                    [](benchdb& b, int run) {
                        memberscreen m(b.db, "查询会员");
                        m.screen.load();
-                       m.screen.form().txtselect.text = member(run);
+                       m.screen.form().txtselect.text = member(b, run);
                        m.screen.search_click();
-                       expect(m.screen.form().Text1[1].text, member(run).c_str(), "member-search");
+                       expect(m.screen.form().Text1[1].text, member(b, run).c_str(), "member-search");
                    },
                    [](benchdb& b, int run) {
                        sqlite3* db = rawopen(b);
-                       rawfirst(db, "select rowid, * from 客户 where 客户姓名 = ?", {member(run)});
+                       rawfirst(db, "select rowid, * from 客户 where 客户姓名 = ?", {member(b, run)});
                        rawclose(db);
                    }});
     // Registering: the name and the number are looked up, then the row is
@@ -104,6 +122,29 @@ void members_actions(std::vector<action>& out) {
                        rawexec(db, "COMMIT");
                        rawclose(db);
                    }});
+    out.back().writes = true;
+    // Add mode when the last member's number is not a number: the largest
+    // numeric number plus one, from an index rather than a walk over all members.
+    action fallback{"member-suggest-fallback",
+                    [](benchdb& b, int run) {
+                        if (run < 0) lastnotnumeric(b);
+                        memberscreen m(b.db, "添加新会员");
+                        m.screen.load();
+                        expect(m.screen.form().Text1[0].text, std::to_string(b.members + 1).c_str(),
+                               "member-suggest-fallback");
+                    },
+                    [](benchdb& b, int run) {
+                        if (run < 0) lastnotnumeric(b);
+                        sqlite3* db = rawopen(b);
+                        rawfirst(db, "select rowid, * from 客户");
+                        rawfirst(db, "select rowid, * from 客户 order by rowid desc limit 1");
+                        rawclose(db);
+                        db = rawopen(b);
+                        rawfirst(db, largest);
+                        rawclose(db);
+                    }};
+    fallback.writes = true;
+    out.push_back(fallback);
 }
 
 }  // namespace rentora::bench

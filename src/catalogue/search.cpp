@@ -98,7 +98,8 @@ bool cdm::fillgrid(const filmquery& q, bool evenempty) {
     dbclose closer(link());
     link().opendb(q.sql, q.params);
     if (link().myrec.eof() && !evenempty) return false;
-    form.grid = link().myrec.copyall();
+    form.grid.clear();  // the old rows go before the new ones are read
+    form.grid = link().myrec.results();
     ++form.gridfills;
     form.gridrow = form.gridcol = form.gridend = 0;
     gridquery_ = q;

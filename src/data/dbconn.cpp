@@ -2,6 +2,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <charconv>
 #include <filesystem>
 
 #include "data/dberror.h"
@@ -115,6 +116,28 @@ std::optional<std::string> dbstmt::get(int column) const {
 }
 
 long long dbstmt::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+void dbstmt::append(int column, std::string& out) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_NULL: return;
+        case SQLITE_INTEGER: {
+            char digits[24];
+            const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt_, column));
+            out.append(digits, end);
+            return;
+        }
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+            if (text != nullptr) out.append(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+        }
+    }
+}
+
+void dbstmt::rebind(int at, long long value) {
+    sqlite3_reset(stmt_);
+    const int rc = sqlite3_bind_int64(stmt_, at, value);
+    if (rc != SQLITE_OK) raise_engine(db_, rc, "bind");
+}
 
 void dbstmt::reset() {
     if (stmt_ != nullptr) sqlite3_reset(stmt_);

@@ -34,7 +34,13 @@ public:
     std::string name(int column) const;
     std::optional<std::string> get(int column) const;
     long long integer(int column) const;
+    // Appends the column's text to `out` without a string of its own; a
+    // whole number is written out here rather than converted by the engine.
+    void append(int column, std::string& out) const;
     void reset();
+    // Resets the statement and binds one whole number at `at` (from 1), the
+    // other values staying bound.
+    void rebind(int at, long long value);
     // Runs the same statement again with other values.
     void rebind(const dbparams& params);
     explicit operator bool() const { return stmt_ != nullptr; }

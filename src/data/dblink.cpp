@@ -42,6 +42,7 @@ void recordset::open(std::shared_ptr<dbconn> conn, const std::string& sql, const
     }
     conn_ = std::move(conn);
     sql_ = sql;
+    rest_ = rest;
     body_ = " from " + table_ + rest;
     params_ = params;
     stmt_ = dbstmt(conn_->handle(), "select rowid," + std::string(" *") + body_, params_);
@@ -183,18 +184,11 @@ void recordset::movelast() {
     fetch();
 }
 
-gridrows recordset::copyall() const {
+gridrows recordset::results() const {
     if (!open_) throw dberror(dberror::kind::misuse, "copy of a closed cursor");
-    dbstmt all(conn_->handle(), "select *" + body_, params_);
-    std::vector<std::string> header;
-    for (int i = 0; i < all.columns(); ++i) header.push_back(all.name(i));
-    gridrows rows(std::move(header));
-    const int n = all.columns();
-    while (all.step()) {
-        for (int i = 0; i < n; ++i) rows.push(all.get(i).value_or(std::string()));
-    }
-    // The grid holds the copy for as long as its screen is open.
-    rows.shrink();
+    gridrows rows(store_->connect(), table_, rest_, params_);
+    // Enough for the first screens of the grid; the rest follows on demand.
+    rows.more(std::chrono::milliseconds(8));
     return rows;
 }
 
@@ -219,6 +213,7 @@ void dblink::opendb(const std::string& dbstring, const dbparams& params) {
     std::shared_ptr<dbconn> conn = store_->transaction_connection();
     if (!conn) conn = store_->connect();
     try {
+        myrec.store_ = store_;
         myrec.open(conn, dbstring, params);
     } catch (...) {
         myrec.close();

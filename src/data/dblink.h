@@ -38,8 +38,10 @@ public:
     // The engine's row id of the current row: what identifies a row whose
     // names may be shared or changed.
     long long rowid() const { return rowid_; }
-    // Every row of the query, from the first, for the result grid.
-    gridrows copyall() const;
+    // The rows of the query for the result grid, read on demand on a
+    // connection of their own, so that they outlive the link; the first
+    // slice of them is found at once (every row of a small result).
+    gridrows results() const;
 
 private:
     friend class dblink;
@@ -52,7 +54,9 @@ private:
     void require_row(const char* what) const;
 
     std::shared_ptr<dbconn> conn_;
+    store* store_ = nullptr;
     std::string table_;
+    std::string rest_;     // what follows the table in the caller's query
     std::string sql_;      // the caller's query
     std::string body_;     // "from ... where ..." of it, for the rowid forms
     dbparams params_;

@@ -18,6 +18,13 @@ namespace rentora {
 
 namespace {
 
+// The member numbers that are numbers, ranked by value: the longest digit
+// string once leading zeros are gone, then the larger one. It serves the
+// suggestion of a new member's number, so that it reads one index entry.
+constexpr const char* numbers_index =
+    "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
+    "where 客户号 <> '' and 客户号 not glob '*[^0-9]*'";
+
 const char* const ddl[] = {
     R"(create table 影片资料 (
         影片编号 TEXT COLLATE NOCASE UNIQUE,
@@ -86,6 +93,7 @@ const addition additions[] = {
      "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
+    {"index", "客户_号码", numbers_index},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace rentora {
 
 class store;
+class dbconn;
 
 struct column {
     std::string name;
@@ -51,6 +52,12 @@ const std::vector<addition>& schema_additions();
 // Brings a file made before the additions up to date, all of them in one
 // transaction; a file that has them all is not written. Throws dberror.
 void upgrade_database(store& s);
+
+// The members whose numbers are numbers, largest first by value, with the
+// terms of the index 客户_号码 that ranks them: one index entry read.
+inline constexpr const char* largest_numeric =
+    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
 
 // True when the open file's schema holds the nine tables and nothing that the
 // program itself does not create (no trigger, no view, no other table or index).

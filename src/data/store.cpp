@@ -128,7 +128,9 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
         throw dberror(dberror::kind::notadb, "not an encrypted database: " + path.string());
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Each connection serves one thread, so the engine need not take a mutex
+    // on every call made on it (a cell read makes three).
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto conn = std::make_shared<dbconn>(db);
     if (rc != SQLITE_OK) raise_engine(db, rc, "open");
     const std::string& key = rawkey(salt);

@@ -3,20 +3,9 @@
 #include <algorithm>
 
 #include "data/dblink.h"
+#include "data/schema.h"
 
 namespace rentora {
-
-namespace {
-
-// The largest numeric member number: the longest digit string once leading
-// zeros are gone. The engine ranks the rows by rowid and key alone and hands
-// the program only the one row it picked. It does scan the table, which is
-// why it serves only when the last member's number is not a number.
-constexpr const char* largest_numeric =
-    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
-    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
-
-}  // namespace
 
 bool isnumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -41,7 +30,14 @@ std::string suggest_number(dblink& link) {
     if (link.myrec.eof()) return "1";
     link.myrec.movelast();
     const auto last = link.myrec.get("客户号");
-    if (last && isnumber(*last)) return plusone(*last);
+    if (last && isnumber(*last)) {
+        std::string next = plusone(*last);
+        link.closedb();
+        link.opendb("select * from 客户 where 客户号 = ?", {dbvalue(next)});
+        if (link.myrec.eof()) return next;
+    }
+    // Its terms are those of the partial index 客户_号码, which ranks the
+    // numeric numbers by value: the engine reads one entry at its end.
     link.closedb();
     link.opendb(largest_numeric);
     if (link.myrec.eof()) return "1";

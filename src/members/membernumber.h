@@ -17,8 +17,9 @@ std::string plusone(std::string_view digits);
 
 // The number proposed for a new member: one more than the 客户号 of the last
 // row of the unordered member query, "1" on an empty table. When that last
-// number is not a number, one more than the largest numeric member number, or
-// "1" when there is none. Opens and closes `link`; throws dberror.
+// number is not a number, or one more is already on file, one more than the
+// largest numeric member number, or "1" when there is none. Reads at most
+// three rows through indexes; opens and closes `link`; throws dberror.
 std::string suggest_number(dblink& link);
 
 }  // namespace rentora

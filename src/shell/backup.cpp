@@ -1,13 +1,15 @@
 #include "shell/backup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
+#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
-#include <regex>
 #include <vector>
 
 #include "data/dbconn.h"
@@ -52,6 +54,36 @@ void syncfolder(diskio& io, const fs::path& folder) {
 
 constexpr mode_t privatemode = 0600;
 
+// A copy is synced as it goes, so that its last sync does not hold on for as
+// long as the whole file takes to reach the disc.
+constexpr std::uint64_t syncstep = 16 << 20;
+
+// Runs `work` beside the caller's thread when someone is to be told of its
+// progress, and tells them from the caller's thread (where the windows are)
+// until it is done: the copy's reads, writes and syncs, its check, and the
+// rename over an older file, which frees all of that file's room on the disc,
+// never hold up the event loop. A cancel reaches the work at its next step.
+// The caller is told `done0` of `total0` at once, before the work begins, so
+// that a cancel given then is seen at the work's first step; a total of 0
+// stands for work of no known size (a check, a rename).
+template <class F>
+auto offloop(const copyprogress& progress, std::uint64_t done0, std::uint64_t total0, F work) {
+    if (!progress) return work(copyprogress());
+    std::atomic<std::uint64_t> done{done0}, total{total0};
+    std::atomic<bool> cancel{!progress(done0, total0)};
+    auto result = std::async(std::launch::async, [&] {
+        return work(copyprogress([&](std::uint64_t d, std::uint64_t t) {
+            done = d;
+            total = t;
+            return !cancel.load();
+        }));
+    });
+    while (result.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        if (!progress(done, total)) cancel = true;
+    }
+    return result.get();
+}
+
 // Copies `from` into the open new file `out`, syncs it and closes it.
 outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
     outcome result;
@@ -80,6 +112,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                 else at += put;
             }
             if (!result) done += static_cast<std::uint64_t>(got);
+            if (!result && done % syncstep == 0 && io.fsync(out) != 0) result = writefail();
         }
         if (!result && progress) progress(done, total);  // the whole copy is done; too late to cancel
         io.close(in);  // only read from, so its close reports nothing of worth
@@ -232,6 +265,8 @@ bool dbcopy::backup(const copyprogress& progress) {
     const std::string kept = "，原来的备份没有改变！！！";
     fs::path temp;
     outcome failed;
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(working, ec);
     try {
         // The engine's read lock, held until the copy is complete, keeps every
         // other writer out; taking it rolls back a journal left by a crash first.
@@ -242,7 +277,8 @@ bool dbcopy::backup(const copyprogress& progress) {
             ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
             return false;
         }
-        failed = stage(io_, working, target, temp, progress);
+        failed = offloop(progress, 0, size,
+                         [&](const copyprogress& report) { return stage(io_, working, target, temp, report); });
         conn->execute("rollback");
     } catch (const dberror& e) {
         if (!temp.empty()) io_.unlink(temp.string());
@@ -255,12 +291,21 @@ bool dbcopy::backup(const copyprogress& progress) {
     }
     // What lies on the disc is what is checked: the copy must open and be sound.
     std::string why;
-    if (!check_file(ctx_.db, temp, &why)) {
+    const bool sound =
+        offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
+    if (!sound) {
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
         return false;
     }
-    if (io_.rename(temp.string(), target.string()) != 0) {
+    int err = 0;
+    const auto renamed = [&](const copyprogress&) {
+        const int rc = io_.rename(temp.string(), target.string());
+        err = errno;
+        return rc;
+    };
+    if (offloop(progress, 0, 0, renamed) != 0) {
+        errno = err;
         failed = writefail();
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
@@ -290,7 +335,7 @@ bool dbcopy::restore(const copyprogress& progress) {
         return false;
     }
     std::string why;
-    if (!check_file(ctx_.db, source, &why)) {
+    if (!offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, source, &why); })) {
         ctx_.msg.show("恢复数据库失败：" + refusal(source, ctx_.db) + unchanged, icon::information);
         return false;
     }
@@ -303,7 +348,9 @@ bool dbcopy::restore(const copyprogress& progress) {
     fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
-    outcome failed = stage(io_, source, working, fresh, progress);
+    const std::uint64_t size = fs::file_size(source, ec);
+    outcome failed = offloop(progress, 0, size,
+                             [&](const copyprogress& report) { return stage(io_, source, working, fresh, report); });
     if (!failed && hasold) {
         failed = keepaside(io_, working, kept);
         if (failed) io_.unlink(fresh.string());

@@ -13,8 +13,8 @@ namespace rentora {
 // The picker's path with the separator at its end; a root already has one.
 std::string withseparator(const std::string& folder);
 
-// Told how many bytes of a copy are done of how many; false cancels the copy,
-// which then changes nothing.
+// Told how many bytes of a copy are done of how many (a total of 0 while the
+// copy is checked or renamed); false cancels the copy, which then changes nothing.
 using copyprogress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // "[ 备份数据库 ]" and "[ 恢复数据库 ]": whole-file copies of cd.mdb between the

@@ -16,6 +16,8 @@ const std::vector<commandinfo>& commands() {
         {command::setff, "[ 设置基本数据 ]", "", screen::setff, true},
         {command::quit, "[ 退出 ]", "", screen::about, false},
         {command::reports, "统计报表", "", screen::reports, true},
+        {command::switchadmin, "切换管理员", "", screen::loadma, false},
+        {command::ownpassword, "修改密码", "", screen::ownpassword, false},
         {command::addcd, "[ 添加光盘 ]", "添加光盘", screen::cdm, false},
         {command::modicd, "[ 修改光盘 ]", "修改光盘", screen::cdm, false},
         {command::delcd, "[ 删除光盘 ]", "删除光盘", screen::cdm, false},
@@ -52,7 +54,8 @@ const std::vector<menuentry>& menubar() {
         return std::vector<menuentry>{
             {"||", {}},
             {"系统配置", {item(command::backup), item(command::restore), nullptr, item(command::setff),
-                          item(command::reports), nullptr, item(command::quit)}},
+                          item(command::reports), nullptr, item(command::switchadmin), item(command::ownpassword),
+                          nullptr, item(command::quit)}},
             {"||", {}},
             {"光盘管理", {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd)}},
             {"||", {}},
@@ -86,8 +89,15 @@ void mainwin::loaded() {
 
 void mainwin::run(command c) {
     const commandinfo& what = info(c);
+    // While the lock or the login is shown nothing of the main window runs:
+    // neither a change of administrator nor anything else gets past them.
+    if (showing_ == screen::sp || showing_ == screen::loadma) return;
     if (c == command::quit) {
         opener_.quit();
+        return;
+    }
+    if (c == command::switchadmin) {
+        switchadmin();
         return;
     }
     if (what.senior) {
@@ -106,7 +116,49 @@ void mainwin::run(command c) {
         }
     }
     if (*what.curop != '\0') ctx_.shared.curop = what.curop;
-    opener_.open(what.opens);
+    open(what.opens);
+}
+
+namespace {
+
+// Notes the screen shown for as long as it is shown.
+class showscope {
+public:
+    showscope(std::optional<screen>& slot, screen s) : slot_(slot), before_(slot) { slot_ = s; }
+    ~showscope() { slot_ = before_; }
+    showscope(const showscope&) = delete;
+    showscope& operator=(const showscope&) = delete;
+
+private:
+    std::optional<screen>& slot_;
+    std::optional<screen> before_;
+};
+
+}  // namespace
+
+void mainwin::open(screen s) {
+    showscope shown(showing_, s);
+    opener_.open(s);
+}
+
+void mainwin::switchadmin() {
+    // The next clerk starts from an empty counter, and nobody is logged in
+    // until the login succeeds again.
+    for (auto& field : counter.txtselect) field.text.clear();
+    counter.clearfilm();
+    ctx_.shared.curadmin.clear();
+    ctx_.shared.adminrow = 0;
+    status.clear();
+    bool in = false;
+    {
+        showscope shown(showing_, screen::loadma);
+        in = opener_.relogin();
+    }
+    if (!in) {
+        opener_.quit();
+        return;
+    }
+    status = "当前的管理员：" + ctx_.shared.curadmin;
 }
 
 void mainwin::tabclick(int tab) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace rentora {
 class dblink;
 
 // The screens and actions that the main window opens.
-enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, reports };
+enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, reports, loadma, ownpassword };
 
 // Shows a screen modally, or ends the program; the view implements it.
 class openerport {
@@ -20,12 +21,16 @@ public:
     virtual ~openerport() = default;
     virtual void open(screen s) = 0;
     virtual void quit() = 0;
+    // Closes every screen still open and shows the login again; true once
+    // someone has logged in there, false when the login was left by its exit.
+    virtual bool relogin() = 0;
 };
 
 // Every command of the menus, the toolbar and the counter's link.
 enum class command {
     backup, restore, setff, quit,
     reports,
+    switchadmin, ownpassword,
     addcd, modicd, delcd, querycd,
     addadmin, modiadmin, deladmin, queryadmin,
     addmember, modimember, delmember, querymember,
@@ -78,12 +83,18 @@ public:
 
     dblink& link();
     context& ctx() { return ctx_; }
+    // The screen shown modally right now, if any.
+    std::optional<screen> showing() const { return showing_; }
 
 private:
+    void open(screen s);
+    void switchadmin();
+
     context& ctx_;
     openerport& opener_;
     std::unique_ptr<dblink> link_;
     int tab_ = 1;
+    std::optional<screen> showing_;
 };
 
 }  // namespace rentora

@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 
@@ -48,6 +50,9 @@ void cdmview::refresh() {
         model_->reload();
     }
     grid_->setVisible(f.MSHFlexGrid1.visible);
+    const bool finding = model_->finding() && f.MSHFlexGrid1.visible;
+    gridprogress_->setVisible(finding);
+    gridstop_->setVisible(finding);
     frame1_->setVisible(f.Frame1.visible);
     if (f.Frame1.visible) frame1_->raise();
     applyfocus();

@@ -11,9 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 
+#include "ui/busy.h"
 #include "ui/cdmactors.h"
 #include "ui/cdmgrid.h"
 #include "ui/screens.h"
@@ -84,6 +87,7 @@ cdmview::cdmview(context& ctx, QWidget* parent)
     // A click on the header opens the menu as well, with no film chosen.
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int col) { handle([&] { logic_.grid_click(0, col, 0); }); });
+    build_gridprogress();
 
     build_panel();
     build_search();
@@ -182,7 +186,10 @@ void cdmview::build_search() {
     auto* search = clicklabel::picture(":/search.svg", QSize(26, 26), "查询", this);
     search->setObjectName("search(0)");
     search->move(408, 440);
-    auto run = [this] { handle([&] { logic_.search_click(); }); };
+    auto run = [this] {
+        const busy cursor;
+        handle([&] { logic_.search_click(); });
+    };
     connect(search, &clicklabel::clicked, this, run);
     onenter(txtselect_, run);
     onenter(comsel_, run);
@@ -206,7 +213,12 @@ void cdmview::build_buttons() {
         name(button, names[i], captions[i]);
         button->setGeometry(at.x() + 8, at.y() + 5, 100, 24);
         byname_[names[i]] = button;
-        if (i == 0) connect(button, &clicklabel::clicked, this, [this] { handle([&] { logic_.qd_click(); }); });
+        if (i == 0) {
+            connect(button, &clicklabel::clicked, this, [this] {
+                const busy cursor;
+                handle([&] { logic_.qd_click(); });
+            });
+        }
         else connect(button, &clicklabel::clicked, this, [this] { reject(); });
     }
 }
@@ -225,7 +237,33 @@ void cdmview::build_menus() {
     connect(modicd, &QAction::triggered, this, [this] { handle([&] { logic_.modicd_click(); }); });
     QAction* delecd = gridmenu_->addAction("册除光盘");
     delecd->setObjectName("delecd");
-    connect(delecd, &QAction::triggered, this, [this] { handle([&] { logic_.delecd_click(); }); });
+    connect(delecd, &QAction::triggered, this, [this] {
+        const busy cursor;
+        handle([&] { logic_.delecd_click(); });
+    });
+}
+
+// Below the grid while a large result is still being found: how far the
+// search has come, and a button that ends it with the rows found so far.
+void cdmview::build_gridprogress() {
+    gridprogress_ = new QProgressBar(this);
+    name(gridprogress_, "gridprogress", "查询进度");
+    gridprogress_->setRange(0, 1000);
+    gridprogress_->setTextVisible(false);
+    gridprogress_->setGeometry(panel_x, panel_y + panel_h + 2, panel_w - 96, 16);
+    gridstop_ = new QPushButton("停止查询", this);
+    name(gridstop_, "gridstop", "停止查询");
+    gridstop_->setGeometry(panel_x + panel_w - 90, panel_y + panel_h, 90, 20);
+    gridstop_->setFocusPolicy(Qt::NoFocus);  // outside the designed focus order
+    gridprogress_->hide();
+    gridstop_->hide();
+    connect(gridstop_, &QPushButton::clicked, model_, &cdmgrid::stop);
+    connect(model_, &cdmgrid::progress, this, [this](int permille, bool done) {
+        gridprogress_->setValue(permille);
+        const bool shown = !done && grid_->isVisible();
+        gridprogress_->setVisible(shown);
+        gridstop_->setVisible(shown);
+    });
 }
 
 void cdmview::gridclicked() {

@@ -12,6 +12,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
 class QTabBar;
 class QTableView;
 
@@ -51,6 +53,7 @@ private:
     void refresh();
     void applyfocus();
     void gridclicked();
+    void build_gridprogress();
 
     cdm logic_;
     QTabBar* tabs_ = nullptr;
@@ -62,6 +65,8 @@ private:
     QListWidget* lstinfo_ = nullptr;
     QTableView* grid_ = nullptr;
     cdmgrid* model_ = nullptr;
+    QProgressBar* gridprogress_ = nullptr;
+    QPushButton* gridstop_ = nullptr;
     std::array<QWidget*, 4> searchrow_{};  // Labinfo(1), txtselect(0), comsel(0), search(0)
     QLineEdit* txtselect_ = nullptr;
     QComboBox* comsel_ = nullptr;

@@ -61,8 +61,11 @@ void loginview::quit() {
 }
 
 void loginview::keyPressEvent(QKeyEvent* e) {
-    // Escape does not close the login; only its exit does.
-    if (e->key() == Qt::Key_Escape) return;
+    // Escape does not close the login at start-up; only its exit does.
+    if (e->key() == Qt::Key_Escape) {
+        if (escape_ends_) quit();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

@@ -16,6 +16,9 @@ class loginview : public QDialog {
 public:
     loginview(context& ctx, QWidget* parent = nullptr);
     loadma& logic() { return logic_; }
+    // Escape ends the program too, as the exit does (the login shown again
+    // at a change of administrator).
+    void endonescape() { escape_ends_ = true; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -27,6 +30,7 @@ private:
 
     loadma logic_;
     std::array<QLineEdit*, 2> text_{};
+    bool escape_ends_ = false;
 };
 
 }  // namespace rentora::ui

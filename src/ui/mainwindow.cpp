@@ -1,10 +1,12 @@
 #include "ui/mainwindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QStatusBar>
 
 #include "ui/counterview.h"
+#include "ui/loginview.h"
 #include "ui/menus.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
@@ -18,7 +20,13 @@ mainwindow::mainwindow(context& ctx, openerport* opener)
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     const auto run = [this](command c) {
         logic_.run(c);
-        refresh();
+        // Only a change of administrator touches the counter; any other
+        // command leaves its fields as the person typed them.
+        if (c == command::switchadmin) {
+            refresh();
+        } else {
+            panel1_->setText(qs(logic_.status));
+        }
     };
     buildmenus(this, run);
     buildtoolbar(this, run);
@@ -55,10 +63,34 @@ void mainwindow::open(rentora::screen s) {
         case rentora::screen::backup: run_backup(this, ctx_); break;
         case rentora::screen::restore: run_restore(this, ctx_); break;
         case rentora::screen::reports: show_reports(this, ctx_); break;
+        case rentora::screen::ownpassword: show_ownpassword(this, ctx_); break;
+        case rentora::screen::loadma: relogin(); break;
     }
 }
 
 void mainwindow::quit() { QApplication::exit(0); }
+
+bool mainwindow::relogin() {
+    closescreens();
+    // Behind the login the window shows the emptied counter and nobody's name.
+    refresh();
+    loginview login(ctx_, this);
+    login.endonescape();
+    return login.exec() == QDialog::Accepted;
+}
+
+void mainwindow::closescreens() {
+    // Every other window of the program is a screen, or a message over one:
+    // the next administrator starts with none of them.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible()) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->done(QDialog::Rejected);
+        } else {
+            w->close();
+        }
+    }
+}
 
 void mainwindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);

@@ -25,6 +25,7 @@ public:
 
     void open(rentora::screen s) override;
     void quit() override;
+    bool relogin() override;
 
     static constexpr int outer_width = 755;
     static constexpr int outer_height = 542;
@@ -37,6 +38,7 @@ protected:
 
 private:
     void locksize();
+    void closescreens();
 
     context& ctx_;
     mainwin logic_;

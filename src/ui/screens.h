@@ -17,5 +17,6 @@ void show_about(QWidget* parent, context& ctx);
 void run_backup(QWidget* parent, context& ctx);
 void run_restore(QWidget* parent, context& ctx);
 void show_reports(QWidget* parent, context& ctx);
+void show_ownpassword(QWidget* parent, context& ctx);
 
 }  // namespace rentora::ui

@@ -31,13 +31,15 @@ splashview::splashview(QWidget* parent, tickport* timer)
     label->setGeometry(32, 140, 280, 24);
 }
 
-void splashview::begin(std::function<void()> done) {
+void splashview::begin(std::function<void()> done, std::function<void()> prepare) {
     closing_ = false;
-    logic_.start([this, done = std::move(done)] {
-        closing_ = true;
-        accept();
-        if (done) done();
-    });
+    logic_.start(
+        [this, done = std::move(done)] {
+            closing_ = true;
+            accept();
+            if (done) done();
+        },
+        std::move(prepare));
 }
 
 void splashview::keyPressEvent(QKeyEvent* e) {

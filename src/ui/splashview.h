@@ -13,8 +13,9 @@ namespace rentora::ui {
 class splashview : public QDialog {
 public:
     explicit splashview(QWidget* parent = nullptr, tickport* timer = nullptr);
-    // Starts the counter from 0; `done` runs once the screen has closed itself.
-    void begin(std::function<void()> done = {});
+    // Starts the counter from 0; `prepare` runs while the screen shows, and
+    // `done` once it has closed itself.
+    void begin(std::function<void()> done = {}, std::function<void()> prepare = {});
     load& logic() { return logic_; }
 
 protected:

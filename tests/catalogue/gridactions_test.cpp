@@ -146,7 +146,7 @@ TEST_F(catalogue, delecd_on_a_film_gone_since_the_search_deletes_nothing_and_sho
     EXPECT_FALSE(s->form.MSHFlexGrid1.visible);
     EXPECT_TRUE(s->form.Frame1.visible);
     EXPECT_EQ(s->form.comsel.text, "影片名称");
-    EXPECT_EQ(s->form.txtselect.text, "英雄");
+    EXPECT_EQ(s->form.txtselect.text, "");  // the grid reads its rows when they are looked at: the row is empty now
 }
 
 TEST_F(catalogue, delecd_by_a_number_column_compares_numbers) {

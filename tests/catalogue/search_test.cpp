@@ -153,7 +153,7 @@ TEST_F(catalogue, a_store_failure_is_told_and_the_screen_stays_usable) {
 
 namespace {
 
-TEST(catalogue_grid, a_result_of_100k_films_is_held_within_twice_its_text) {
+TEST(catalogue_grid, a_result_of_100k_films_is_read_on_demand_and_held_far_below_its_text) {
     rentora::testing::testdb t;
     t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
            "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
@@ -164,13 +164,19 @@ TEST(catalogue_grid, a_result_of_100k_films_is_held_within_twice_its_text) {
     s.form.comsel.text = "影片格式";
     s.form.txtselect.text = "dvd";
     s.search_click();
-    const auto& g = s.form.grid;
+    auto& g = s.form.grid;
+    EXPECT_GT(g.rows(), 0u);
+    g.findall();
     ASSERT_EQ(g.rows(), 100000u);
     std::size_t text = 0;
     for (std::size_t r = 0; r < g.rows(); ++r) {
         for (std::size_t c = 0; c < g.columns(); ++c) text += g.cell(r, c).size();
     }
-    EXPECT_LT(g.bytes(), 2 * text);
+    EXPECT_LT(g.bytes(), text / 4);
+    // Any row, however far down, is the film found there, also for the grid's actions.
+    EXPECT_EQ(s.form.gridcell(99999, 0), "F99999");
+    EXPECT_EQ(s.form.gridcell(100000, 1), "影片100000");
+    EXPECT_EQ(s.form.gridcell(1, 5), "第1部影片的介绍");
 }
 
 }  // namespace

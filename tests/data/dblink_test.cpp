@@ -116,7 +116,7 @@ TEST_F(dblinktest, the_grid_copy_keeps_every_column_in_table_order_after_closing
     t.addfilm("A1", "甲");
     t.addfilm("A2", "乙");
     link.opendb("select * from 影片资料 where 导演 = ?", {dbvalue(std::string("导演甲"))});
-    const gridrows rows = link.myrec.copyall();
+    const gridrows rows = link.myrec.results();
     link.closedb();
     ASSERT_EQ(rows.columns(), 12u);
     EXPECT_EQ(rows.header().front(), "影片编号");

@@ -3,6 +3,7 @@
 #include "data/dblink.h"
 #include "members/membernumber.h"
 #include "members/userscreen.h"
+#include "data/schema.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -29,6 +30,9 @@ const suggestcase cases[] = {
     {"last Null", {"5", std::nullopt}, "6"},
     {"no number at all", {"abc", "1a"}, "1"},
     {"only zeros", {"000", "a"}, "1"},
+    {"last plus one taken: largest plus one", {"6", "10", "5"}, "11"},
+    {"last plus one taken, the largest by value not by text", {"9", "100", "8"}, "101"},
+    {"last plus one taken by its own text only", {"6", "0005", "5"}, "7"},
 };
 
 TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
@@ -46,6 +50,15 @@ TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
         EXPECT_EQ(s.form().Text1[0].text, c.suggested);
         EXPECT_TRUE(t.msg.shown.empty());
     }
+}
+
+TEST(membernumber, the_largest_number_is_read_from_its_index_not_by_a_walk_over_the_members) {
+    testdb t;
+    const auto plan = t.rows(std::string("explain query plan ") + largest_numeric);
+    std::string all;
+    for (const auto& row : plan) all += row + "\n";
+    EXPECT_NE(all.find("USING INDEX 客户_号码"), std::string::npos) << all;
+    EXPECT_EQ(all.find("TEMP B-TREE"), std::string::npos) << all;  // no sort of every member
 }
 
 TEST(membernumber, suggestion_leaves_the_link_closed) {

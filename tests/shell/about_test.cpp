@@ -27,6 +27,7 @@ struct aboutopener : openerport {
         closedafter.push_back(ticks);
     }
     void quit() override { ++quits; }
+    bool relogin() override { return false; }
 
     testing::manualticker timer;
     load about{timer};

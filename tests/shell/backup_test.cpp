@@ -4,6 +4,9 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +312,105 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     EXPECT_EQ(slurp(broken.folder() / "cd.mdb.20261222-101500.bak"), "a torn file");
     EXPECT_TRUE(testing::integrity_ok(broken));
     EXPECT_EQ(broken.count("演员"), 200);
+}
+
+}  // namespace
+}  // namespace rentora
+
+namespace rentora {
+namespace {
+
+// A working file of a few megabytes, so that a copy takes several steps.
+void bulk(testdb& t) {
+    t.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000) "
+           "insert into 影片资料 (影片编号, 影片介绍) select 'B' || i, printf('%.1000c', 'x') from k");
+}
+
+// The copy runs beside the thread that is told of its progress. This one
+// makes its `at`-th write wait until the caller has been told twice more: the
+// answer to the first of them has been passed on by the second, so that it is
+// seen before the copy goes on.
+struct lockstep : faultyio {
+    std::atomic<int> told{0};
+    std::atomic<int> writes{0};
+    int at = 0;  // 0: every write waits
+    lockstep() {
+        failing = [this](std::string_view op) {
+            if (op != "write") return false;
+            const int n = ++writes;
+            if (at == 0 || n == at) {
+                const int now = told;
+                while (told < now + 2) std::this_thread::yield();
+            }
+            return false;
+        };
+    }
+};
+
+TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_the_older_backup) {
+    bulk(work);
+    const std::string working = slurp(work.db().file());
+    const int steps = static_cast<int>((working.size() + (1 << 20) - 1) >> 20);
+    ASSERT_GT(steps, 2);
+    std::vector<std::uint64_t> seen;
+    {
+        lockstep io;
+        work.folders.answers.push_back(target.path().string());
+        ASSERT_TRUE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t total) {
+            // While the copy is checked and renamed, the size is not known: 0.
+            if (total != 0) {
+                EXPECT_EQ(total, working.size());
+                seen.push_back(done);
+            }
+            ++io.told;
+            return true;
+        }));
+    }
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.back(), working.size() - (1 << 20));
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), working);
+    for (int stop = 1; stop <= steps; ++stop) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stop));
+        put(target.path() / "cd.mdb", "older backup");
+        work.msg.clear();
+        lockstep io;
+        io.at = stop;
+        work.folders.answers.push_back(target.path().string());
+        EXPECT_FALSE(dbcopy(work.ctx(), io).backup([&](std::uint64_t, std::uint64_t) {
+            ++io.told;
+            return io.writes < stop;
+        }));
+        EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+        EXPECT_TRUE(hidden(target.path()).empty());
+        EXPECT_EQ(work.msg.last(), "备份数据库失败：已经取消！！！");
+        EXPECT_EQ(slurp(work.db().file()), working);
+    }
+}
+
+TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_older_copy) {
+    testdb other;
+    bulk(other);
+    const std::string before = slurp(work.db().file());
+    for (int stop = 1; stop <= 3; ++stop) {
+        SCOPED_TRACE("stopped at write " + std::to_string(stop));
+        lockstep io;
+        io.at = stop;
+        work.folders.answers.push_back(other.folder().string());
+        work.msg.clear();
+        EXPECT_FALSE(dbcopy(work.ctx(), io).restore([&](std::uint64_t, std::uint64_t) {
+            ++io.told;
+            return io.writes < stop;
+        }));
+        EXPECT_EQ(slurp(work.db().file()), before);
+        EXPECT_FALSE(fs::exists(bak()));
+        EXPECT_TRUE(hidden(work.folder()).empty());
+        EXPECT_EQ(work.msg.last(), "恢复数据库失败：已经取消，当前的数据库没有改变！！！");
+    }
+    // Let through, the same restore takes place.
+    work.folders.answers.push_back(other.folder().string());
+    EXPECT_TRUE(dbcopy(work.ctx()).restore([](std::uint64_t, std::uint64_t) { return true; }));
+    EXPECT_EQ(slurp(work.db().file()), slurp(other.db().file()));
+    EXPECT_TRUE(slurp(bak()) == before);
 }
 
 }  // namespace

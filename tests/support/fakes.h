@@ -68,11 +68,22 @@ private:
 };
 
 // Records the screens the main window opens, and its quits, instead of showing them.
+// A new login runs `login` (by default it fails, as the login's exit does).
 struct recordingopener : openerport {
-    void open(screen s) override { opened.push_back(s); }
+    void open(screen s) override {
+        opened.push_back(s);
+        if (during) during(s);
+    }
     void quit() override { ++quits; }
+    bool relogin() override {
+        ++relogins;
+        return login ? login() : false;
+    }
     std::vector<screen> opened;
     int quits = 0;
+    int relogins = 0;
+    std::function<bool()> login;
+    std::function<void(screen)> during;  // runs while a screen is shown
 };
 
 }  // namespace rentora::testing

@@ -10,20 +10,33 @@
 #include "data/settings.h"
 #include "data/maintenance.h"
 #include "data/store.h"
+#include "data/userfolder.h"
 #include "shell/instance.h"
 
 using namespace rentora;
 using namespace rentoradb;
 
+#ifndef RENTORA_INSTALLED
+#define RENTORA_INSTALLED 0
+#endif
+
 namespace {
+
+// The folder the program of the same build uses: the user's data folder for
+// an installed copy, the tool's own folder otherwise.
+std::filesystem::path defaultfolder() { return RENTORA_INSTALLED ? userdatafolder() : toolfolder(); }
 
 std::string usage() {
     std::string text = "usage: rentora-db [--dir FOLDER] COMMAND\n\n";
     for (const auto& c : commands) text += c.help;
-    text +=
-        "\n"
-        "FOLDER defaults to the folder of this tool, where the program rentora is installed.\n"
-        "The database password is read from RENTORA_DB_PASSWORD, else from rentora.ini.\n";
+    text += "\n";
+    if (RENTORA_INSTALLED) {
+        text += "FOLDER defaults to the program's data folder, " + userdatafolder().string() +
+                "\n($XDG_DATA_HOME/Rentora, or ~/.local/share/Rentora).\n";
+    } else {
+        text += "FOLDER defaults to the folder of this tool, where the program rentora is installed.\n";
+    }
+    text += "The database password is read from RENTORA_DB_PASSWORD, else from rentora.ini.\n";
     return text;
 }
 
@@ -32,7 +45,8 @@ std::string usage() {
 int main(int argc, char** argv) {
     nocoredumps();  // a dump would hold the passwords the tool is handed
     args a{std::vector<std::string>(argv + 1, argv + argc)};
-    std::filesystem::path folder = toolfolder();
+    std::filesystem::path folder = defaultfolder();
+    bool given = false;
     if (a.more() && (a.words[0] == "--help" || a.words[0] == "-h")) {
         std::cout << usage();
         return 0;
@@ -40,6 +54,7 @@ int main(int argc, char** argv) {
     if (a.more() && a.words[0] == "--dir") {
         a.next();
         folder = a.value("--dir");
+        given = true;
     }
     if (!a.more()) fail("no command\n" + usage(), 2);
     const std::string name = a.next();
@@ -48,6 +63,8 @@ int main(int argc, char** argv) {
         if (name == c.name) found = &c;
     }
     if (found == nullptr) fail("unknown command " + name + "\n" + usage(), 2);
+    // The user's data folder is made at the first use; a folder given is never made.
+    if (RENTORA_INSTALLED && !given && !makeuserfolder(folder)) fail("cannot make the folder " + folder.string());
     if (!std::filesystem::is_directory(folder)) fail("no such folder: " + folder.string());
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
