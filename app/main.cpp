@@ -6,6 +6,7 @@
 
 #include "data/dberror.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "data/userfolder.h"
@@ -86,6 +87,7 @@ int main(int argc, char* argv[]) {
         try {
             // A file from before the journal gets it at this first open.
             upgrade_database(db);
+            refresh_search_index(db);  // a write by another tool left the name index behind
         } catch (const dberror&) {
             // The login reads the same file and says what is wrong with it.
         }

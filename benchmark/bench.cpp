@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     admins_actions(actions);
     basicdata_actions(actions);
     reports_actions(actions);
+    find_actions(actions);
 
     std::map<std::string, double> small;
     const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {

@@ -72,6 +72,7 @@ void members_actions(std::vector<action>& out);
 void admins_actions(std::vector<action>& out);
 void basicdata_actions(std::vector<action>& out);
 void reports_actions(std::vector<action>& out);
+void find_actions(std::vector<action>& out);
 void gui_actions(std::vector<action>& out);
 
 // The spread of a film over the catalogue for run `run`: films from the

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
@@ -105,6 +106,16 @@ int main(int argc, char** argv) {
     window.findChild<QLineEdit*>("txtselect(0)")->setText("影片0000007");
     window.findChild<QLineEdit*>("txtselect(1)")->setText("会员000008");
     window.grab().save(out + "/main.png");
+    {
+        // The pick list under the film name, as the initials are typed.
+        auto* field = window.findChild<QLineEdit*>("txtselect(0)");
+        field->setText("yp000001");
+        emit field->textEdited(field->text());
+        window.grab().save(out + "/picklist.png");
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(field, &escape);
+        field->setText("影片0000007");
+    }
 
     const struct {
         const char* file;

@@ -14,6 +14,7 @@
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "find/index.h"
 
 namespace rentora {
 
@@ -114,6 +115,7 @@ void fill_demo(store& s, const demosize& size) {
                          dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();
     }
+    find::compact(conn->handle());  // so many names at once: the name index in its quickest form
     conn->execute("commit");
 }
 

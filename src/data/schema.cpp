@@ -13,6 +13,7 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/store.h"
+#include "find/index.h"
 
 namespace rentora {
 
@@ -189,6 +190,7 @@ const std::vector<schemaobject>& reference() {
         if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn.execute(statement);
         return objects(db);
     }();
     return made;
@@ -224,6 +226,7 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
         conn.execute("begin");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn.execute(statement);
         conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
         if (fill) fill(conn);
         conn.execute("commit");

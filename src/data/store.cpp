@@ -10,6 +10,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "find/index.h"
 
 namespace rentora {
 
@@ -143,6 +144,7 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     // change whose success was already shown. EXTRA syncs the folder after
     // the removal: one more sync per commit.
     conn->execute("PRAGMA synchronous = EXTRA");
+    find::attach(db);
     return conn;
 }
 

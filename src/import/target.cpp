@@ -11,6 +11,7 @@
 #include "data/dbconn.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "find/index.h"
 #include "import/convert.h"
 #include "shell/diskio.h"
 
@@ -101,6 +102,10 @@ void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, i
             report.addedprices = true;
         }
     }
+    // The names' search index, filled once from all the rows rather than name by name.
+    find::attach(conn.handle());
+    find::rebuild(conn.handle());
+    if (o.progress && tables.front().rows.size() >= 10000) o.progress("名称检索索引已建立");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "ui/cdmgrid.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
+#include "ui/picklist.h"
 
 namespace rentora::ui {
 
@@ -91,6 +92,7 @@ cdmview::cdmview(context& ctx, QWidget* parent)
 
     build_panel();
     build_search();
+    attachpicks(txtselect_, ctx.db, [this] { return comsel_->currentText().toStdString(); });
     build_buttons();
     build_menus();
     byname_["TabStrip1"] = tabs_;

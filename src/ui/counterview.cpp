@@ -8,6 +8,7 @@
 #include <QTabBar>
 
 #include "ui/widgets.h"
+#include "ui/picklist.h"
 
 namespace rentora::ui {
 
@@ -57,6 +58,7 @@ counterview::counterview(mainwin& win, QWidget* parent)
         edit->setGeometry(112 + i * 300, 12, 140, 24);
         label->setBuddy(edit);
         txtselect_[i] = edit;
+        attachpicks(edit, win.ctx().db, [i] { return std::string(i == 0 ? "影片名称" : "客户姓名"); });
     }
     auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", frame);
     search->setObjectName("search(0)");

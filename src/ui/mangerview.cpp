@@ -10,6 +10,7 @@
 #include "ui/screens.h"
 #include "ui/searchrow.h"
 #include "ui/widgets.h"
+#include "ui/picklist.h"
 
 namespace rentora::ui {
 
@@ -32,6 +33,7 @@ mangerview::mangerview(context& ctx, QWidget* parent)
     const searchrow row = addsearchrow(this);
     txtselect_ = row.txtselect;
     comsel_ = row.comsel;
+    attachpicks(txtselect_, ctx.db, [this] { return comsel_->currentText().toStdString(); });
     connect(row.search, &clicklabel::clicked, this, [this] {
         logic_.search_click();
         refresh();

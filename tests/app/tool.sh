@@ -56,6 +56,14 @@ says "the last senior demoted" "last 高级管理员"
 check "a level that is none" 2 "$tool" --dir "$folder" level 店长 老板
 check "level" 0 "$tool" --dir "$folder" level 店长 高级管理员
 [ "$(rows kk "select 级别 from 管理员 where 名字 = '店长';")" = 高级管理员 ] || { echo "FAIL: level"; fails=$((fails + 1)); }
+# Another tool writes a film: its name waits in the queue until reindex.
+printf "PRAGMA key='kk';\ninsert into 影片资料 (影片编号, 影片名称) values ('X1', '英雄');\n" | sqlcipher "$folder/cd.mdb" >/dev/null 2>&1
+[ "$(rows kk 'select count(*) from 检索待办;')" = 1 ] || { echo "FAIL: another tool's write is not queued"; fails=$((fails + 1)); }
+check "reindex" 0 "$tool" --dir "$folder" reindex
+says "reindex" "built again"
+[ "$(rows kk 'select count(*) from 检索待办;')" = 0 ] || { echo "FAIL: reindex left the queue"; fails=$((fails + 1)); }
+[ "$(rows kk "select count(*) from 影片首字母 where 首字母 = 'yx';")" = 1 ] || { echo "FAIL: reindex missed the film"; fails=$((fails + 1)); }
+check "reindex takes no options" 2 "$tool" --dir "$folder" reindex --all
 check "a wrong password" 1 env RENTORA_DB_PASSWORD=zz "$tool" --dir "$folder" demo --films 1
 says "a wrong password" "数据库密码错误"
 check "an unknown command" 2 "$tool" --dir "$folder" frobnicate

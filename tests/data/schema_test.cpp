@@ -41,7 +41,10 @@ TEST(schema, the_tables_have_their_columns_in_table_order_with_their_types) {
          {"交易时间 TEXT", "交易类型 TEXT", "影片编号 TEXT", "影片名称 TEXT", "客户姓名 TEXT", "金额 INTEGER",
           "管理员 TEXT", "借盘时期 TEXT"}},
     };
-    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table'"), "10");
+    // Beside them, only the name search index's own tables.
+    EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and name not in ('检索状态', '检索待办') and "
+                      "substr(name, 1, 4) not in ('影片检索', '客户检索') and name not in ('影片首字母', '客户首字母')"),
+              "10");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;
     // The schema's own description agrees with the file.
     for (const auto& tbl : schema_tables()) EXPECT_EQ(columns_of(t, tbl.name).size(), tbl.columns.size());

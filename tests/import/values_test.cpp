@@ -1,5 +1,7 @@
 // What arrives in the new file: every row of the nine tables, as it was.
 #include "data/schema.h"
+#include "data/searchindex.h"
+#include "find/index.h"
 #include "fixture.h"
 
 using namespace importtest;
@@ -45,6 +47,17 @@ TEST_P(versions, every_row_of_every_table_arrives_as_it_was_numbers_whole_dates_
     EXPECT_TRUE(report.renumbering.empty());
     EXPECT_TRUE(report.backup.empty());
     EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{"cd.mdb"});
+    // The search index of names is current: find-as-you-type finds the imported films and members.
+    {
+        auto conn = s.db.db().connect();
+        EXPECT_FALSE(rentora::find::stale(conn->handle()));
+    }
+    const auto films = rentora::pick_names(s.db.db(), "影片名称", "英");
+    ASSERT_FALSE(films.empty());
+    EXPECT_EQ(films[0].name, "英雄");
+    const auto members = rentora::pick_names(s.db.db(), "客户姓名", "赵");
+    ASSERT_FALSE(members.empty());
+    EXPECT_EQ(members[0].name, "赵六");
     // The program's own check of a file: its schema exactly, and the engine's integrity check.
     std::string why;
     EXPECT_TRUE(rentora::check_file(s.db.db(), s.db.db().file(), &why)) << why;

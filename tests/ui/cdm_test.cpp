@@ -205,7 +205,7 @@ private slots:
         click(find(view, "qd"));
         QCOMPARE(last(t), QString("修改成功！！！"));
         QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"), std::vector<std::string>{"张艺谋|新介绍|粤语"});
-        QCOMPARE(t.rows("select 演员 from 演员"), (std::vector<std::string>{"甲", "乙"}));
+        QCOMPARE(t.rows("select 演员 from 演员 order by rowid"), (std::vector<std::string>{"甲", "乙"}));
     }
 
     void the_removal_menu_takes_the_chosen_actor_out() {

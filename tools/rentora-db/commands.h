@@ -11,6 +11,7 @@ void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
 void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
+void cmd_reindex(cmdcontext& ctx);
 void cmd_import(cmdcontext& ctx);
 
 struct command {
@@ -40,6 +41,9 @@ inline const command commands[] = {
      "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
      "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
      "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
+    {"reindex", cmd_reindex,
+     "  reindex\n"
+     "        build the index of film and member names again (after another tool wrote the file)\n"},
     {"import", cmd_import,
      "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
      "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},

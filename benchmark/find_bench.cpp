@@ -1,0 +1,154 @@
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "data/demo.h"
+#include "data/searchindex.h"
+#include "find/keys.h"
+#include "find/pinyin.h"
+#include "harness.h"
+
+namespace rentora::bench {
+
+namespace {
+
+// What a clerk types, one keystroke per run: a name from its start, its
+// initials, and a part from its middle, spread over the whole catalogue.
+std::string keystroke(int run, int size, const std::string& name, const std::string& initials) {
+    const std::string digits = name.substr(name.find_first_of("0123456789"));
+    switch ((run < 0 ? 0 : run) % 6) {
+        case 0:
+            return name.substr(0, name.size() - 2);  // the name typed nearly whole
+        case 1:
+            return initials.substr(0, 4);  // yp00: initials, then digits
+        case 2:
+            return initials.substr(0, initials.size() - 1);  // nearly all the initials
+        case 3:
+            return digits.substr(2);  // five digits from the middle
+        case 4:
+            return digits.substr(3, 3);  // three of them
+        default:
+            return size >= 1000000 ? digits.substr(1, 4) : digits;  // four
+    }
+}
+
+int spread(int run, int size) { return 1 + static_cast<int>((run + 7LL) * 7919 % size); }
+
+// Steps a statement while fewer than 20 rows are listed; gives the rows listed.
+int steprows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, int listed) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        std::abort();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT);
+    }
+    while (listed < 20 && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+        ++listed;
+    }
+    sqlite3_finalize(st);
+    return listed;
+}
+
+// Rank by rank, the statements the pick list runs, raw, stopping at the same
+// 20 rows, without the program's own check of each row.
+void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, const std::string& name,
+              const std::string& detail, const std::string& text) {
+    sqlite3* db = rawopen(b);
+    const std::string select = "select f.rowid, f." + name + ", " + detail + " from ";
+    int listed =
+        steprows(db, select + table + " f where f." + name + " >= ?1 and f." + name + " < ?2 order by f." + name,
+                 {text, text + "\xf4\x8f\xbf\xbf"}, 0);
+    const std::string low = find::fold(text);
+    const bool letters = find::initials_text(text);
+    if (letters && listed < 20) {
+        listed = steprows(db,
+                          select + prefix + "首字母 k join " + table +
+                              " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
+                          {low, low + "\x7f"}, listed);
+    }
+    if (const auto g = find::name_query(text); g.n > 0 && listed < 20) {
+        listed = steprows(db,
+                          select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
+                              (g.n == 2 ? "名二" : "名三") + " match ?1",
+                          {g.match}, listed);
+    }
+    if (const auto g = find::initials_query(low); letters && g.n > 0 && listed < 20) {
+        steprows(db,
+                 select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
+                     (g.n == 2 ? "首二" : "首三") + " match ?1",
+                 {g.match}, listed);
+    }
+    rawclose(db);
+}
+
+// The member lines run over a file of their own with as many members as the
+// catalogue has films, built once beside the bench's databases.
+store& memberfile(benchdb& b) {
+    static std::map<int, std::unique_ptr<store>> files;
+    auto& s = files[b.films];
+    if (s) return *s;
+    const auto folder = b.db.folder().parent_path() / ("members-" + std::to_string(b.films));
+    if (!std::filesystem::exists(folder / "cd.mdb")) {
+        std::filesystem::create_directories(folder);
+        std::fprintf(stderr, "bench: building %d members in %s ...\n", b.films, folder.c_str());
+        store fresh(folder, "jq");
+        init_database(fresh, "店长", "bench-only");
+        fill_demo(fresh, demosize{0, b.films});
+    }
+    s = std::make_unique<store>(folder, "jq");
+    return *s;
+}
+
+void expect_some(const std::vector<find::pick>& got, const std::string& text, const char* line) {
+    if (!got.empty()) return;
+    std::fprintf(stderr, "bench %s: nothing listed for \"%s\"\n", line, text.c_str());
+    std::abort();
+}
+
+std::string member_initials(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "hy%06d", i);
+    return buf;
+}
+
+}  // namespace
+
+void find_actions(std::vector<action>& out) {
+    // One keystroke into the counter's film name field: the whole pick list,
+    // from opening the file to the twenty entries.
+    out.push_back({"complete-film",
+                   [](benchdb& b, int run) {
+                       const int i = spread(run, b.films);
+                       const std::string text = keystroke(run, b.films, demo_name(i), "yp" + demo_number(i).substr(1));
+                       expect_some(pick_names(b.db, "影片名称", text), text, "complete-film");
+                   },
+                   [](benchdb& b, int run) {
+                       const int i = spread(run, b.films);
+                       rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
+                                keystroke(run, b.films, demo_name(i), "yp" + demo_number(i).substr(1)));
+                   }});
+    out.push_back({"complete-member",
+                   [](benchdb& b, int run) {
+                       store& s = memberfile(b);
+                       const int i = spread(run, b.films);
+                       const std::string text = keystroke(run, b.films, demo_member(i), member_initials(i));
+                       expect_some(pick_names(s, "客户姓名", text), text, "complete-member");
+                   },
+                   [](benchdb& b, int run) {
+                       store& s = memberfile(b);
+                       benchdb m{s, b.films, b.films};
+                       const int i = spread(run, b.films);
+                       rawpicks(m, "客户", "客户", "客户姓名", "f.客户号",
+                                keystroke(run, b.films, demo_member(i), member_initials(i)));
+                   }});
+}
+
+}  // namespace rentora::bench

@@ -1,0 +1,189 @@
+#include "find/complete.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+#include "data/dberror.h"
+#include "find/keys.h"
+#include "find/pinyin.h"
+
+namespace rentora::find {
+
+namespace {
+
+// Greater than any character a name can hold after the text typed: the end
+// of the range of names that start with it.
+const std::string past_all = "\xf4\x8f\xbf\xbf";
+
+class query {
+public:
+    query(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) : db_(db) {
+        const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
+        if (rc != SQLITE_OK) fail(rc);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const int brc = sqlite3_bind_text(st_, static_cast<int>(i) + 1, texts[i].data(),
+                                              static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+            if (brc != SQLITE_OK) fail(brc);
+        }
+    }
+    ~query() { sqlite3_finalize(st_); }
+    query(const query&) = delete;
+    query& operator=(const query&) = delete;
+
+    bool step() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail(rc);
+        return false;
+    }
+    std::string text(int c) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+        return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
+    }
+    long long integer(int c) const { return sqlite3_column_int64(st_, c); }
+
+private:
+    // Also from the constructor, where no destructor follows: the statement goes here.
+    [[noreturn]] void fail(int rc) {
+        const std::string message = std::string("search: ") + sqlite3_errmsg(db_);
+        sqlite3_finalize(st_);
+        st_ = nullptr;
+        throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine, message, rc);
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+bool any_of_variants(std::string_view name, const std::string& letters, bool at_start) {
+    for (const auto& v : initials_variants(name)) {
+        const auto at = v.find(letters);
+        if (at != std::string::npos && (!at_start || at == 0)) return true;
+    }
+    return false;
+}
+
+// A searched table: the names, and the columns that tell two rows apart.
+struct source {
+    const char* table;
+    const char* prefix;
+    const char* name;
+    const char* detail;  // over the row f
+};
+
+void collect(query& q, rank wanted, std::string_view text, int limit, std::set<long long>& seen,
+             std::vector<pick>& out) {
+    while (static_cast<int>(out.size()) < limit && q.step()) {
+        const long long rowid = q.integer(0);
+        if (seen.count(rowid)) continue;
+        std::string name = q.text(1);
+        // The index leads to rows; the rule itself decides, so that a row
+        // changed behind the index's back is never shown for the wrong text.
+        if (rank_of(name, text) != wanted) continue;
+        seen.insert(rowid);
+        out.push_back({std::move(name), q.text(2), rowid});
+    }
+}
+
+std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed, int limit) {
+    std::vector<pick> out;
+    if (typed.empty() || limit <= 0) return out;
+    const std::string text(typed);
+    const std::string name = std::string("f.") + s.name;
+    const std::string select = "select f.rowid, " + name + ", " + s.detail + " from ";
+    const std::string p = s.prefix;
+    std::set<long long> seen;
+    {
+        query q(db, select + s.table + " f where " + name + " >= ?1 and " + name + " < ?2 order by " + name,
+                {text, text + past_all});
+        collect(q, rank::starts, text, limit, seen, out);
+    }
+    const bool letters = initials_text(text);
+    if (letters && static_cast<int>(out.size()) < limit) {
+        const std::string low = fold(text);
+        query q(db,
+                select + p + "首字母 k join " + s.table +
+                    " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
+                {low, low + "\x7f"});
+        collect(q, rank::initials_start, text, limit, seen, out);
+    }
+    if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                    (g.n == 2 ? "名二" : "名三") + " match ?1",
+                {g.match});
+        collect(q, rank::contains, text, limit, seen, out);
+    }
+    if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
+                    (g.n == 2 ? "首二" : "首三") + " match ?1",
+                {g.match});
+        collect(q, rank::initials_contain, text, limit, seen, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+rank rank_of(std::string_view name, std::string_view text) {
+    if (text.empty()) return rank::none;
+    const std::string n = fold(name), t = fold(text);
+    const bool letters = initials_text(text);
+    if (n.compare(0, t.size(), t) == 0) return rank::starts;
+    if (letters && any_of_variants(name, t, true)) return rank::initials_start;
+    // One character is in too many names to help, inside a name: it only
+    // lists the names it starts.
+    if (codepoints(text).size() < 2) return rank::none;
+    if (n.find(t) != std::string::npos) return rank::contains;
+    if (letters && any_of_variants(name, t, false)) return rank::initials_contain;
+    return rank::none;
+}
+
+std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit) {
+    static const source films{"影片资料", "影片", "影片名称",
+                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')"};
+    return complete(db, films, text, limit);
+}
+
+std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit) {
+    static const source members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')"};
+    return complete(db, members, text, limit);
+}
+
+std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit) {
+    std::vector<std::pair<rank, pick>> all;
+    if (text.empty()) return {};
+    query q(db, "select rowid, 名字, 级别 from 管理员", {});
+    while (q.step()) {
+        pick p{q.text(1), q.text(2), q.integer(0)};
+        const rank r = rank_of(p.name, text);
+        if (r != rank::none) all.emplace_back(r, std::move(p));
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
+    std::vector<pick> out;
+    for (auto& [r, p] : all) {
+        if (static_cast<int>(out.size()) >= limit) break;
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text, int limit) {
+    std::vector<pick> out;
+    if (text.empty()) return out;
+    const char* sql = column == "导演"
+                          ? "select distinct 导演 from 影片资料 where 导演 >= ?1 and 导演 < ?2 order by 导演"
+                      : column == "演员" ? "select distinct 演员 from 演员 where 演员 >= ?1 and 演员 < ?2 order by 演员"
+                                         : nullptr;
+    if (sql == nullptr) return out;
+    const std::string t(text);
+    query q(db, sql, {t, t + past_all});
+    while (static_cast<int>(out.size()) < limit && q.step()) out.push_back({q.text(0), std::string(), 0});
+    return out;
+}
+
+}  // namespace rentora::find

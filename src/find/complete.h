@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace rentora::find {
+
+// One entry of a pick list: the exact stored name, and what tells two
+// entries of the same name apart (a film's number and format, a member's
+// number, an administrator's level).
+struct pick {
+    std::string name;
+    std::string detail;
+    long long rowid = 0;
+};
+
+// How a name matches typed text; lower is shown first.
+enum class rank { starts = 0, initials_start = 1, contains = 2, initials_contain = 3, none = 4 };
+// The rank of one name for one text: the rule the index queries follow.
+rank rank_of(std::string_view name, std::string_view text);
+
+constexpr int pick_limit = 20;
+
+// The films and members whose name matches `text`, best rank first, at most
+// `limit`, from the search index. Nothing for empty text.
+std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit = pick_limit);
+std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit = pick_limit);
+// Administrators are a handful of rows, ranked as they are read.
+std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit = pick_limit);
+// Directors and actors by the start of the name, through their own indexes.
+std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text,
+                                  int limit = pick_limit);
+
+}  // namespace rentora::find

@@ -1,0 +1,268 @@
+#include "find/index.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <initializer_list>
+#include <memory>
+#include <variant>
+
+#include "data/dberror.h"
+#include "find/keys.h"
+#include "find/pinyin.h"
+
+namespace rentora::find {
+
+namespace {
+
+// Raised when the initials table or the key forms change, so that older
+// indexes are rebuilt at the next start.
+constexpr int index_version = 1;
+constexpr int spellings = 16;
+
+void run(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return;
+    std::string text = message != nullptr ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine,
+                  "search index: " + text, rc);
+}
+
+std::string text_arg(sqlite3_value* v) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string();
+}
+
+// The spellings of the last name asked for: each row asks for up to sixteen.
+struct spellcache {
+    std::string name;
+    std::vector<std::string> variants;
+    const std::vector<std::string>& of(const std::string& n) {
+        if (n != name || variants.empty()) {
+            name = n;
+            variants = initials_variants(n, spellings);
+            if (variants.empty()) variants.emplace_back();
+        }
+        return variants;
+    }
+};
+
+// rentora_grams(name, n) and rentora_initial_grams(name, n): the tokens of a
+// name and of its initials for the full-text index.
+void grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string out = name_grams(text_arg(argv[0]), static_cast<int>(sqlite3_value_int64(argv[1])));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
+    const std::string out =
+        initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// rentora_initial(name, i): the i-th spelling, or Null past the last.
+void initial_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
+    const auto& v = cache->of(text_arg(argv[0]));
+    const auto i = sqlite3_value_int64(argv[1]);
+    if (i < 0 || i >= static_cast<long long>(v.size()) || v[static_cast<std::size_t>(i)].empty()) {
+        return sqlite3_result_null(ctx);
+    }
+    const auto& s = v[static_cast<std::size_t>(i)];
+    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// One statement on the connection the trigger fired on, inside the write's
+// own statement and so undone with it.
+int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<long long, std::string>> values) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int at = 0;
+    for (const auto& v : values) {
+        if (rc != SQLITE_OK) break;
+        ++at;
+        if (const auto* n = std::get_if<long long>(&v))
+            rc = sqlite3_bind_int64(st, at, *n);
+        else
+            rc = sqlite3_bind_text(st, at, std::get<std::string>(v).data(),
+                                   static_cast<int>(std::get<std::string>(v).size()), SQLITE_TRANSIENT);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+    const std::string p = s.prefix;
+    int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
+    for (const auto& v : initials_variants(name, spellings)) {
+        if (rc != SQLITE_OK) break;
+        rc = step_once(db, ("delete from " + p + "首字母 where 首字母 = ? and 行号 = ?").c_str(), {v, rowid});
+    }
+    return rc;
+}
+
+int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+    const std::string p = s.prefix;
+    const auto variants = initials_variants(name, spellings);
+    int rc = step_once(db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
+                       {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2),
+                        initials_grams(variants, 3)});
+    for (const auto& v : variants) {
+        if (rc != SQLITE_OK) break;
+        rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
+    }
+    return rc;
+}
+
+// rentora_index(subject, rowid, old name, new name): called by the triggers
+// for each film or member written; a Null name is no name (insert, delete).
+void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const auto which = sqlite3_value_int64(argv[0]);
+    if (which < 0 || which >= static_cast<long long>(subjects().size())) {
+        return sqlite3_result_error(ctx, "rentora_index: no such subject", -1);
+    }
+    const subject& s = subjects()[static_cast<std::size_t>(which)];
+    const long long rowid = sqlite3_value_int64(argv[1]);
+    int rc = SQLITE_OK;
+    if (sqlite3_value_type(argv[2]) != SQLITE_NULL) rc = remove_name(db, s, rowid, text_arg(argv[2]));
+    if (rc == SQLITE_OK && sqlite3_value_type(argv[3]) != SQLITE_NULL) rc = add_name(db, s, rowid, text_arg(argv[3]));
+    if (rc != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        sqlite3_result_error_code(ctx, rc);
+        return;
+    }
+    sqlite3_result_null(ctx);
+}
+
+}  // namespace
+
+const std::vector<subject>& subjects() {
+    static const std::vector<subject> all = {{"影片资料", "影片名称", "影片"}, {"客户", "客户姓名", "客户"}};
+    return all;
+}
+
+const std::vector<std::string>& index_ddl() {
+    static const std::vector<std::string> ddl = [] {
+        std::vector<std::string> out;
+        out.push_back("create table 检索状态 (版本 INTEGER)");
+        out.push_back("insert into 检索状态 values (" + std::to_string(index_version) + ")");
+        out.push_back("create table 检索待办 (对象 INTEGER, 行号 INTEGER, 旧名 TEXT, 新名 TEXT)");
+        for (std::size_t i = 0; i < subjects().size(); ++i) {
+            const subject& s = subjects()[i];
+            const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
+            // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
+            // check a common run, to rebuild) instead of keeping a copy of its own: half the index's size.
+            out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
+                          ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
+                          ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
+                          " is not null");
+            out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p + "检索源\", 名二, 名三, 首二, 首三)");
+            // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
+            out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
+            out.push_back("create table " + p +
+                          "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
+                          "without rowid");
+            const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
+            out.push_back("create trigger " + p + "检索_增 after insert on " + t + queue + "new.rowid, null, new." + c +
+                          "); end");
+            // A name leaves the index before its row changes, while the view still reads the old one.
+            out.push_back("create trigger " + p + "检索_删 before delete on " + t + queue + "old.rowid, old." + c +
+                          ", null); end");
+            out.push_back("create trigger " + p + "检索_改前 before update of " + c + " on " + t + " when old." + c +
+                          " is not new." + c + queue + "old.rowid, old." + c + ", null); end");
+            out.push_back("create trigger " + p + "检索_改 after update of " + c + " on " + t + " when old." + c +
+                          " is not new." + c + queue + "new.rowid, null, new." + c + "); end");
+        }
+        // Directors have an index of their own already; actors are found by name here.
+        out.push_back("create index 演员_演员 on 演员 (演员)");
+        return out;
+    }();
+    return ddl;
+}
+
+bool has_index(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = '检索待办'", -1, &st,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        run(db, "select 1");  // raises the engine's reason
+        return false;
+    }
+    rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) run(db, "select count(*) from sqlite_master");
+    return rc == SQLITE_ROW;
+}
+
+void attach(sqlite3* db) {
+    auto* cache = new spellcache;
+    sqlite3_create_function_v2(db, "rentora_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, grams_fn, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache,
+                               initial_grams_fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn, nullptr,
+                               nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
+    sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
+    // The file's triggers queue every write of a name; on the program's own
+    // connections this one trigger indexes it at once and takes it off the
+    // queue, in the same statement as the write. A file without the index
+    // (older, or not ours) refuses it, and then there is nothing to keep.
+    sqlite3_exec(db,
+                 "create temp trigger 检索待办_即办 after insert on main.检索待办 begin "
+                 "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
+                 "delete from 检索待办 where rowid = new.rowid; end",
+                 nullptr, nullptr, nullptr);
+}
+
+bool stale(sqlite3* db) {
+    if (!has_index(db)) return true;
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
+                            " and not exists (select 1 from 检索待办)";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return true;
+    }
+    const bool current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
+    sqlite3_finalize(st);
+    return !current;
+}
+
+void compact(sqlite3* db) {
+    if (!has_index(db)) return;
+    for (const auto& s : subjects()) {
+        const std::string p = s.prefix;
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('optimize')");
+    }
+}
+
+void rebuild(sqlite3* db) {
+    if (!has_index(db)) {
+        for (const auto& statement : index_ddl()) run(db, statement);
+        attach(db);
+    }
+    std::string numbers;
+    for (int i = 0; i < spellings; ++i)
+        numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
+    for (const auto& s : subjects()) {
+        const std::string t = s.table, c = s.column, p = s.prefix;
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p + "首字母; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
+                    c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
+                    p + "检索 (" + p + "检索) values ('optimize');");
+    }
+    run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
+                std::to_string(index_version) + ")");
+}
+
+}  // namespace rentora::find

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace rentora::find {
+
+// What the search index covers: a table and the column of names in it.
+struct subject {
+    const char* table;   // 影片资料 or 客户
+    const char* column;  // 影片名称 or 客户姓名
+    const char* prefix;  // names the index's own tables: <prefix>检索, <prefix>首字母
+};
+const std::vector<subject>& subjects();
+
+// The tables, views and triggers of the index in a file, for a new file and
+// for an older one that has none yet. The file's own triggers only queue the
+// names written, in plain SQL, so that another tool writing the file keeps
+// working and leaves the index visibly behind.
+const std::vector<std::string>& index_ddl();
+
+// Sets up a connection: the key functions and the temporary trigger that
+// indexes each queued film and member name in the same statement, and so the
+// same transaction, as its write. Does nothing on a file without the index.
+void attach(sqlite3* db);
+
+bool has_index(sqlite3* db);
+// True when a write is queued that no connection of the program indexed
+// (another tool wrote the file), or the index is missing or from another
+// initials table. One row read.
+bool stale(sqlite3* db);
+// Merges the full-text index into one segment, the quickest to read, after
+// many names written at once. The caller holds the transaction.
+void compact(sqlite3* db);
+// Creates the index if the file has none and fills it again from the tables.
+// The caller holds the transaction.
+void rebuild(sqlite3* db);
+
+}  // namespace rentora::find

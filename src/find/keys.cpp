@@ -1,0 +1,65 @@
+#include "find/keys.h"
+
+#include "find/pinyin.h"
+
+namespace rentora::find {
+
+namespace {
+
+std::string unit(char32_t cp) {
+    static const char hex[] = "0123456789abcdef";
+    if (cp >= U'A' && cp <= U'Z') return std::string(1, static_cast<char>(cp - U'A' + U'a'));
+    if ((cp >= U'a' && cp <= U'z') || (cp >= U'0' && cp <= U'9')) return std::string(1, static_cast<char>(cp));
+    if (cp < 0x80) return std::string{'x', hex[cp >> 4], hex[cp & 0xf]};
+    return utf8(cp);
+}
+
+std::vector<std::string> units(std::string_view text) {
+    std::vector<std::string> out;
+    for (char32_t cp : codepoints(text)) out.push_back(unit(cp));
+    return out;
+}
+
+void grams(const std::vector<std::string>& u, int n, std::string& out) {
+    const auto size = static_cast<std::size_t>(n);
+    for (std::size_t i = 0; i + size <= u.size(); ++i) {
+        if (!out.empty()) out += ' ';
+        for (std::size_t k = 0; k < size; ++k) out += u[i + k];
+    }
+}
+
+gramquery query(const std::vector<std::string>& u) {
+    if (u.size() < 2) return {};
+    const int n = u.size() == 2 ? 2 : 3;
+    std::string phrase;
+    grams(u, n, phrase);
+    return {n, '"' + phrase + '"'};
+}
+
+}  // namespace
+
+std::string name_grams(std::string_view name, int n) {
+    std::string out;
+    grams(units(name), n, out);
+    return out;
+}
+
+std::string initials_grams(const std::vector<std::string>& variants, int n) {
+    std::string out;
+    for (const auto& v : variants) grams(units(v), n, out);
+    return out;
+}
+
+gramquery name_query(std::string_view text) { return query(units(text)); }
+
+gramquery initials_query(std::string_view letters) { return query(units(fold(letters))); }
+
+std::string fold(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace rentora::find

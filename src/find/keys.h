@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rentora::find {
+
+// The full-text index sees a name as its runs of two and of three
+// characters, each run one token: a part of two characters is one token, a
+// longer part a phrase of its runs of three. Runs are far more telling than
+// single characters, so that even "0001" among a million numbered names
+// reads short lists. Letters fold to lower case as COLLATE NOCASE does; other
+// ASCII characters (space, %, _, quotes, *) are spelt "x" and two hex digits,
+// so that they are matched as themselves and never read as query syntax.
+std::string name_grams(std::string_view name, int n);
+// The same over every spelling of the initials.
+std::string initials_grams(const std::vector<std::string>& variants, int n);
+
+// A query for text typed over the grams above: "" when the text is shorter
+// than two characters, which any name contains too often to help.
+struct gramquery {
+    int n = 0;  // 2 or 3
+    std::string match;
+};
+gramquery name_query(std::string_view text);
+gramquery initials_query(std::string_view letters);
+
+// ASCII lower case, as COLLATE NOCASE compares.
+std::string fold(std::string_view text);
+
+}  // namespace rentora::find

@@ -1,0 +1,249 @@
+// Names found as they are typed: the ranking rule, pinyin initials of every
+// reading, and the index that keeps up with each write.
+#include "find/complete.h"
+
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include "data/searchindex.h"
+#include "find/index.h"
+#include "find/pinyin.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::testdb;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<find::pick>& picks) {
+    std::vector<std::string> out;
+    for (const auto& p : picks) out.push_back(p.name);
+    return out;
+}
+
+std::vector<std::string> films(testdb& t, const std::string& text) {
+    auto conn = t.db().connect();
+    return names(find::complete_films(conn->handle(), text));
+}
+
+struct shop : ::testing::Test {
+    testdb t;
+    void SetUp() override {
+        int n = 0;
+        for (const char* name : {"长江七号", "大话西游", "银行风云", "007之黄金眼", "50%折扣", "it's_a*film",
+                                 "西游降魔", "Dhxy Live", "say \"hi\""}) {
+            t.addfilm("F" + std::to_string(++n), name);
+        }
+    }
+};
+
+TEST(initials, every_reading_of_every_character_counts) {
+    struct row {
+        const char* name;
+        std::vector<std::string> some;  // spellings that must be among them
+    };
+    const std::vector<row> cases = {
+        {"长江七号", {"zjqh", "cjqh"}}, {"银行", {"yh", "yx"}}, {"007之黄金眼", {"007zhjy"}},
+        {"ABC小说", {"abcxs"}},         {"Ｆ１赛车", {"f1sc"}},  // full-width letters and digits stand for themselves
+                                                                 // too
+        {"《英雄》", {"yx"}},                                    // punctuation has no initial
+    };
+    for (const auto& c : cases) {
+        const auto got = find::initials_variants(c.name);
+        for (const auto& want : c.some) {
+            EXPECT_NE(std::find(got.begin(), got.end(), want), got.end()) << c.name << " lacks " << want;
+        }
+    }
+    EXPECT_TRUE(find::initials_variants("!!!").empty());
+    // A name of many many-reading characters keeps a bounded number of spellings, the usual one first.
+    const auto many = find::initials_variants("长长长长长长长长长长长长");
+    EXPECT_LE(many.size(), 16u);
+    EXPECT_EQ(many.front(), find::initials_variants("长").front() + std::string(11, many.front()[0]));
+}
+
+TEST(initials, broken_text_reads_without_harm) {
+    EXPECT_EQ(find::codepoints("\xe4\xb8").size(), 2u);  // a cut-off character
+    EXPECT_EQ(find::initials_variants("\xff长"), (std::vector<std::string>{"z", "c"}));
+}
+
+TEST(ranking, the_rule_for_one_name) {
+    struct row {
+        const char* name;
+        const char* text;
+        find::rank want;
+    };
+    using find::rank;
+    const std::vector<row> cases = {
+        {"大话西游", "大话", rank::starts},
+        {"大话西游", "dhxy", rank::initials_start},
+        {"大话西游", "DHX", rank::initials_start},
+        {"大话西游", "西游", rank::contains},
+        {"大话西游", "hxy", rank::initials_contain},
+        {"大话西游", "xyz", rank::none},
+        {"Dhxy Live", "dhxy", rank::starts},
+        {"Dhxy Live", "LIVE", rank::contains},
+        {"50%折扣", "%", rank::none},  // one character only at the start
+        {"50%折扣", "5", rank::starts},
+        {"50%折扣", "0%", rank::contains},
+        {"50%折扣", "5_", rank::none},  // _ is no wildcard
+        {"it's_a*film", "'s_a*", rank::contains},
+        {"it's_a*film", "i*", rank::none},
+        {"007之黄金眼", "007zh", rank::initials_start},
+        {"007之黄金眼", "07", rank::contains},
+        {"大话西游", "", rank::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(find::rank_of(c.name, c.text), c.want) << c.name << " / " << c.text;
+}
+
+TEST_F(shop, films_come_in_rank_order_from_the_index) {
+    struct row {
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const std::vector<row> cases = {
+        {"西游", {"西游降魔", "大话西游"}},   // starts, then contains
+        {"dhxy", {"Dhxy Live", "大话西游"}},  // the name itself, then the initials
+        {"DHXY", {"Dhxy Live", "大话西游"}},  // case ignored
+        {"thxy", {"大话西游"}},               // 大 read dài/tài
+        {"cjqh", {"长江七号"}},
+        {"zjqh", {"长江七号"}},
+        {"yh", {"银行风云", "say \"hi\""}},             // sayhi contains yh
+        {"yx", {"银行风云", "西游降魔"}},               // 降 read jiàng/xiáng: xyxm
+        {"hf", {"银行风云"}},                           // initials contain
+        {"xy", {"西游降魔", "Dhxy Live", "大话西游"}},  // initials start, name contains, initials contain
+        {"007zhjy", {"007之黄金眼"}},
+        {"黄金", {"007之黄金眼"}},
+        {"0%", {"50%折扣"}},
+        {"%折", {"50%折扣"}},
+        {"%_", {}},  // no wildcards: neither is in 50%折扣
+        {"s_", {"it's_a*film"}},
+        {"'s", {"it's_a*film"}},
+        {"a*", {"it's_a*film"}},
+        {"*f", {"it's_a*film"}},
+        {"s_a*f", {"it's_a*film"}},
+        {"\"hi\"", {"say \"hi\""}},
+        {"\"h", {"say \"hi\""}},
+        {"y \"", {"say \"hi\""}},
+        {"游", {}},  // one character lists the names that start with it
+        {"大", {"大话西游"}},
+        {"a OR b", {}},
+        {"", {}},
+        {"qqq", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
+}
+
+TEST_F(shop, each_entry_tells_two_films_of_one_name_apart) {
+    t.exec("insert into 影片资料 (影片编号, 影片名称, 影片格式) values ('F20', '大话西游', 'VCD')");
+    auto conn = t.db().connect();
+    const auto got = find::complete_films(conn->handle(), "大话");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].detail, "F2　DVD");
+    EXPECT_EQ(got[1].detail, "F20　VCD");
+}
+
+TEST_F(shop, at_most_twenty_entries_whichever_rank_fills_them) {
+    for (int i = 0; i < 30; ++i) t.addfilm("G" + std::to_string(i), "新影片" + std::to_string(i));
+    EXPECT_EQ(films(t, "新影").size(), 20u);
+    EXPECT_EQ(films(t, "xyp").size(), 20u);
+    EXPECT_EQ(films(t, "影片").size(), 20u);
+    EXPECT_EQ(films(t, "yp").size(), 20u);
+}
+
+TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
+    t.addfilm("F30", "霸王别姬");
+    EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
+    t.exec("update 影片资料 set 影片名称 = '活着' where 影片编号 = 'F30'");
+    EXPECT_TRUE(films(t, "bwbj").empty());
+    EXPECT_TRUE(films(t, "别姬").empty());
+    EXPECT_EQ(films(t, "hz"), (std::vector<std::string>{"活着"}));
+    t.exec("update 影片资料 set 总数 = 1 where 影片编号 = 'F30'");  // other columns leave the index alone
+    EXPECT_EQ(films(t, "活着"), (std::vector<std::string>{"活着"}));
+    t.exec("delete from 影片资料 where 影片编号 = 'F30'");
+    EXPECT_TRUE(films(t, "活").empty());
+    EXPECT_TRUE(films(t, "hz").empty());
+    auto conn = t.db().connect();
+    EXPECT_FALSE(find::stale(conn->handle()));
+}
+
+TEST_F(shop, members_are_found_by_name_and_initials_with_their_number) {
+    t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '张三丰'), ('3', '李长江')");
+    auto conn = t.db().connect();
+    const auto got = find::complete_members(conn->handle(), "zs");
+    ASSERT_EQ(names(got), (std::vector<std::string>{"张三", "张三丰"}));
+    EXPECT_EQ(got[1].detail, "2");
+    EXPECT_EQ(names(find::complete_members(conn->handle(), "cj")), (std::vector<std::string>{"李长江"}));
+    EXPECT_EQ(names(find::complete_members(conn->handle(), "长江")), (std::vector<std::string>{"李长江"}));
+    t.exec("delete from 客户 where 客户号 = '3'");
+    EXPECT_TRUE(find::complete_members(conn->handle(), "长江").empty());
+}
+
+TEST_F(shop, administrators_and_people_by_name) {
+    t.exec("insert into 管理员 (名字, 级别) values ('王小明', '一般管理员')");
+    auto conn = t.db().connect();
+    const auto admins = find::complete_admins(conn->handle(), "wxm");
+    ASSERT_EQ(names(admins), (std::vector<std::string>{"王小明"}));
+    EXPECT_EQ(admins[0].detail, "一般管理员");
+    EXPECT_EQ(names(find::complete_admins(conn->handle(), "dz")), (std::vector<std::string>{"店长"}));
+    t.exec("insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3')");
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周")),
+              (std::vector<std::string>{"周星驰", "周润发"}));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "导演")), (std::vector<std::string>{"导演甲"}));
+    EXPECT_TRUE(find::complete_people(conn->handle(), "影片介绍", "介").empty());  // only the name-like classes
+}
+
+// Another program writing the file knows nothing of the index: the file's own
+// count of writes shows it, and a rebuild finds the film.
+TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
+    {
+        auto conn = t.db().connect();
+        EXPECT_FALSE(find::stale(conn->handle()));
+        EXPECT_FALSE(refresh_search_index(t.db()));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_key(raw, testdb::dbpassword, 2);
+    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(raw, "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        auto conn = t.db().connect();
+        EXPECT_TRUE(find::stale(conn->handle()));
+    }
+    EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"银行风云", "西游降魔"}));  // 英雄 unknown yet
+    EXPECT_TRUE(films(t, "大话").empty());  // the old entry is never shown for the new name
+    EXPECT_TRUE(refresh_search_index(t.db()));
+    EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"英雄", "银行风云", "西游降魔"}));
+    EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
+    EXPECT_TRUE(films(t, "大话").empty());
+    auto conn = t.db().connect();
+    EXPECT_FALSE(find::stale(conn->handle()));
+}
+
+// A file made before the index existed gets it at the first rebuild.
+TEST_F(shop, an_older_file_gets_its_index) {
+    for (const char* drop :
+         {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
+          "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
+          "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
+          "drop trigger 客户检索_删", "drop trigger 客户检索_改", "drop trigger 影片检索_改前",
+          "drop trigger 客户检索_改前", "drop view 影片检索源", "drop view 客户检索源"}) {
+        t.exec(drop);
+    }
+    t.addfilm("F50", "卧虎藏龙");  // no index to keep: the write still succeeds
+    {
+        auto conn = t.db().connect();
+        EXPECT_FALSE(find::has_index(conn->handle()));
+        EXPECT_TRUE(find::stale(conn->handle()));
+    }
+    EXPECT_TRUE(refresh_search_index(t.db()));
+    EXPECT_EQ(films(t, "whcl"), (std::vector<std::string>{"卧虎藏龙"}));
+    t.addfilm("F51", "卧虎");
+    EXPECT_EQ(films(t, "wh"), (std::vector<std::string>{"卧虎", "卧虎藏龙"}));
+}
+
+}  // namespace

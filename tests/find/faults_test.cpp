@@ -1,0 +1,227 @@
+// Every write of a film or member name, failing at each write to the file in
+// turn: the index never disagrees with the tables it indexes.
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "catalogue/cdm.h"
+#include "data/demo.h"
+#include "data/searchindex.h"
+#include "faultvfs.h"
+#include "find/index.h"
+#include "find/keys.h"
+#include "find/pinyin.h"
+#include "members/userscreen.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::faultvfs;
+using rentora::testing::testdb;
+
+namespace {
+
+std::set<std::string> words(const std::string& grams) {
+    std::set<std::string> out;
+    std::string::size_type at = 0;
+    while (at < grams.size()) {
+        auto space = grams.find(' ', at);
+        if (space == std::string::npos) space = grams.size();
+        if (space > at) out.insert(grams.substr(at, space - at));
+        at = space + 1;
+    }
+    return out;
+}
+
+// "" when the index holds exactly the names of the tables, or what differs:
+// every term of the full-text index with the number of rows that hold it,
+// the rows it knows, and the initials keys.
+std::string disagreement(testdb& t) {
+    auto conn = t.db().connect();
+    for (const auto& s : find::subjects()) {
+        const std::string table = s.table, column = s.column, p = s.prefix;
+        std::map<std::string, long long> want_terms, have_terms;
+        std::set<long long> want_rows, have_rows;
+        std::set<std::pair<std::string, long long>> keys, stored;
+        dbstmt names(conn->handle(), "select rowid, " + column + " from " + table + " where " + column + " is not null");
+        while (names.step()) {
+            const long long rowid = names.integer(0);
+            const std::string name = names.get(1).value_or("");
+            const auto variants = find::initials_variants(name);
+            want_rows.insert(rowid);
+            std::set<std::string> terms;
+            for (int n : {2, 3}) {
+                for (const auto& w : words(find::name_grams(name, n))) terms.insert(w);
+                for (const auto& w : words(find::initials_grams(variants, n))) terms.insert(w);
+            }
+            for (const auto& w : terms) ++want_terms[w];
+            for (const auto& v : variants) keys.emplace(v, rowid);
+        }
+        conn->execute("create virtual table temp.aux" + std::string(s.prefix) + " using fts4aux(main, " + p + "检索)");
+        dbstmt terms(conn->handle(), "select term, documents from temp.aux" + p + " where col = '*'");
+        while (terms.step()) have_terms[terms.get(0).value_or("")] = terms.integer(1);
+        dbstmt rows(conn->handle(), "select docid from " + p + "检索_docsize");
+        while (rows.step()) have_rows.insert(rows.integer(0));
+        dbstmt k(conn->handle(), "select 首字母, 行号 from " + p + "首字母");
+        while (k.step()) stored.emplace(k.get(0).value_or(""), k.integer(1));
+        if (want_rows != have_rows) return table + ": the full-text rows differ";
+        if (want_terms != have_terms) return table + ": the full-text terms differ";
+        if (keys != stored) return table + ": the initials differ";
+    }
+    if (t.value("select count(*) from 检索待办") != "0") return "writes left in the queue";
+    return "";
+}
+
+// Runs `action` on a fresh copy of `fixture` with the Nth write failing, for
+// every N until a run meets no fault; each run must leave the index in
+// agreement (or, for `may_stay_stale`, visibly stale).
+// `found` is checked on the run that met no fault: the pick list for one text.
+using found = std::pair<std::string, std::vector<std::string>>;
+
+void underfaults(testdb& fixture, const std::function<void(context&)>& action, const found& after,
+                 bool may_stay_stale = false) {
+    testdb work(testdb::contents::nothing);
+    work.db().adoptkeys(fixture.db());
+    faultvfs vfs;
+    int runs = 0;
+    for (long n = 0; n < 100000; ++n) {
+        vfs.failafter(-1);
+        for (const char* leftover : {"cd.mdb", "cd.mdb-journal"}) std::filesystem::remove(work.folder() / leftover);
+        std::filesystem::copy_file(fixture.db().file(), work.db().file());
+        work.shared = fixture.shared;
+        vfs.failafter(n);
+        try {
+            action(work.ctx());
+        } catch (...) {
+        }
+        const bool tripped = vfs.tripped();
+        vfs.failafter(-1);
+        ++runs;
+        EXPECT_EQ(work.value("pragma integrity_check"), "ok") << "write " << n;
+        const std::string why = disagreement(work);
+        if (!why.empty()) {
+            auto conn = work.db().connect();
+            if (!(may_stay_stale && find::stale(conn->handle()))) ADD_FAILURE() << "write " << n << ": " << why;
+        }
+        if (!tripped) break;
+    }
+    EXPECT_GT(runs, 1);
+    auto conn = work.db().connect();
+    const bool films = after.first.size() > 2 && after.first[0] != 'm';
+    const auto picks = films ? find::complete_films(conn->handle(), after.first.substr(1))
+                             : find::complete_members(conn->handle(), after.first.substr(1));
+    std::vector<std::string> names;
+    for (const auto& p : picks) names.push_back(p.name);
+    EXPECT_EQ(names, after.second) << after.first;
+}
+
+struct faults : ::testing::Test {
+    testdb t;
+    void SetUp() override {
+        t.addfilm("F1", "大话西游", 5, {"周星驰"});
+        t.addfilm("F2", "长江七号", 5);
+        t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '李四')");
+        t.exec("insert into 影片格式 values ('DVD')");
+    }
+};
+
+void searchfilm(cdm& s, const std::string& number) {
+    s.form.comsel.text = "影片编号";
+    s.form.txtselect.text = number;
+    s.search_click();
+}
+
+TEST_F(faults, catalogue_add_modify_and_delete) {
+    SCOPED_TRACE("add");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "添加光盘";
+                    cdm s(ctx);
+                    s.load();
+                    for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
+                    s.qd_click();
+                },
+                {"fbwbj", {"霸王别姬"}});
+    SCOPED_TRACE("rename");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "修改光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F1");
+                    s.form.txtinfo[1].text = "西游降魔";
+                    s.qd_click();
+                },
+                {"fxyjm", {"西游降魔"}});
+    SCOPED_TRACE("delete");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "删除光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F2");
+                    s.qd_click();
+                },
+                {"fcjqh", {}});
+}
+
+TEST_F(faults, member_add_rename_and_delete) {
+    for (const char* op : {"添加新会员", "修改会员", "删除会员"}) {
+        SCOPED_TRACE(op);
+        underfaults(
+            t,
+            [op](context& ctx) {
+                ctx.shared.curop = op;
+                userscreen s(ctx);
+                s.load();
+                if (std::string(op) == "添加新会员") {
+                    s.form().Text1[0].text = "3";
+                    s.form().Text1[1].text = "王五";
+                } else {
+                    s.form().comsel.text = "客户号";
+                    s.form().txtselect.text = "1";
+                    s.search_click();
+                    s.form().Text1[1].text = "张三丰";
+                }
+                s.qd_click();
+            },
+            std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
+            : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
+                                            : found{"mzs", {}});
+    }
+}
+
+TEST_F(faults, demo_films_and_members) {
+    underfaults(t,
+                [](context& ctx) {
+                    fill_demo(ctx.db, demosize{3, 0});
+                },
+                {"fyp", {"影片0000001", "影片0000002", "影片0000003"}});
+}
+
+// A film written behind the program's back, then the rebuild or the catching
+// up failing at every write: the index is whole again or still shows itself stale.
+TEST_F(faults, reindex) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_key(raw, testdb::dbpassword, 2);
+    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_NE(disagreement(t), "");
+    SCOPED_TRACE("rebuild");
+    underfaults(
+        t, [](context& ctx) { reindex(ctx.db); }, {"fyx", {"英雄"}}, true);
+    SCOPED_TRACE("catching up at start-up");
+    underfaults(
+        t, [](context& ctx) { refresh_search_index(ctx.db); }, {"fyx", {"英雄"}}, true);
+    reindex(t.db());
+    EXPECT_EQ(disagreement(t), "");
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The pick list under each name field, used from the keyboard as a clerk does.
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+#include <filesystem>
+
+#include "testdb.h"
+#include "typing.h"
+#include "ui/cdmview.h"
+#include "ui/counterview.h"
+#include "ui/mangerview.h"
+#include "ui/userview.h"
+
+using namespace rentora;
+using rentora::testing::recordingopener;
+using rentora::testing::testdb;
+
+namespace {
+
+QStringList entries(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+void key(QLineEdit* field, Qt::Key k) { QTest::keyClick(field, k); }
+
+void shop(testdb& t) {
+    t.addfilm("F1", "大话西游");
+    t.addfilm("F2", "大话西游之仙履奇缘");
+    t.addfilm("F3", "长江七号");
+    t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '张三丰'), ('3', '李四')");
+}
+
+}  // namespace
+
+class picklisttest : public QObject {
+    Q_OBJECT
+
+    template <class W>
+    static W* child(QWidget& parent, const QString& name) {
+        auto* w = parent.findChild<W*>(name);
+        if (w == nullptr) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+
+private slots:
+    void counter_film_name_chosen_with_down_and_enter_starts_no_lookup() {
+        testdb t;
+        shop(t);
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.refresh();
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        field->setFocus();
+        rentora::testing::type(field, "DHXY");
+        QVERIFY(list->isVisible());
+        QCOMPARE(entries(list), (QStringList{"大话西游　F1　DVD", "大话西游之仙履奇缘　F2　DVD"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Up);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("大话西游"));
+        QVERIFY(!list->isVisible());
+        // Only the picture looks the film up.
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString());
+        QVERIFY(t.msg.shown.empty());
+        QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F1"));
+    }
+
+    void counter_customer_name_and_escape_keeps_what_was_typed() {
+        testdb t;
+        shop(t);
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.refresh();
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(1)");
+        auto* list = child<QListWidget>(view, "txtselect(1)-picks");
+        field->setFocus();
+        rentora::testing::type(field, "zs");
+        QCOMPARE(entries(list), (QStringList{"张三　1", "张三丰　2"}));
+        key(field, Qt::Key_Escape);
+        QVERIFY(!list->isVisible());
+        QCOMPARE(field->text(), QString("zs"));
+        rentora::testing::type(field, "f");
+        QCOMPARE(entries(list), (QStringList{"张三丰　2"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Enter);
+        QCOMPARE(field->text(), QString("张三丰"));
+        // Typing on after a choice asks again.
+        rentora::testing::type(field, "x");
+        QVERIFY(!list->isVisible());
+        QCOMPARE(field->text(), QString("张三丰x"));
+    }
+
+    void the_list_is_announced_and_each_entry_is_named_by_its_text() {
+        testdb t;
+        shop(t);
+        recordingopener opener;
+        mainwin win(t.ctx(), opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        rentora::testing::type(field, "长江");
+        QCOMPARE(list->accessibleName(), QString("候选名称"));
+        QCOMPARE(list->accessibleDescription(), field->accessibleName());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(a != nullptr);
+        QCOMPARE(a->role(), QAccessible::List);
+        QVERIFY(a->childCount() >= 1);
+        QCOMPARE(a->child(0)->text(QAccessible::Name), QString("长江七号　F3　DVD"));
+    }
+
+    void catalogue_search_follows_its_class() {
+        testdb t;
+        shop(t);
+        t.exec("insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1')");
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* combo = child<QComboBox>(view, "comsel(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        combo->setCurrentText("影片名称");
+        field->setFocus();
+        rentora::testing::type(field, "cjqh");
+        QCOMPARE(entries(list), (QStringList{"长江七号　F3　DVD"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("长江七号"));
+        QVERIFY(t.msg.shown.empty());  // no search ran
+
+        field->clear();
+        combo->setCurrentText("演员");
+        rentora::testing::type(field, "周");
+        QCOMPARE(entries(list), (QStringList{"周星驰"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("周星驰"));
+
+        field->clear();
+        combo->setCurrentText("影片编号");  // not a name: no list
+        rentora::testing::type(field, "F");
+        QVERIFY(!list->isVisible());
+    }
+
+    void member_screen_search_text() {
+        testdb t;
+        shop(t);
+        t.shared.curop = "查询会员";
+        ui::userview view(t.ctx());
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        field->setFocus();
+        rentora::testing::type(field, "ls");
+        QCOMPARE(entries(list), (QStringList{"李四　3"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("李四"));
+        QCOMPARE(child<QLineEdit>(view, "Text1(1)")->text(), QString());  // the search waits for its picture
+        QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(view, "Text1(1)")->text(), QString("李四"));
+    }
+
+    void administrator_screen_search_text() {
+        testdb t;
+        t.exec("insert into 管理员 (名字, 级别) values ('王小明', '一般管理员')");
+        t.shared.curop = "管理员查询";
+        ui::mangerview view(t.ctx());
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        field->setFocus();
+        rentora::testing::type(field, "王");
+        QCOMPARE(entries(list), (QStringList{"王小明　一般管理员"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("王小明"));
+        QVERIFY(t.msg.shown.empty());
+    }
+
+    void a_file_that_cannot_be_read_gives_no_list_and_no_message() {
+        testdb t;
+        shop(t);
+        t.shared.curop = "查询会员";
+        ui::userview view(t.ctx());
+        view.show();
+        std::filesystem::remove(t.db().file());
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        rentora::testing::type(field, "张");
+        QVERIFY(!child<QListWidget>(view, "txtselect(0)-picks")->isVisible());
+        QCOMPARE(field->text(), QString("张"));
+        QVERIFY(t.msg.shown.empty());
+    }
+
+    void a_click_on_an_entry_chooses_it_too() {
+        testdb t;
+        shop(t);
+        t.shared.curop = "查询会员";
+        ui::userview view(t.ctx());
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        rentora::testing::type(field, "张");
+        const QRect second = list->visualItemRect(list->item(1));
+        QTest::mouseMove(list->viewport(), second.center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(field->text(), QString("张三丰"));
+        QVERIFY(!list->isVisible());
+    }
+};
+
+QTEST_MAIN(picklisttest)
+#include "picklist_test.moc"
