@@ -188,6 +188,10 @@ int main(int argc, char** argv) {
     find_actions(actions);
 
     std::map<std::string, double> small;
+    const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {
+                         return std::find(only.begin(), only.end(), a.name) != only.end();
+                     });
+    if (!any) sizes.clear();  // only lines of their own were asked for: no database to build
     for (int films : sizes) {
         const auto folder = root / ("shop-" + std::to_string(films));
         build(folder, films);
@@ -219,5 +223,6 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    if (only.empty() || std::find(only.begin(), only.end(), "import") != only.end()) import_line(root);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,5 +78,7 @@ void gui_actions(std::vector<action>& out);
 // The spread of a film over the catalogue for run `run`: films from the
 // first to the last, never the same one twice in a row.
 int spread(const benchdb& b, int run, int salt = 0);
+// The import of an old Access file, timed once against reading it through libmdb.
+void import_line(const std::filesystem::path& root);
 
 }  // namespace rentora::bench

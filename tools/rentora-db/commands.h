@@ -15,6 +15,7 @@ void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string
 void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
 void cmd_reindex(cmdcontext& ctx);
+void cmd_import(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -49,6 +50,9 @@ inline const command commands[] = {
     {"reindex", cmd_reindex,
      "  reindex\n"
      "        build the index of film and member names again (after another tool wrote the file)\n"},
+    {"import", cmd_import,
+     "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
+     "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},
 };
 
 }  // namespace rentoradb

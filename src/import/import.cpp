@@ -1,0 +1,113 @@
+#include "import/import.h"
+
+#include <algorithm>
+
+#include "data/passwords.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "import/convert.h"
+
+namespace rentora {
+
+namespace {
+
+std::string rowline(const badrow& b) { return b.table + " 第 " + std::to_string(b.position) + " 行：" + b.what; }
+
+}  // namespace
+
+std::filesystem::path backup_name(const std::filesystem::path& folder, const std::string& stamp) {
+    return folder / ("cd.mdb." + stamp + ".bak");
+}
+
+importreport import_jet(store& target, const importoptions& o) {
+    // Refused before anything is read, so that a long read is not wasted.
+    if (std::filesystem::exists(target.file()) && !o.force) {
+        throw importerror(target.file().string() + " 已经存在；要替换它（原文件会保留为 .bak），请加 --force。");
+    }
+    if (std::filesystem::exists(target.folder() / "cd.mdb-journal") && !o.force) {
+        throw importerror("文件夹中有未完成的操作留下的 cd.mdb-journal；要导入，请加 --force（它会被保留为 .bak-journal）。");
+    }
+    importreport report;
+    std::vector<newtable> tables;
+    std::vector<badrow> bad;
+    {
+        // Closed again before the new file is built: the old file may be the
+        // very cd.mdb that is then kept as the .bak.
+        jetfile old(o.source, o.codepage);
+        report.version = old.version();
+        for (const auto& name : old.tables()) {
+            const table* known = find_table(name);
+            if (known == nullptr || known->added) report.left.push_back("表“" + name + "”");
+        }
+        for (const auto& t : schema_tables()) {
+            if (t.added) continue;  // newer than the old program: the new file starts it empty
+            std::vector<std::string> names;
+            for (const auto& c : t.columns) names.push_back(c.name);
+            const auto progress = [&](std::size_t n) {
+                if (o.progress) o.progress("读取 " + t.name + "：" + std::to_string(n) + " 行");
+            };
+            oldtable rows = old.read(t.name, names, progress);
+            for (const auto& c : rows.others) report.left.push_back("表“" + t.name + "”的列“" + c + "”");
+            bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
+            report.counts.push_back({t.name, rows.seen, 0});
+            tables.push_back(convert(rows, bad, report.rounded));
+            if (o.progress && rows.rows.size() >= 10000) {
+                o.progress("读取 " + t.name + " 完成：" + std::to_string(rows.rows.size()) + " 行");
+            }
+        }
+    }
+    if (!bad.empty() && !o.skipbad) {
+        std::vector<std::string> lines;
+        for (const auto& b : bad) lines.push_back(rowline(b));
+        throw importerror("旧文件中有 " + std::to_string(bad.size()) +
+                              " 行无法读取，没有写入任何数据。要跳过这些行继续导入，请加 --skip-bad。",
+                          lines);
+    }
+    report.skipped = bad;
+
+    const auto dups = duplicates(tables);
+    if (!dups.empty() && !o.renumber) {
+        throw importerror("旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。"
+                          "要给后出现的重复者新编号，请加 --renumber。",
+                          dups);
+    }
+    if (!dups.empty()) report.renumbering = renumber(tables);
+
+    for (const auto& r : std::find_if(tables.begin(), tables.end(), [](const newtable& t) { return t.name == "管理员"; })->rows) {
+        const std::string* pw = std::get_if<std::string>(&r[1]);
+        const std::string* unlock = std::get_if<std::string>(&r[3]);
+        if ((pw && !ishash(*pw)) || (unlock && !ishash(*unlock))) ++report.plainpasswords;
+    }
+    build(target, tables, o, report);
+    return report;
+}
+
+std::vector<std::string> importreport::lines() const {
+    std::vector<std::string> out;
+    out.push_back(version == 3 ? "旧文件：Jet 3（Access 97）" : version == 4 ? "旧文件：Jet 4（Access 2000–2003）"
+                                                               : "旧文件：Access 2007 以后的格式");
+    for (const auto& c : counts) {
+        out.push_back(c.table + "：读出 " + std::to_string(c.read) + " 行，写入 " + std::to_string(c.written) + " 行");
+    }
+    for (const auto& r : renumbering) {
+        std::string line = "重新编号：" + r.table + " 第 " + std::to_string(r.position) + " 行 " + r.name + " " +
+                           r.from + " → " + r.to;
+        if (r.followed) line += "（演员和租借记录随之改号 " + std::to_string(r.followed) + " 行）";
+        if (r.ambiguous) {
+            line += "（编号 " + r.from + " 的演员和租借记录 " + std::to_string(r.ambiguous) +
+                    " 行无法区分属于哪部影片，仍归第一部）";
+        }
+        out.push_back(line);
+    }
+    if (!renumbering.empty()) out.push_back("重新编号的记录：" + std::to_string(renumbering.size()) + " 个");
+    for (const auto& b : skipped) out.push_back("跳过：" + rowline(b));
+    for (const auto& l : left) out.push_back("新数据库中没有位置、未导入：旧文件的" + l);
+    if (rounded) out.push_back("带小数的数字已取整：" + std::to_string(rounded) + " 个");
+    if (addedprices) out.push_back("旧文件的“自定义”表没有行，已加入一行（购买价格 0，出租价格 0）");
+    out.push_back("仍是明文密码的管理员：" + std::to_string(plainpasswords) +
+                  " 个（各自第一次登录时自动改为加密保存）");
+    if (!backup.empty()) out.push_back("原来的 cd.mdb 已保留为 " + backup.string());
+    return out;
+}
+
+}  // namespace rentora

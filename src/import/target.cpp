@@ -1,0 +1,171 @@
+// Building the new cd.mdb beside the old one and putting it in place.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <chrono>
+#include <ctime>
+
+#include "data/dbconn.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "find/index.h"
+#include "import/convert.h"
+#include "shell/diskio.h"
+
+namespace rentora {
+
+namespace {
+
+// The name the new file is built under, beside cd.mdb, so that putting it in
+// place is a link or a rename within one folder.
+const std::string work_head = "cd.mdb.import-", work_tail = ".tmp";
+
+// Work files of imports that were cut off (the machine lost power, the tool
+// was killed), with their journals: their process is gone, so nothing will
+// finish them.
+void remove_stale(diskio& io, const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0) name.resize(name.size() - 8);
+        if (name.size() <= work_head.size() + work_tail.size() || name.rfind(work_head, 0) != 0 ||
+            name.compare(name.size() - work_tail.size(), work_tail.size(), work_tail) != 0) {
+            continue;
+        }
+        const std::string digits = name.substr(work_head.size(), name.size() - work_head.size() - work_tail.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) io.unlink(e.path().string());
+    }
+}
+
+// The file the new database is built in; removed again, with its journal,
+// once cd.mdb is linked to it or the import has failed.
+class workfile {
+public:
+    workfile(diskio& io, const std::filesystem::path& folder)
+        : io_(io), path_(folder / (work_head + std::to_string(::getpid()) + work_tail)) {
+        clear();
+    }
+    ~workfile() { clear(); }
+    workfile(const workfile&) = delete;
+    workfile& operator=(const workfile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    void clear() {
+        std::error_code ec;
+        if (std::filesystem::exists(path_, ec)) io_.unlink(path_.string());
+        if (std::filesystem::exists(path_.string() + "-journal", ec)) io_.unlink(path_.string() + "-journal");
+    }
+    diskio& io_;
+    std::filesystem::path path_;
+};
+
+bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
+    const int fd = io.open(p.string(), folder ? O_RDONLY | O_DIRECTORY : O_RDWR, 0);
+    if (fd < 0) return false;
+    const bool ok = io.fsync(fd) == 0;
+    return io.close(fd) == 0 && ok;
+}
+
+std::string stamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+    return buf;
+}
+
+// Everything in the transaction that creates the file: it is complete or not there.
+void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+    conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
+    for (std::size_t ti = 0; ti < tables.size(); ++ti) {
+        const newtable& t = tables[ti];
+        const table* schema = find_table(t.name);
+        std::string sql = "insert into " + quoteid(t.name) + " values (";
+        for (std::size_t k = 0; k < schema->columns.size(); ++k) sql += k ? ",?" : "?";
+        dbstmt insert(conn.handle(), sql + ")");
+        std::size_t n = 0;
+        for (const auto& row : t.rows) {
+            insert.rebind(row);
+            insert.step();
+            if (o.progress && ++n % 10000 == 0) o.progress("写入 " + t.name + "：" + std::to_string(n) + " 行");
+        }
+        report.counts[ti].written = t.rows.size();
+        if (t.name == "自定义" && t.rows.empty()) {
+            conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
+            report.addedprices = true;
+        }
+    }
+    // The names' search index, filled once from all the rows rather than name by name.
+    find::attach(conn.handle());
+    find::rebuild(conn.handle());
+    if (o.progress && tables.front().rows.size() >= 10000) o.progress("名称检索索引已建立");
+}
+
+}  // namespace
+
+void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+    diskio& io = o.io ? *o.io : diskio::system();
+    const auto folder = target.folder();
+    remove_stale(io, folder);
+    workfile work(io, folder);
+    const auto& built = work.path();
+    build_database(built, target.password(), [&](dbconn& conn) { fill(conn, tables, o, report); });
+    if (!sync(io, built, false)) throw importerror("新文件无法写入磁盘（fsync 失败），没有替换任何文件。");
+    const auto final = target.file();
+    const auto journal = folder / "cd.mdb-journal";
+    std::error_code ec;
+    const bool existing = std::filesystem::exists(final, ec);
+    // A journal left by an unfinished transaction belongs to the file it was
+    // made for; beside the new file the engine would play it back into it.
+    const bool hasjournal = std::filesystem::exists(journal, ec);
+    if ((existing || hasjournal) && !o.force) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
+    std::filesystem::path kept;
+    if (existing || hasjournal) {
+        kept = backup_name(folder, stamp());
+        for (int k = 2; std::filesystem::exists(kept, ec) || std::filesystem::exists(kept.string() + "-journal", ec); ++k) {
+            kept = backup_name(folder, stamp() + "-" + std::to_string(k));
+        }
+    }
+    if (existing && io.link(final.string(), kept.string()) != 0) {
+        // Where the file system has no hard links, a copy.
+        std::filesystem::copy_file(final, kept, ec);
+        if (ec || !sync(io, kept, false)) {
+            std::filesystem::remove(kept, ec);
+            throw importerror("无法把原来的 cd.mdb 保留为 " + kept.string() + "，没有替换任何文件。");
+        }
+    }
+    if (hasjournal && io.rename(journal.string(), kept.string() + "-journal") != 0) {
+        if (existing) io.unlink(kept.string());
+        throw importerror("无法移走原来 cd.mdb 的日志文件 cd.mdb-journal，没有替换任何文件。");
+    }
+    // Over an old file in one rename; where there was none, a link, which
+    // never replaces a cd.mdb that appeared meanwhile.
+    int placed = 0;
+    if (existing) {
+        placed = io.rename(built.string(), final.string());
+    } else {
+        placed = io.link(built.string(), final.string());
+        if (placed != 0 && (errno == EPERM || errno == EOPNOTSUPP) && !std::filesystem::exists(final, ec)) {
+            placed = io.rename(built.string(), final.string());
+        }
+    }
+    if (placed != 0) {
+        const int err = errno;
+        if (hasjournal) io.rename(kept.string() + "-journal", journal.string());
+        if (existing) io.unlink(kept.string());
+        if (err == EEXIST) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
+        throw importerror("无法把新文件放到 " + final.string() + "，没有替换任何文件。");
+    }
+    if (existing) report.backup = kept;
+    // A folder that cannot be synced still holds the new file: nothing to undo.
+    sync(io, folder, true);
+}
+
+}  // namespace rentora

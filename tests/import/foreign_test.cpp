@@ -1,0 +1,44 @@
+// A Jet 4 file made by Microsoft Access itself, not by this project's writer.
+#include "fixture.h"
+#include "import/jetfile.h"
+
+using namespace importtest;
+
+namespace {
+
+const std::filesystem::path access_file = std::filesystem::path(IMPORT_DATA) / "node-adodb.mdb";
+
+TEST(import_foreign, a_file_written_by_access_opens_and_its_rows_read_with_iso_dates_and_chinese_text) {
+    rentora::jetfile f(access_file, "");
+    EXPECT_EQ(f.version(), 4);
+    EXPECT_TRUE(f.hastable("Users"));
+    EXPECT_TRUE(f.hastable("users"));  // Access names ignore case
+    EXPECT_FALSE(f.hastable("影片资料"));
+    const auto t = f.read("Users", {"UserName", "UserBirthday", "UserMarried", "UserId"});
+    EXPECT_TRUE(t.bad.empty());
+    EXPECT_EQ(t.stated, t.rows.size());
+    std::vector<std::string> rows;
+    for (const auto& r : t.rows) {
+        std::string line;
+        for (const auto& c : r.cells) line += (line.empty() ? "" : "|") + c.value_or("<null>");
+        rows.push_back(line);
+    }
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "Nuintun|1989-01-25|1|1");
+    EXPECT_EQ(rows[2], "张三|1986-12-18|1|3");
+}
+
+TEST(import_foreign, importing_an_access_file_of_another_kind_names_the_missing_table_and_writes_nothing) {
+    rentora::testing::testdb db{rentora::testing::testdb::contents::nothing};
+    rentora::importoptions o;
+    o.source = access_file;
+    try {
+        rentora::import_jet(db.db(), o);
+        ADD_FAILURE() << "imported";
+    } catch (const rentora::importerror& e) {
+        EXPECT_STREQ(e.what(), "旧文件中没有表“影片资料”。");
+    }
+    EXPECT_EQ(entries(db.folder()), std::set<std::string>{});
+}
+
+}  // namespace
