@@ -8,16 +8,15 @@
 namespace rentora {
 
 namespace {
-void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress);
-}  // namespace
 
-void copy_all_tables(store& from, store& to, bool replace,
-                     const std::function<void(const std::string&, long long)>& progress) {
-    if (!replace && !holds_no_data(to)) throw dberror(dberror::kind::misuse, "the target already holds data");
+void copy_tables(dbconn& reader, store& to, const std::function<void(const std::string&, long long)>& progress);
+
+// Runs `copy` inside one consistent read of `from`, which ends with it either way.
+void inoneread(store& from, const std::function<void(dbconn&)>& copy) {
     auto reader = from.connect();
     reader->beginread();
     try {
-        copy_tables(*reader, to, progress);
+        copy(*reader);
     } catch (...) {
         try {
             reader->execute("ROLLBACK");
@@ -26,6 +25,14 @@ void copy_all_tables(store& from, store& to, bool replace,
         throw;
     }
     reader->execute("COMMIT");
+}
+
+}  // namespace
+
+void copy_all_tables(store& from, store& to, bool replace,
+                     const std::function<void(const std::string&, long long)>& progress) {
+    if (!replace && !holds_no_data(to)) throw dberror(dberror::kind::misuse, "the target already holds data");
+    inoneread(from, [&](dbconn& reader) { copy_tables(reader, to, progress); });
 }
 
 namespace {
@@ -90,18 +97,9 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
 
 void snapshot_to_file(store& from, const std::filesystem::path& file, const std::string& password,
                       const std::function<void(const std::string&, long long)>& progress) {
-    auto reader = from.connect();
-    reader->beginread();
-    try {
-        build_database(file, password, [&](dbconn& writer) { copy_rows(*reader, writer, progress); });
-    } catch (...) {
-        try {
-            reader->execute("ROLLBACK");
-        } catch (const dberror&) {
-        }
-        throw;
-    }
-    reader->execute("COMMIT");
+    inoneread(from, [&](dbconn& reader) {
+        build_database(file, password, [&](dbconn& writer) { copy_rows(reader, writer, progress); });
+    });
 }
 
 long long count_rows(store& s) {
