@@ -36,6 +36,22 @@ std::string keystroke(int run, int size, const std::string& name, const std::str
     }
 }
 
+// One character typed, the hardest case for the index: a character every
+// name holds but none starts with, a digit, a letter only the initials hold,
+// and a character that starts every name.
+std::string onechar(int run, const std::string& name) {
+    switch ((run < 0 ? 0 : run) % 4) {
+        case 0:
+            return "片";
+        case 1:
+            return name.substr(name.size() - 1);
+        case 2:
+            return "p";
+        default:
+            return "影";
+    }
+}
+
 int spread(int run, int size) { return 1 + static_cast<int>((run + 7LL) * 7919 % size); }
 
 // Steps a statement while fewer than 20 rows are listed; gives the rows listed.
@@ -134,6 +150,15 @@ void find_actions(std::vector<action>& out) {
                        const int i = spread(run, b.films);
                        rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
                                 keystroke(run, b.films, demo_name(i), "yp" + demo_number(i).substr(1)));
+                   }});
+    out.push_back({"complete-film-one",
+                   [](benchdb& b, int run) {
+                       const std::string text = onechar(run, demo_name(spread(run, b.films)));
+                       expect_some(pick_names(b.db, "影片名称", text), text, "complete-film-one");
+                   },
+                   [](benchdb& b, int run) {
+                       rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
+                                onechar(run, demo_name(spread(run, b.films))));
                    }});
     out.push_back({"complete-member",
                    [](benchdb& b, int run) {

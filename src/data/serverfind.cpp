@@ -67,7 +67,6 @@ std::vector<pick> complete(dbconn& conn, const source& s, const std::string& tex
                  {dbvalue(low), dbvalue(low + "\x7f")});
         collect(q, rank::initials_start, text, seen, out);
     }
-    if (find::codepoints(text).size() < 2) return out;
     if (static_cast<int>(out.size()) < find::pick_limit) {
         dbstmt q(conn, select + table + " where lower(" + name + "::text) like ? escape '\\' limit 200",
                  {dbvalue(likepart(text))});

@@ -133,9 +133,6 @@ rank rank_of(std::string_view name, std::string_view text) {
     const bool letters = initials_text(text);
     if (n.compare(0, t.size(), t) == 0) return rank::starts;
     if (letters && any_of_variants(name, t, true)) return rank::initials_start;
-    // One character is in too many names to help, inside a name: it only
-    // lists the names it starts.
-    if (codepoints(text).size() < 2) return rank::none;
     if (n.find(t) != std::string::npos) return rank::contains;
     if (letters && any_of_variants(name, t, false)) return rank::initials_contain;
     return rank::none;

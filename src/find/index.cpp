@@ -16,7 +16,7 @@ namespace {
 
 // Raised when the initials table or the key forms change, so that older
 // indexes are rebuilt at the next start.
-constexpr int index_version = 1;
+constexpr int index_version = 2;  // 2: the end mark after the last character
 constexpr int spellings = 16;
 
 void run(sqlite3* db, const std::string& sql) {

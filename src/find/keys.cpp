@@ -20,6 +20,11 @@ std::vector<std::string> units(std::string_view text) {
     return out;
 }
 
+// Follows the last character of a name among its runs of two: no character
+// is spelt "xx", so the run is no real pair, and a single character typed
+// finds the names it ends as well as those where another character follows.
+const char* const end_mark = "xx";
+
 void grams(const std::vector<std::string>& u, int n, std::string& out) {
     const auto size = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i + size <= u.size(); ++i) {
@@ -28,8 +33,20 @@ void grams(const std::vector<std::string>& u, int n, std::string& out) {
     }
 }
 
+// The runs a name is indexed by.
+void stored_grams(const std::vector<std::string>& u, int n, std::string& out) {
+    grams(u, n, out);
+    if (n == 2 && !u.empty()) {
+        if (!out.empty()) out += ' ';
+        out += u.back() + end_mark;
+    }
+}
+
 gramquery query(const std::vector<std::string>& u) {
-    if (u.size() < 2) return {};
+    if (u.empty()) return {};
+    // Every run of two that begins with the character, the end mark's too.
+    // A unit is letters and digits only, so the prefix is one token.
+    if (u.size() == 1) return {2, u.front() + "*"};
     const int n = u.size() == 2 ? 2 : 3;
     std::string phrase;
     grams(u, n, phrase);
@@ -40,13 +57,13 @@ gramquery query(const std::vector<std::string>& u) {
 
 std::string name_grams(std::string_view name, int n) {
     std::string out;
-    grams(units(name), n, out);
+    stored_grams(units(name), n, out);
     return out;
 }
 
 std::string initials_grams(const std::vector<std::string>& variants, int n) {
     std::string out;
-    for (const auto& v : variants) grams(units(v), n, out);
+    for (const auto& v : variants) stored_grams(units(v), n, out);
     return out;
 }
 

@@ -10,15 +10,17 @@ namespace rentora::find {
 // characters, each run one token: a part of two characters is one token, a
 // longer part a phrase of its runs of three. Runs are far more telling than
 // single characters, so that even "0001" among a million numbered names
-// reads short lists. Letters fold to lower case as COLLATE NOCASE does; other
-// ASCII characters (space, %, _, quotes, *) are spelt "x" and two hex digits,
-// so that they are matched as themselves and never read as query syntax.
+// reads short lists. The last character of a name also stands as a run of
+// two with an end mark, so that one character typed is found anywhere.
+// Letters fold to lower case as COLLATE NOCASE does; other ASCII characters
+// (space, %, _, quotes, *) are spelt "x" and two hex digits, so that they
+// are matched as themselves and never read as query syntax.
 std::string name_grams(std::string_view name, int n);
 // The same over every spelling of the initials.
 std::string initials_grams(const std::vector<std::string>& variants, int n);
 
-// A query for text typed over the grams above: "" when the text is shorter
-// than two characters, which any name contains too often to help.
+// A query for text typed over the grams above: "" for empty text; one
+// character is a prefix query over the runs of two.
 struct gramquery {
     int n = 0;  // 2 or 3
     std::string match;

@@ -82,7 +82,12 @@ TEST(ranking, the_rule_for_one_name) {
         {"大话西游", "xyz", rank::none},
         {"Dhxy Live", "dhxy", rank::starts},
         {"Dhxy Live", "LIVE", rank::contains},
-        {"50%折扣", "%", rank::none},  // one character only at the start
+        {"50%折扣", "%", rank::contains},  // one character inside a name
+        {"50%折扣", "扣", rank::contains},  // and as its last
+        {"50%折扣", "_", rank::none},
+        {"大话西游", "x", rank::initials_contain},  // one letter inside the initials
+        {"大话西游", "D", rank::initials_start},
+        {"Dhxy Live", "v", rank::contains},
         {"50%折扣", "5", rank::starts},
         {"50%折扣", "0%", rank::contains},
         {"50%折扣", "5_", rank::none},  // _ is no wildcard
@@ -124,8 +129,17 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
         {"\"hi\"", {"say \"hi\""}},
         {"\"h", {"say \"hi\""}},
         {"y \"", {"say \"hi\""}},
-        {"游", {}},  // one character lists the names that start with it
+        {"游", {"大话西游", "西游降魔"}},  // one character: 游 last in the first, inside the second
+        {"西", {"西游降魔", "大话西游"}},  // starts, then contains
         {"大", {"大话西游"}},
+        {"号", {"长江七号"}},               // only as the last character
+        {"%", {"50%折扣"}},
+        {"*", {"it's_a*film"}},
+        {"\"", {"say \"hi\""}},
+        {"m", {"it's_a*film", "西游降魔"}},  // contains, then initials contain (xyxm)
+        {"Q", {"长江七号"}},                 // initials contain, case ignored
+        {"d", {"Dhxy Live", "大话西游"}},    // starts, then initials start
+        {"b", {}},
         {"a OR b", {}},
         {"", {}},
         {"qqq", {}},

@@ -49,6 +49,8 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
         {"影片名称", "0%", {"50%_off"}},
         {"影片名称", "matrix", {"Matrix"}},
         {"影片名称", "'", {}},
+        {"影片名称", "记", {"西游记"}},  // one character, the last of the name
+        {"影片名称", "T", {"大话西游", "Matrix"}},  // initials start (大 read tài), then contains
         {"客户姓名", "zs", {"张三"}},
         {"名字", "dz", {testdb::admin}},
     };
