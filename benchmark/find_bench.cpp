@@ -90,6 +90,12 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
                               " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                           {low, low + "\x7f"}, listed);
     }
+    if (find::codepoints(text).size() == 1 && listed < 20) {
+        listed = steprows(db,
+                          select + table + " f where f.rowid in (select rowid from " + table +
+                              " order by rowid limit 2000) and instr(lower(f." + name + "), ?1) > 0",
+                          {low}, listed);
+    }
     if (const auto g = find::name_query(text); g.n > 0 && listed < 20) {
         listed = steprows(db,
                           select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +

@@ -17,6 +17,9 @@ namespace {
 // of the range of names that start with it.
 const std::string past_all = "\xf4\x8f\xbf\xbf";
 
+// The rows read before the index for one character typed.
+constexpr int first_rows = 2000;
+
 class query {
 public:
     query(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) : db_(db) {
@@ -100,13 +103,38 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         collect(q, rank::starts, text, limit, seen, out);
     }
     const bool letters = initials_text(text);
+    const std::string low = fold(text);
     if (letters && static_cast<int>(out.size()) < limit) {
-        const std::string low = fold(text);
         query q(db,
                 select + p + "首字母 k join " + s.table +
                     " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                 {low, low + "\x7f"});
         collect(q, rank::initials_start, text, limit, seen, out);
+    }
+    // One character: a character in many names has a long list in the index
+    // (every run of two it begins), but is met at once in the first rows of
+    // the table; a rare one is quick to find in the index. So the first rows
+    // are read before the index, in the order the index gives them too.
+    const bool one = codepoints(text).size() == 1;
+    std::vector<pick> inside, in_initials;
+    if (one && static_cast<int>(out.size()) < limit) {
+        const auto wanted = static_cast<std::size_t>(limit) - out.size();
+        query q(db, select + s.table + " f order by f.rowid limit " + std::to_string(first_rows), {});
+        while (inside.size() < wanted && q.step()) {
+            const long long rowid = q.integer(0);
+            if (seen.count(rowid)) continue;
+            std::string found = q.text(1);
+            // The initials are worked out only while they may still be shown.
+            if (fold(found).find(low) != std::string::npos) {
+                if (rank_of(found, text) == rank::contains) inside.push_back({std::move(found), q.text(2), rowid});
+            } else if (letters && in_initials.size() < wanted && rank_of(found, text) == rank::initials_contain) {
+                in_initials.push_back({std::move(found), q.text(2), rowid});
+            }
+        }
+        for (auto& e : inside) {
+            seen.insert(e.rowid);
+            out.push_back(std::move(e));
+        }
     }
     if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
         query q(db,
@@ -114,6 +142,11 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
                     (g.n == 2 ? "名二" : "名三") + " match ?1",
                 {g.match});
         collect(q, rank::contains, text, limit, seen, out);
+    }
+    for (auto& e : in_initials) {
+        if (static_cast<int>(out.size()) >= limit) break;
+        if (!seen.insert(e.rowid).second) continue;
+        out.push_back(std::move(e));
     }
     if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
         query q(db,

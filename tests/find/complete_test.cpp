@@ -164,6 +164,30 @@ TEST_F(shop, at_most_twenty_entries_whichever_rank_fills_them) {
     EXPECT_EQ(films(t, "yp").size(), 20u);
 }
 
+// A single character is looked for in the first rows of the table before the
+// index: names far past them are found all the same, in the same order.
+TEST_F(shop, one_character_reaches_past_the_first_rows) {
+    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
+           "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '片' || i from n");
+    t.addfilm("L1", "我们");    // the character last
+    t.addfilm("L2", "们的歌");  // starting the name
+    t.addfilm("L3", "他们俩");  // inside
+    t.addfilm("L4", "天明");    // tm: the initials contain m
+    struct row {
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const std::vector<row> cases = {
+        {"们", {"们的歌", "我们", "他们俩"}},
+        {"俩", {"他们俩"}},
+        // 们 is men: initials start, contains, then initials contain, early rows first.
+        {"m", {"们的歌", "it's_a*film", "西游降魔", "我们", "他们俩", "天明"}},
+        {"游", {"大话西游", "西游降魔"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
+    EXPECT_EQ(films(t, "片").size(), 20u);
+}
+
 TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
     t.addfilm("F30", "霸王别姬");
     EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
