@@ -72,11 +72,7 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
         throw dberror(err == EEXIST ? dberror::kind::misuse : dberror::kind::notwritable,
                       "cannot put the new file in place: " + std::string(std::strerror(err)));
     }
-    const int fd = io.open(s.folder().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) {
-        io.fsync(fd);
-        io.close(fd);
-    }
+    syncfolder(io, s.folder().string());
 }
 
 void fill_demo(store& s, const demosize& size) {

@@ -23,6 +23,13 @@ int diskio::link(const std::string& from, const std::string& to) { return ::link
 
 int diskio::unlink(const std::string& path) { return ::unlink(path.c_str()); }
 
+void syncfolder(diskio& io, const std::string& folder) {
+    const int fd = io.open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    io.fsync(fd);
+    io.close(fd);
+}
+
 diskio& diskio::system() {
     static diskio real;
     return real;

@@ -27,4 +27,9 @@ public:
     static diskio& system();
 };
 
+// Makes the names in a folder durable after a rename, link or removal. A
+// folder that cannot be synced still holds the new name, so there is nothing
+// to undo then.
+void syncfolder(diskio& io, const std::string& folder);
+
 }  // namespace rentora

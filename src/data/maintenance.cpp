@@ -38,13 +38,6 @@ bool opens(store& s, const std::string& password) {
     return true;
 }
 
-void syncfolder(diskio& io, const fs::path& folder) {
-    const int fd = io.open(folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    io.fsync(fd);
-    io.close(fd);
-}
-
 }  // namespace
 
 bool resetpasswords(store& s, const std::string& name, const std::string& password) {
@@ -138,7 +131,7 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
         fs::remove(temp, ec);
         throw dberror(dberror::kind::notwritable, "cannot put the new file in place: " + std::string(std::strerror(err)));
     }
-    syncfolder(io, s.folder());
+    syncfolder(io, s.folder().string());
     io.unlink((s.folder() / "cd.mdb-journal.replaced").string());
 }
 

@@ -86,6 +86,9 @@ std::string server_statement(const std::string& statement) {
     throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
 }
 
+
+}  // namespace
+
 bool server_has(dbconn& conn, const std::string& kind, const std::string& name) {
     const std::string sql = kind == "table"
                                 ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
@@ -93,8 +96,6 @@ bool server_has(dbconn& conn, const std::string& kind, const std::string& name) 
     dbstmt q(conn, sql, {dbvalue(name)});
     return q.step() && q.integer(0) > 0;
 }
-
-}  // namespace
 
 std::vector<std::string> server_schema_statements() {
     std::vector<std::string> out = {"create extension if not exists citext"};

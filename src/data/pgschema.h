@@ -5,6 +5,7 @@
 
 namespace rentora {
 
+class dbconn;
 class store;
 
 // The file's tables on the shop's server: the same names and column order,
@@ -24,6 +25,10 @@ void init_server_database(store& s, const std::string& admin, const std::string&
 // Adds to a server database what the program's later versions added to the
 // file (the journal and its indexes), in one transaction.
 void upgrade_server_schema(store& s);
+
+// True when the server database's schema holds the table (kind "table") or
+// the index (kind "index") of that name.
+bool server_has(dbconn& conn, const std::string& kind, const std::string& name);
 
 // True when the server database holds the program's tables.
 bool server_has_schema(store& s);

@@ -152,7 +152,7 @@ void drain_name_queue(dbconn& conn) {
         dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?", {dbvalue(row)});
         if (!name.step() || name.null(0)) continue;
         for (const auto& v : find::initials_variants(name.get(0).value_or(""))) {
-            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?) returning rowid", {dbvalue(row), dbvalue(v)});
+            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?)", {dbvalue(row), dbvalue(v)});
         }
     }
     conn.execute("delete from \"检索待办\" where rowid <= ?", {dbvalue(last)});
@@ -161,7 +161,7 @@ void drain_name_queue(dbconn& conn) {
 void requeue_all_names(dbconn& conn) {
     for (const source* s : {&films, &members}) {
         conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table + "', rowid from \"" +
-                     s->table + "\" returning rowid");
+                     s->table + "\"");
     }
 }
 

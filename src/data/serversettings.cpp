@@ -1,30 +1,47 @@
 #include "data/serversettings.h"
 
+#include <libpq-fe.h>
+
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+
+#include "data/settings.h"
 
 namespace rentora {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
+// The plain entries: the same name in rentora.ini as in libpq.
+constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
+    {"host", &serversettings::host},       {"port", &serversettings::port},
+    {"dbname", &serversettings::dbname},   {"user", &serversettings::user},
+    {"sslmode", &serversettings::sslmode}, {"service", &serversettings::service},
+    {"passfile", &serversettings::passfile}, {"options", &serversettings::options},
+};
+
+// The first keyword libpq shows as hidden ("*"): the one that carries the
+// login password (the key's password of a TLS client certificate comes later).
+const std::string& secret_keyword() {
+    static const std::string keyword = [] {
+        std::string found;
+        PQconninfoOption* all = PQconndefaults();
+        for (const PQconninfoOption* o = all; o != nullptr && o->keyword != nullptr && found.empty(); ++o) {
+            if (o->dispchar != nullptr && std::strcmp(o->dispchar, "*") == 0) found = o->keyword;
+        }
+        PQconninfoFree(all);
+        return found;
+    }();
+    return keyword;
 }
 
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> serversettings::keywords() const {
     std::vector<std::pair<std::string, std::string>> out;
-    const std::pair<const char*, const std::string*> all[] = {
-        {"host", &host},       {"port", &port},         {"dbname", &dbname},    {"user", &user},
-        {"sslmode", &sslmode}, {"password", &password}, {"service", &service}, {"passfile", &passfile},
-        {"options", &options}};
-    for (const auto& [key, value] : all) {
-        if (!value->empty()) out.emplace_back(key, *value);
+    for (const auto& [key, member] : plain) {
+        if (!(this->*member).empty()) out.emplace_back(key, this->*member);
     }
+    if (!secret.empty()) out.emplace_back(secret_keyword(), secret);
     // A counter must not hang at the login when the server is gone.
     out.emplace_back("connect_timeout", "5");
     out.emplace_back("application_name", "rentora");
@@ -40,30 +57,17 @@ std::string serversettings::where() const {
 }
 
 std::optional<serversettings> read_server_settings(const std::filesystem::path& folder) {
-    std::ifstream in(folder / "rentora.ini");
-    std::string line, section;
-    bool found = false;
+    const auto entries = read_section(folder, "server");
+    if (!entries) return std::nullopt;
     serversettings s;
-    while (std::getline(in, line)) {
-        const std::string t = trim(line);
-        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            section = trim(t.substr(1, t.size() - 2));
-            if (section == "server") found = true;
-            continue;
-        }
-        if (section != "server") continue;
-        const auto eq = t.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = trim(t.substr(0, eq));
-        const std::string value = trim(t.substr(eq + 1));
-        std::string* slots[] = {&s.host, &s.port, &s.dbname, &s.user, &s.sslmode, &s.password, &s.service, &s.passfile};
-        const char* names[] = {"host", "port", "dbname", "user", "sslmode", "password", "service", "passfile"};
-        for (int i = 0; i < 8; ++i) {
-            if (key == names[i]) *slots[i] = value;
+    for (const auto& [key, value] : *entries) {
+        if (key == "options") continue;  // the program's own, for its tests
+        if (key == secret_keyword()) s.secret = value;
+        for (const auto& [name, member] : plain) {
+            if (key == name) s.*member = value;
         }
     }
-    if (!found) return std::nullopt;
-    if (const char* env = std::getenv("RENTORA_SERVER_PASSWORD"); env != nullptr && *env != '\0') s.password = env;
+    if (const char* env = std::getenv("RENTORA_SERVER_PASSWORD"); env != nullptr && *env != '\0') s.secret = env;
     return s;
 }
 

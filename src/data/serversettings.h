@@ -13,8 +13,10 @@ namespace rentora {
 // from RENTORA_SERVER_PASSWORD, or from a libpq service or password file; it is
 // never printed.
 struct serversettings {
-    std::string host, port, dbname, user, sslmode, password, service, passfile;
+    std::string host, port, dbname, user, sslmode, service, passfile;
     std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
+    // The server password, under the keyword libpq itself marks as secret.
+    std::string secret;
 
     // The keyword/value pairs handed to libpq as they are, never spliced into a string.
     std::vector<std::pair<std::string, std::string>> keywords() const;

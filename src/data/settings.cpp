@@ -60,13 +60,6 @@ std::optional<std::string> entry(const std::filesystem::path& folder, std::strin
     return std::nullopt;
 }
 
-void syncfolder(diskio& io, const std::filesystem::path& folder) {
-    const int fd = io.open(folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    io.fsync(fd);
-    io.close(fd);
-}
-
 // The file replaced whole: written under a temporary name that only its owner
 // may read (it holds the password), synced, then renamed over the old one.
 void replace(const std::filesystem::path& folder, const std::vector<std::string>& lines, diskio& io) {
@@ -91,7 +84,7 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
         io.unlink(temp.string());
         throw std::runtime_error("cannot write " + target.string() + ": " + why);
     }
-    syncfolder(io, folder);
+    syncfolder(io, folder.string());
 }
 
 // Sets password= (and pending=, or removes it) in [database], keeping every other line.
@@ -132,6 +125,24 @@ void save(const std::filesystem::path& folder, const std::string& password, cons
 }
 
 }  // namespace
+
+std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
+                                                                            const std::string& section) {
+    std::optional<std::vector<std::pair<std::string, std::string>>> out;
+    std::string current, name;
+    for (const auto& line : readlines(settings_file(folder))) {
+        if (is_section(line, &name)) {
+            current = name;
+            if (current == section && !out) out.emplace();
+            continue;
+        }
+        if (current != section) continue;
+        const std::string t = trim(line);
+        const auto eq = t.find('=');
+        if (eq != std::string::npos) out->emplace_back(trim(t.substr(0, eq)), trim(t.substr(eq + 1)));
+    }
+    return out;
+}
 
 std::string default_db_password() { return "jq"; }
 

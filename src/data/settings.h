@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/diskio.h"
 
@@ -34,5 +36,10 @@ std::optional<std::string> read_pending_password(const std::filesystem::path& fo
 bool usable_db_password(const std::string& password);
 
 std::filesystem::path settings_file(const std::filesystem::path& folder);
+
+// The key=value entries of one [section] of rentora.ini, in file order, trimmed;
+// nothing when the file has no such section.
+std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
+                                                                            const std::string& section);
 
 }  // namespace rentora

@@ -2,6 +2,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/pgschema.h"
 #include "data/schema.h"
 #include "data/store.h"
 
@@ -29,9 +30,7 @@ void inoneread(store& from, const std::function<void(dbconn&)>& copy) {
 
 }  // namespace
 
-void copy_all_tables(store& from, store& to, bool replace,
-                     const std::function<void(const std::string&, long long)>& progress) {
-    if (!replace && !holds_no_data(to)) throw dberror(dberror::kind::misuse, "the target already holds data");
+void copy_all_tables(store& from, store& to, const std::function<void(const std::string&, long long)>& progress) {
     inoneread(from, [&](dbconn& reader) { copy_tables(reader, to, progress); });
 }
 
@@ -49,10 +48,8 @@ namespace {
 
 // An older file may lack a table that later versions added; it copies as empty.
 bool holds_table(dbconn& conn, const std::string& name) {
-    const char* sql = conn.server() != nullptr
-                          ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
-                          : "select count(*) from sqlite_master where type = 'table' and name = ?";
-    dbstmt q(conn, sql, {dbvalue(name)});
+    if (conn.server() != nullptr) return server_has(conn, "table", name);
+    dbstmt q(conn, "select count(*) from sqlite_master where type = 'table' and name = ?", {dbvalue(name)});
     return q.step() && q.integer(0) > 0;
 }
 

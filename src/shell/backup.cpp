@@ -44,15 +44,6 @@ fs::path tempname(const fs::path& target, const char* tag) {
                                    "-" + std::to_string(serial++));
 }
 
-// Makes a rename durable. A folder that cannot be synced still holds the
-// renamed file, so there is nothing to undo then.
-void syncfolder(diskio& io, const fs::path& folder) {
-    const int fd = io.open(folder.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) return;
-    io.fsync(fd);
-    io.close(fd);
-}
-
 constexpr mode_t privatemode = 0600;
 
 // A copy is synced as it goes, so that its last sync does not hold on for as
@@ -313,7 +304,7 @@ bool dbcopy::backup(const copyprogress& progress) {
         ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
         return false;
     }
-    syncfolder(io_, target.parent_path());
+    syncfolder(io_, target.parent_path().string());
     return true;
 }
 
@@ -385,7 +376,7 @@ bool dbcopy::restore(const copyprogress& progress) {
                           "，它仍保存在 " + kept.filename().string() + "！！！",
                       icon::information);
     }
-    syncfolder(io_, working.parent_path());
+    syncfolder(io_, working.parent_path().string());
     prune();
     try {
         upgrade_database(ctx_.db);  // a file from before the journal gets it now

@@ -60,11 +60,7 @@ bool server_backup(context& ctx, diskio& io, const fs::path& folder, const copyp
             ctx.msg.show(prefix + "所选文件夹不能写入" + kept, icon::information);
             return false;
         }
-        const int dir = io.open(folder.string(), O_RDONLY | O_DIRECTORY, 0);
-        if (dir >= 0) {
-            io.fsync(dir);
-            io.close(dir);
-        }
+        syncfolder(io, folder.string());
         return true;
     } catch (const dberror& e) {
         io.unlink(temp.string());
@@ -99,7 +95,7 @@ bool server_restore(context& ctx, const fs::path& folder, const copyprogress& pr
         snapshot_to_file(ctx.db, dated, ctx.db.password());
         store from(folder, ctx.db.password(), ctx.db.cost());
         rowprogress rows{progress, std::max(1LL, count_rows(from))};
-        copy_all_tables(from, ctx.db, true, std::ref(rows));
+        copy_all_tables(from, ctx.db, std::ref(rows));
         return true;
     } catch (const dberror& e) {
         if (!cancelled(e)) ctx.msg.show("恢复数据库失败：" + describe(e) + unchanged, icon::information);

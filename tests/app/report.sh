@@ -6,15 +6,7 @@ tool=$1
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 unset RENTORA_DB_PASSWORD
-fails=0
-check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
-  local what=$1 want=$2; shift 2
-  out=$("$@" 2>&1); got=$?
-  if [ "$got" != "$want" ]; then echo "FAIL: $what: status $got, wanted $want: $out"; fails=$((fails + 1)); fi
-}
-says() {  # says DESCRIPTION TEXT: the last command's output holds TEXT
-  case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac
-}
+. "$(dirname "$0")/checks.sh"
 sql() { printf "PRAGMA key='jq';\n%s\n" "$1" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
 
 check "init" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin"

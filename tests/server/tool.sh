@@ -8,13 +8,7 @@ folder=$(mktemp -d)
 db="tool_$$"
 trap 'rm -rf "$folder"; psql -h "$host" -U rentora -d postgres -qc "drop database if exists $db" >/dev/null 2>&1' EXIT
 unset RENTORA_DB_PASSWORD RENTORA_SERVER_PASSWORD
-fails=0
-check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
-  local what=$1 want=$2; shift 2
-  out=$("$@" 2>&1); got=$?
-  if [ "$got" != "$want" ]; then echo "FAIL: $what: status $got, wanted $want: $out"; fails=$((fails + 1)); fi
-}
-says() { case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac; }
+. "$(dirname "$0")/../app/checks.sh"
 on_server() { psql -h "$host" -U rentora -d "$db" -tAc "$1"; }
 in_file() { printf "PRAGMA key='jq';\n%s\n" "$1" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
 

@@ -40,7 +40,7 @@ void to_file(cmdcontext& ctx, store& server, bool force) {
     try {
         store file(work, ctx.db.password(), ctx.db.cost());
         create_database(file);
-        copy_all_tables(server, file, true, show_progress);
+        copy_all_tables(server, file, show_progress);
         std::filesystem::rename(work / "cd.mdb", ctx.db.file());
     } catch (...) {
         std::filesystem::remove_all(work);
@@ -67,7 +67,7 @@ void cmd_migrate(cmdcontext& ctx) {
     if (up) {
         if (!server_has_schema(server)) create_server_schema(server);
         else if (!holds_no_data(server) && !force) fail("the server database already holds data; add --force to replace it");
-        copy_all_tables(ctx.db, server, true, show_progress);
+        copy_all_tables(ctx.db, server, show_progress);
         std::cerr << "\nrentora-db: copied " << ctx.db.file().string() << " to the server\n";
     } else {
         to_file(ctx, server, force);
