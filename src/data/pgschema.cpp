@@ -101,6 +101,7 @@ std::vector<std::string> server_schema_statements() {
     std::vector<std::string> out = {"create extension if not exists citext"};
     for (const auto& statement : schema_statements()) out.push_back(server_statement(statement));
     for (auto& statement : server_find_statements()) out.push_back(std::move(statement));
+    for (auto& statement : server_people_statements()) out.push_back(std::move(statement));
     return out;
 }
 
@@ -109,7 +110,7 @@ void upgrade_server_schema(store& s) {
         auto conn = s.connect();
         bool complete = true;
         for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
-        complete = complete && server_has(*conn, "table", "检索待办");
+        complete = complete && server_has(*conn, "table", "检索待办") && server_has(*conn, "table", "导演名单");
         if (complete) return;
     }
     // Another counter may be upgrading at the same moment: the writers' turn
@@ -119,10 +120,17 @@ void upgrade_server_schema(store& s) {
     for (const auto& a : schema_additions()) {
         if (!server_has(*conn, a.kind, a.name)) conn->execute(server_statement(a.ddl));
     }
+    bool fill = false;
     if (!server_has(*conn, "table", "检索待办")) {
         for (const auto& statement : server_find_statements()) conn->execute(statement);
-        requeue_all_names(*conn);
+        fill = true;
     }
+    if (!server_has(*conn, "table", "导演名单")) {
+        for (const auto& statement : server_people_statements()) conn->execute(statement);
+        recount_people(*conn);
+        fill = true;
+    }
+    if (fill) requeue_all_names(*conn);  // the commit fills the initials
     txn.commit();
 }
 

@@ -11,8 +11,7 @@ void reindex(store& s) {
     dbtxn txn(s);
     if (s.onserver()) {
         auto conn = s.transaction_connection();
-        conn->execute("delete from \"影片首字母\"");
-        conn->execute("delete from \"客户首字母\"");
+        recount_people(*conn);
         requeue_all_names(*conn);
         return txn.commit();  // which fills them again
     }

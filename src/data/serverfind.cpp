@@ -4,6 +4,7 @@
 #include <set>
 
 #include "data/dbconn.h"
+#include "find/index.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 
@@ -26,6 +27,10 @@ struct source {
 const source films{"影片资料", "影片", "影片名称",
                    "coalesce(f.\"影片编号\", '') || '　' || coalesce(f.\"影片格式\", '')"};
 const source members{"客户", "客户", "客户姓名", "coalesce(f.\"客户号\", '')"};
+// The distinct directors and actors, with the rows that hold each.
+const source directors{"导演名单", "导演", "名", "''"};
+const source actors{"演员名单", "演员", "名", "''"};
+const source* const all_sources[] = {&films, &members, &directors, &actors};
 
 std::string likepart(const std::string& text) {
     std::string out = "%";
@@ -98,39 +103,68 @@ std::vector<pick> admins(dbconn& conn, const std::string& text) {
     return out;
 }
 
-std::vector<pick> people(dbconn& conn, const std::string& column, const std::string& text) {
-    const char* sql = column == "导演"
-                          ? "select distinct 导演 from 影片资料 where 导演 >= ? and 导演 < ? order by 导演 limit 20"
-                          : "select distinct 演员 from 演员 where 演员 >= ? and 演员 < ? order by 演员 limit 20";
-    dbstmt q(conn, sql, {dbvalue(text), dbvalue(text + past_all)});
-    std::vector<pick> out;
-    while (q.step()) out.push_back({q.get(0).value_or(""), std::string(), 0});
-    return out;
+}  // namespace
+
+namespace {
+
+// A name's initials table, its trigram index and, on its table, the index of
+// a part of the name.
+void name_tables(const source& s, std::vector<std::string>& out) {
+    const std::string t = std::string(s.prefix) + "首字母";
+    out.push_back("create table \"" + t + "\" (rowid bigserial primary key, \"行号\" bigint, \"首字母\" text)");
+    out.push_back("create index \"" + t + "_首字母\" on \"" + t + "\" (\"首字母\")");
+    out.push_back("create index \"" + t + "_行号\" on \"" + t + "\" (\"行号\")");
+    out.push_back("create index \"" + t + "_含\" on \"" + t + "\" using gin (\"首字母\" gin_trgm_ops)");
+    out.push_back("create index \"" + std::string(s.table) + "_名称含\" on \"" + s.table + "\" using gin ((lower(\"" +
+                  s.name + "\"::text)) gin_trgm_ops)");
+    out.push_back("create trigger \"" + std::string(s.table) + "_检索\" after insert or delete or update of \"" + s.name +
+                  "\" on \"" + s.table + "\" for each row execute function \"检索入队\"()");
 }
 
 }  // namespace
 
 std::vector<std::string> server_find_statements() {
     std::vector<std::string> out = {"create extension if not exists pg_trgm"};
-    for (const source* s : {&films, &members}) {
-        const std::string t = std::string(s->prefix) + "首字母";
-        out.push_back("create table \"" + t + "\" (rowid bigserial primary key, \"行号\" bigint, \"首字母\" text)");
-        out.push_back("create index \"" + t + "_首字母\" on \"" + t + "\" (\"首字母\")");
-        out.push_back("create index \"" + t + "_行号\" on \"" + t + "\" (\"行号\")");
-        out.push_back("create index \"" + t + "_含\" on \"" + t + "\" using gin (\"首字母\" gin_trgm_ops)");
-        out.push_back("create index \"" + std::string(s->table) + "_名称含\" on \"" + s->table + "\" using gin ((lower(\"" +
-                      s->name + "\"::text)) gin_trgm_ops)");
-    }
     out.push_back("create table \"检索待办\" (rowid bigserial primary key, \"表\" text, \"行号\" bigint)");
     out.push_back(
         "create function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
         "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); return old; "
         "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end $body$");
-    for (const source* s : {&films, &members}) {
-        out.push_back("create trigger \"" + std::string(s->table) + "_检索\" after insert or delete or update of \"" +
-                      s->name + "\" on \"" + s->table + "\" for each row execute function \"检索入队\"()");
-    }
+    for (const source* s : {&films, &members}) name_tables(*s, out);
     return out;
+}
+
+std::vector<std::string> server_people_statements() {
+    std::vector<std::string> out;
+    for (const auto& r : find::rolls()) {
+        const std::string l = r.list, t = r.table, c = r.column;
+        out.push_back("create table \"" + l +
+                      "\" (rowid bigserial primary key, \"名\" citext not null unique, \"次数\" bigint not null)");
+        // Counts the rows holding each name, as the file's triggers do.
+        out.push_back("create function \"" + l + "计数\"() returns trigger language plpgsql as $body$ begin "
+                      "if TG_OP <> 'INSERT' and old.\"" + c + "\" <> '' then "
+                      "update \"" + l + "\" set \"次数\" = \"次数\" - 1 where \"名\" = old.\"" + c + "\"; "
+                      "delete from \"" + l + "\" where \"名\" = old.\"" + c + "\" and \"次数\" <= 0; end if; "
+                      "if TG_OP <> 'DELETE' and new.\"" + c + "\" <> '' then "
+                      "insert into \"" + l + "\" (\"名\", \"次数\") values (new.\"" + c + "\", 1) on conflict (\"名\") "
+                      "do update set \"次数\" = \"" + l + "\".\"次数\" + 1; end if; return null; end $body$");
+        out.push_back("create trigger \"" + l + "_增删\" after insert or delete on \"" + t +
+                      "\" for each row execute function \"" + l + "计数\"()");
+        out.push_back("create trigger \"" + l + "_改\" after update of \"" + c + "\" on \"" + t +
+                      "\" for each row when (old.\"" + c + "\" is distinct from new.\"" + c +
+                      "\") execute function \"" + l + "计数\"()");
+    }
+    for (const source* s : {&directors, &actors}) name_tables(*s, out);
+    return out;
+}
+
+void recount_people(dbconn& conn) {
+    for (const auto& r : find::rolls()) {
+        const std::string l = r.list, t = r.table, c = r.column;
+        conn.execute("delete from \"" + l + "\"");
+        conn.execute("insert into \"" + l + "\" (\"名\", \"次数\") select \"" + c + "\", count(*) from \"" + t +
+                     "\" where \"" + c + "\" <> '' group by \"" + c + "\"");
+    }
 }
 
 void drain_name_queue(dbconn& conn) {
@@ -145,7 +179,10 @@ void drain_name_queue(dbconn& conn) {
     }
     if (queued.empty()) return;
     for (const auto& [table, row] : queued) {
-        const source* s = table == films.table ? &films : table == members.table ? &members : nullptr;
+        const source* s = nullptr;
+        for (const source* candidate : all_sources) {
+            if (table == candidate->table) s = candidate;
+        }
         if (s == nullptr) continue;
         const std::string t = std::string("\"") + s->prefix + "首字母\"";
         conn.execute("delete from " + t + " where \"行号\" = ?", {dbvalue(row)});
@@ -159,7 +196,8 @@ void drain_name_queue(dbconn& conn) {
 }
 
 void requeue_all_names(dbconn& conn) {
-    for (const source* s : {&films, &members}) {
+    for (const source* s : all_sources) {
+        conn.execute(std::string("delete from \"") + s->prefix + "首字母\"");
         conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table + "', rowid from \"" +
                      s->table + "\"");
     }
@@ -169,7 +207,9 @@ std::vector<pick> server_pick(dbconn& conn, const std::string& column, const std
     if (column == "影片名称") return complete(conn, films, text);
     if (column == "客户姓名") return complete(conn, members, text);
     if (column == "名字") return admins(conn, text);
-    return people(conn, column, text);
+    if (column == "导演") return complete(conn, directors, text);
+    if (column == "演员") return complete(conn, actors, text);
+    return {};
 }
 
 }  // namespace rentora

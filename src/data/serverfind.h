@@ -15,9 +15,14 @@ class dbconn;
 // tables of their own, which the server's triggers queue and the program fills
 // in the transaction of each write, just before it commits.
 std::vector<std::string> server_find_statements();
+// The distinct directors and actors, counted by the server's triggers, and
+// their initials; a server made before them gets them at its next start.
+std::vector<std::string> server_people_statements();
+// Counts the directors and actors again from the films and their actors.
+void recount_people(dbconn& conn);
 // Fills the initials of every name queued since the last time; the caller holds the transaction.
 void drain_name_queue(dbconn& conn);
-// Queues every film and member name again, so that the next drain fills all.
+// Queues every name again, with no initials kept, so that the next drain fills all.
 void requeue_all_names(dbconn& conn);
 std::vector<find::pick> server_pick(dbconn& conn, const std::string& column, const std::string& text);
 

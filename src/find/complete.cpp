@@ -111,13 +111,13 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
                 {low, low + "\x7f"});
         collect(q, rank::initials_start, text, limit, seen, out);
     }
-    // One character: a character in many names has a long list in the index
-    // (every run of two it begins), but is met at once in the first rows of
-    // the table; a rare one is quick to find in the index. So the first rows
-    // are read before the index, in the order the index gives them too.
-    const bool one = codepoints(text).size() == 1;
+    // A part that many names hold has a long list in the index (a single
+    // character: every run of two it begins; "片0": nearly every name), but is
+    // met at once in the first rows of the table; a rare one is quick to find
+    // in the index. So the first rows are read before the index, in the order
+    // the index gives them too.
     std::vector<pick> inside, in_initials;
-    if (one && static_cast<int>(out.size()) < limit) {
+    if (static_cast<int>(out.size()) < limit) {
         const auto wanted = static_cast<std::size_t>(limit) - out.size();
         query q(db, select + s.table + " f order by f.rowid limit " + std::to_string(first_rows), {});
         while (inside.size() < wanted && q.step()) {
@@ -203,17 +203,12 @@ std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit)
 }
 
 std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text, int limit) {
-    std::vector<pick> out;
-    if (text.empty()) return out;
-    const char* sql = column == "导演"
-                          ? "select distinct 导演 from 影片资料 where 导演 >= ?1 and 导演 < ?2 order by 导演"
-                      : column == "演员" ? "select distinct 演员 from 演员 where 演员 >= ?1 and 演员 < ?2 order by 演员"
-                                         : nullptr;
-    if (sql == nullptr) return out;
-    const std::string t(text);
-    query q(db, sql, {t, t + past_all});
-    while (static_cast<int>(out.size()) < limit && q.step()) out.push_back({q.text(0), std::string(), 0});
-    return out;
+    // The distinct names, each once however many films hold it.
+    static const source directors{"导演名单", "导演", "名", "''"};
+    static const source actors{"演员名单", "演员", "名", "''"};
+    if (column == "导演") return complete(db, directors, text, limit);
+    if (column == "演员") return complete(db, actors, text, limit);
+    return {};
 }
 
 }  // namespace rentora::find

@@ -30,7 +30,7 @@ std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit =
 std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit = pick_limit);
 // Administrators are a handful of rows, ranked as they are read.
 std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit = pick_limit);
-// Directors and actors by the start of the name, through their own indexes.
+// Directors and actors, ranked as films are, each distinct name once.
 std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text,
                                   int limit = pick_limit);
 

@@ -16,7 +16,7 @@ namespace {
 
 // Raised when the initials table or the key forms change, so that older
 // indexes are rebuilt at the next start.
-constexpr int index_version = 2;  // 2: the end mark after the last character
+constexpr int index_version = 3;  // 2: the end mark after the last character; 3: directors and actors
 constexpr int spellings = 16;
 
 void run(sqlite3* db, const std::string& sql) {
@@ -123,6 +123,37 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     return rc;
 }
 
+const char* const index_now =
+    "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 begin "
+    "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
+    "delete from 检索待办 where rowid = new.rowid; end";
+
+// The objects a file with an older index lacks, each made from its own
+// statement: a table and what is built on it, or a trigger.
+void add_missing(sqlite3* db) {
+    for (const auto& statement : index_ddl()) {
+        static const std::string kinds[] = {"create table ", "create view ", "create virtual table ", "create trigger ",
+                                            "create index "};
+        std::string kind, name;
+        for (const auto& k : kinds) {
+            if (statement.compare(0, k.size(), k) != 0) continue;
+            kind = k;
+            name = statement.substr(k.size(), statement.find(' ', k.size()) - k.size());
+        }
+        if (name.empty()) continue;  // the settings written into a new table come with it
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where name = ?", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        const bool there = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) run(db, "select 1");
+        if (there) continue;
+        run(db, statement);
+        // A full-text table merges as it grows, set once when it is made.
+        if (kind == "create virtual table ") run(db, "insert into " + name + " (" + name + ") values ('automerge=8')");
+    }
+}
+
 // rentora_index(subject, rowid, old name, new name): called by the triggers
 // for each film or member written; a Null name is no name (insert, delete).
 void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -147,7 +178,15 @@ void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 const std::vector<subject>& subjects() {
-    static const std::vector<subject> all = {{"影片资料", "影片名称", "影片"}, {"客户", "客户姓名", "客户"}};
+    static const std::vector<subject> all = {{"影片资料", "影片名称", "影片"},
+                                             {"客户", "客户姓名", "客户"},
+                                             {"导演名单", "名", "导演"},
+                                             {"演员名单", "名", "演员"}};
+    return all;
+}
+
+const std::vector<roll>& rolls() {
+    static const std::vector<roll> all = {{"导演名单", "影片资料", "导演"}, {"演员名单", "演员", "演员"}};
     return all;
 }
 
@@ -157,6 +196,22 @@ const std::vector<std::string>& index_ddl() {
         out.push_back("create table 检索状态 (版本 INTEGER)");
         out.push_back("insert into 检索状态 values (" + std::to_string(index_version) + ")");
         out.push_back("create table 检索待办 (对象 INTEGER, 行号 INTEGER, 旧名 TEXT, 新名 TEXT)");
+        // Directors and actors are found among the distinct names: each roll counts the rows that hold a name,
+        // in plain SQL so that another tool keeps it right too, and its rows are indexed as films are.
+        for (const roll& r : rolls()) {
+            const std::string l = r.list, t = r.table, c = r.column;
+            // No conflict clause: the statement that fires a trigger would impose its own on it.
+            const std::string add = "insert into " + l + " (名, 次数) select new." + c + ", 0 where new." + c +
+                                    " <> '' and not exists (select 1 from " + l + " where 名 = new." + c +
+                                    "); update " + l + " set 次数 = 次数 + 1 where 名 = new." + c + "; ";
+            const std::string drop = "update " + l + " set 次数 = 次数 - 1 where 名 = old." + c + " and old." + c +
+                                     " <> ''; delete from " + l + " where 名 = old." + c + " and 次数 <= 0; ";
+            out.push_back("create table " + l + " (名 TEXT COLLATE NOCASE NOT NULL UNIQUE, 次数 INTEGER NOT NULL)");
+            out.push_back("create trigger " + l + "_增 after insert on " + t + " begin " + add + "end");
+            out.push_back("create trigger " + l + "_删 after delete on " + t + " begin " + drop + "end");
+            out.push_back("create trigger " + l + "_改 after update of " + c + " on " + t + " when old." + c +
+                          " is not new." + c + " begin " + drop + add + "end");
+        }
         for (std::size_t i = 0; i < subjects().size(); ++i) {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
@@ -218,11 +273,7 @@ void attach(sqlite3* db) {
     // connections this one trigger indexes it at once and takes it off the
     // queue, in the same statement as the write. A file without the index
     // (older, or not ours) refuses it, and then there is nothing to keep.
-    sqlite3_exec(db,
-                 "create temp trigger 检索待办_即办 after insert on main.检索待办 begin "
-                 "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
-                 "delete from 检索待办 where rowid = new.rowid; end",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, index_now, nullptr, nullptr, nullptr);
 }
 
 bool stale(sqlite3* db) {
@@ -251,6 +302,16 @@ void rebuild(sqlite3* db) {
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);
         attach(db);
+    } else {
+        add_missing(db);
+    }
+    // Every name is indexed below at once: the writes of the rolls only queue
+    // meanwhile, and the queue is emptied at the end.
+    run(db, "drop trigger if exists temp.检索待办_即办");
+    for (const roll& r : rolls()) {
+        const std::string l = r.list, t = r.table, c = r.column;
+        run(db, "delete from " + l + "; insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t +
+                    " where " + c + " <> '' group by " + c);
     }
     std::string numbers;
     for (int i = 0; i < spellings; ++i)
@@ -263,6 +324,7 @@ void rebuild(sqlite3* db) {
     }
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
                 std::to_string(index_version) + ")");
+    run(db, index_now);
 }
 
 }  // namespace rentora::find

@@ -15,6 +15,15 @@ struct subject {
 };
 const std::vector<subject>& subjects();
 
+// The distinct names of a column, with the number of rows holding each: what
+// directors and actors are searched in, kept by the file's own triggers.
+struct roll {
+    const char* list;    // 导演名单 or 演员名单
+    const char* table;   // where the names are written
+    const char* column;
+};
+const std::vector<roll>& rolls();
+
 // The tables, views and triggers of the index in a file, for a new file and
 // for an older one that has none yet. The file's own triggers only queue the
 // names written, in plain SQL, so that another tool writing the file keeps

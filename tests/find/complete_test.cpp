@@ -3,6 +3,7 @@
 #include "find/complete.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sqlcipher/sqlite3.h>
 
 #include "data/searchindex.h"
@@ -216,18 +217,51 @@ TEST_F(shop, members_are_found_by_name_and_initials_with_their_number) {
     EXPECT_TRUE(find::complete_members(conn->handle(), "长江").empty());
 }
 
-TEST_F(shop, administrators_and_people_by_name) {
+TEST_F(shop, administrators_by_name_and_level) {
     t.exec("insert into 管理员 (名字, 级别) values ('王小明', '一般管理员')");
     auto conn = t.db().connect();
     const auto admins = find::complete_admins(conn->handle(), "wxm");
     ASSERT_EQ(names(admins), (std::vector<std::string>{"王小明"}));
     EXPECT_EQ(admins[0].detail, "一般管理员");
     EXPECT_EQ(names(find::complete_admins(conn->handle(), "dz")), (std::vector<std::string>{"店长"}));
-    t.exec("insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3')");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周")),
-              (std::vector<std::string>{"周星驰", "周润发"}));
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "导演")), (std::vector<std::string>{"导演甲"}));
     EXPECT_TRUE(find::complete_people(conn->handle(), "影片介绍", "介").empty());  // only the name-like classes
+}
+
+// Directors and actors rank as films do, each distinct name once however
+// many films hold it, and follow each write.
+TEST_F(shop, people_rank_as_films_each_name_once) {
+    t.exec("insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', 'F3'), "
+           "('星野源', 'F4'), ('Stephen Chow', 'F5')");
+    t.exec("update 影片资料 set 导演 = '刘镇伟' where 影片编号 in ('F1', 'F2')");
+    auto conn = t.db().connect();
+    struct row {
+        const char* column;
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const std::vector<row> cases = {
+        {"演员", "周", {"周星驰", "周润发"}},
+        {"演员", "zx", {"周星驰", "张学友"}},          // initials zxc, zxy
+        {"演员", "星", {"星野源", "周星驰"}},          // starts, then contains
+        {"演员", "xc", {"周星驰"}},                    // inside the initials
+        {"演员", "s", {"Stephen Chow", "星野源"}},     // the name, then initials xys
+        {"演员", "chow", {"Stephen Chow"}},
+        {"导演", "lzw", {"刘镇伟"}},
+        {"导演", "镇", {"刘镇伟"}},
+        {"导演", "导演", {"导演甲"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(find::complete_people(conn->handle(), c.column, c.text)), c.want) << c.column << " " << c.text;
+    }
+    t.exec("update 演员 set 演员 = '周星星' where 影片编号 = 'F1'");
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周星")), (std::vector<std::string>{"周星星", "周星驰"}));
+    t.exec("delete from 演员 where 演员 = '周星驰'");
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zxc")), (std::vector<std::string>{}));
+    t.exec("update 影片资料 set 导演 = null where 影片编号 = 'F1'");
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "lzw")), (std::vector<std::string>{"刘镇伟"}));
+    t.exec("delete from 影片资料 where 影片编号 = 'F2'");
+    EXPECT_TRUE(find::complete_people(conn->handle(), "导演", "lzw").empty());
+    EXPECT_FALSE(find::stale(conn->handle()));
 }
 
 // Another program writing the file knows nothing of the index: the file's own
@@ -262,17 +296,29 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     EXPECT_FALSE(find::stale(conn->handle()));
 }
 
+// The objects of the index whose statement names one of `parts`, newest first:
+// what a file made by an older program lacks.
+std::vector<std::string> drops(const std::vector<std::string>& parts) {
+    std::vector<std::string> out;
+    for (const auto& statement : find::index_ddl()) {
+        for (const char* kind : {"create table ", "create view ", "create virtual table ", "create trigger ",
+                                 "create index "}) {
+            const std::string k = kind;
+            if (statement.compare(0, k.size(), k) != 0) continue;
+            const std::string name = statement.substr(k.size(), statement.find(' ', k.size()) - k.size());
+            const bool wanted = std::any_of(parts.begin(), parts.end(),
+                                            [&](const std::string& p) { return statement.find(p) != std::string::npos; });
+            const std::string type = k == "create virtual table " ? "table" : k.substr(7, k.size() - 8);
+            if (wanted) out.insert(out.begin(), "drop " + type + " " + name);
+        }
+    }
+    return out;
+}
+
 // A file made before the index existed gets it at the first rebuild.
 TEST_F(shop, an_older_file_gets_its_index) {
-    for (const char* drop :
-         {"drop table 影片检索", "drop table 影片首字母", "drop table 客户检索", "drop table 客户首字母",
-          "drop table 检索状态", "drop table 检索待办", "drop index 演员_演员", "drop trigger 影片检索_增",
-          "drop trigger 影片检索_删", "drop trigger 影片检索_改", "drop trigger 客户检索_增",
-          "drop trigger 客户检索_删", "drop trigger 客户检索_改", "drop trigger 影片检索_改前",
-          "drop trigger 客户检索_改前", "drop view 影片检索源", "drop view 客户检索源"}) {
-        t.exec(drop);
-    }
-    t.addfilm("F50", "卧虎藏龙");  // no index to keep: the write still succeeds
+    for (const auto& drop : drops({""})) t.exec(drop);
+    t.addfilm("F50", "卧虎藏龙", 1, {"章子怡"});  // no index to keep: the write still succeeds
     {
         auto conn = t.db().connect();
         EXPECT_FALSE(find::has_index(conn->handle()));
@@ -282,6 +328,32 @@ TEST_F(shop, an_older_file_gets_its_index) {
     EXPECT_EQ(films(t, "whcl"), (std::vector<std::string>{"卧虎藏龙"}));
     t.addfilm("F51", "卧虎");
     EXPECT_EQ(films(t, "wh"), (std::vector<std::string>{"卧虎", "卧虎藏龙"}));
+    auto conn = t.db().connect();
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zzy")), (std::vector<std::string>{"章子怡"}));
+}
+
+// A file whose index knew films and members only: the directors and actors
+// are added beside it, counted from the films already there.
+TEST_F(shop, an_index_without_people_gets_them) {
+    t.exec("update 影片资料 set 导演 = '张艺谋' where 影片编号 in ('F1', 'F2')");
+    t.exec("insert into 演员 values ('巩俐', 'F1'), ('巩俐', 'F2')");
+    for (const auto& drop : drops({"名单", "导演检索", "演员检索", "导演首字母", "演员首字母"})) t.exec(drop);
+    t.exec("update 检索状态 set 版本 = 2");
+    {
+        auto conn = t.db().connect();
+        EXPECT_TRUE(find::stale(conn->handle()));
+    }
+    t.addfilm("F60", "英雄", 1, {"李连杰"});  // the older index goes on as it was
+    EXPECT_TRUE(refresh_search_index(t.db()));
+    auto conn = t.db().connect();
+    EXPECT_FALSE(find::stale(conn->handle()));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "ym")), (std::vector<std::string>{"张艺谋"}));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "l")), (std::vector<std::string>{"李连杰", "巩俐"}));
+    EXPECT_EQ(t.value("select 次数 from 演员名单 where 名 = '巩俐'"), "2");
+    t.exec("delete from 演员 where 影片编号 = 'F1'");
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "gl")), (std::vector<std::string>{"巩俐"}));
+    t.exec("delete from 演员 where 影片编号 = 'F2'");
+    EXPECT_TRUE(find::complete_people(conn->handle(), "演员", "gl").empty());
 }
 
 }  // namespace

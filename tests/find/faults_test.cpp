@@ -72,6 +72,15 @@ std::string disagreement(testdb& t) {
         if (want_terms != have_terms) return table + ": the full-text terms differ";
         if (keys != stored) return table + ": the initials differ";
     }
+    for (const auto& r : find::rolls()) {
+        const std::string l = r.list, table = r.table, c = r.column;
+        const std::string counted = "select " + c + ", count(*) from " + table + " where " + c + " <> '' group by " + c;
+        const std::string kept = "select 名, 次数 from " + l;
+        if (t.value("select count(*) from (" + counted + " except " + kept + ")") != "0" ||
+            t.value("select count(*) from (" + kept + " except " + counted + ")") != "0") {
+            return l + ": the names or their counts differ";
+        }
+    }
     if (t.value("select count(*) from 检索待办") != "0") return "writes left in the queue";
     return "";
 }
@@ -111,9 +120,12 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
     }
     EXPECT_GT(runs, 1);
     auto conn = work.db().connect();
-    const bool films = after.first.size() > 2 && after.first[0] != 'm';
-    const auto picks = films ? find::complete_films(conn->handle(), after.first.substr(1))
-                             : find::complete_members(conn->handle(), after.first.substr(1));
+    // The first letter says which list: f films, m members, d directors, a actors.
+    const std::string text = after.first.substr(1);
+    const auto picks = after.first[0] == 'm'   ? find::complete_members(conn->handle(), text)
+                       : after.first[0] == 'd' ? find::complete_people(conn->handle(), "导演", text)
+                       : after.first[0] == 'a' ? find::complete_people(conn->handle(), "演员", text)
+                                               : find::complete_films(conn->handle(), text);
     std::vector<std::string> names;
     for (const auto& p : picks) names.push_back(p.name);
     EXPECT_EQ(names, after.second) << after.first;
@@ -123,7 +135,8 @@ struct faults : ::testing::Test {
     testdb t;
     void SetUp() override {
         t.addfilm("F1", "大话西游", 5, {"周星驰"});
-        t.addfilm("F2", "长江七号", 5);
+        t.addfilm("F2", "长江七号", 5, {"周星驰"});
+        t.exec("update 影片资料 set 导演 = '徐峥' where 影片编号 = 'F2'");
         t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '李四')");
         t.exec("insert into 影片格式 values ('DVD')");
     }
@@ -143,9 +156,35 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     cdm s(ctx);
                     s.load();
                     for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
+                    s.form.txtinfo[2].text = "陈凯歌";
+                    s.form.Combo1.items = {"张国荣", "周星驰"};
                     s.qd_click();
                 },
                 {"fbwbj", {"霸王别姬"}});
+    SCOPED_TRACE("add: its director and actors");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "添加光盘";
+                    cdm s(ctx);
+                    s.load();
+                    for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
+                    s.form.txtinfo[2].text = "陈凯歌";
+                    s.form.Combo1.items = {"张国荣", "周星驰"};
+                    s.qd_click();
+                },
+                {"azgr", {"张国荣"}});
+    SCOPED_TRACE("change of actors");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "修改光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F1");
+                    s.form.txtinfo[2].text = "刘镇伟";
+                    s.form.Combo1.items = {"吴孟达"};
+                    s.qd_click();
+                },
+                {"a星驰", {"周星驰"}});  // F2 holds him still
     SCOPED_TRACE("rename");
     underfaults(t,
                 [](context& ctx) {
@@ -167,6 +206,16 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.qd_click();
                 },
                 {"fcjqh", {}});
+    SCOPED_TRACE("delete: its director leaves the list");
+    underfaults(t,
+                [](context& ctx) {
+                    ctx.shared.curop = "删除光盘";
+                    cdm s(ctx);
+                    s.load();
+                    searchfilm(s, "F2");
+                    s.qd_click();
+                },
+                {"dxzc", {}});
 }
 
 TEST_F(faults, member_add_rename_and_delete) {

@@ -2,6 +2,7 @@
 // every reading's initials, typed text matched as itself, writes found at once.
 #include <gtest/gtest.h>
 
+#include "data/pgschema.h"
 #include "data/searchindex.h"
 #include "data/store.h"
 #include "testdb.h"
@@ -69,6 +70,56 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
     EXPECT_EQ(names(pick_names(t.db(), "影片名称", "wjd")), std::vector<std::string>{"无间道"});
     reindex(t.db());
     EXPECT_EQ(names(pick_names(t.db(), "影片名称", "wjd")), std::vector<std::string>{"无间道"});
+}
+
+// Directors and actors on the server: each distinct name once, ranked as on
+// the file, counted by the server's triggers through every write.
+TEST(serverfind, people_rank_as_on_the_file_each_name_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    write(t, "insert into 影片资料 (影片编号, 影片名称, 导演) values ('F1', '大话西游', '刘镇伟'), "
+             "('F2', '长江七号', '周星驰'), ('F3', '赌侠', '刘镇伟')");
+    write(t, "insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1'), ('张学友', 'F3'), "
+             "('星野源', 'F3'), ('Stephen Chow', 'F3')");
+    struct pcase {
+        const char* column;
+        const char* typed;
+        std::vector<std::string> shown;
+    };
+    const pcase cases[] = {
+        {"演员", "周", {"周星驰"}},
+        {"演员", "zx", {"周星驰", "张学友"}},
+        {"演员", "星", {"星野源", "周星驰"}},
+        {"演员", "xc", {"周星驰"}},
+        {"演员", "s", {"Stephen Chow", "星野源"}},
+        {"演员", "CHOW", {"Stephen Chow"}},
+        {"导演", "lzw", {"刘镇伟"}},
+        {"导演", "镇", {"刘镇伟"}},
+        {"导演", "z", {"周星驰", "刘镇伟"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(pick_names(t.db(), c.column, c.typed)), c.shown) << c.column << " " << c.typed;
+    }
+    write(t, "update 演员 set 演员 = '吴君如' where 演员 = '吴孟达'");
+    EXPECT_TRUE(pick_names(t.db(), "演员", "wmd").empty());
+    EXPECT_EQ(names(pick_names(t.db(), "演员", "wjr")), std::vector<std::string>{"吴君如"});
+    write(t, "delete from 演员 where 影片编号 = 'F1'");
+    EXPECT_EQ(names(pick_names(t.db(), "演员", "zxc")), std::vector<std::string>{"周星驰"});  // F2 holds him still
+    write(t, "delete from 影片资料 where 影片编号 = 'F1'");
+    EXPECT_EQ(names(pick_names(t.db(), "导演", "lzw")), std::vector<std::string>{"刘镇伟"});
+    write(t, "update 影片资料 set 导演 = null where 影片编号 = 'F3'");
+    EXPECT_TRUE(pick_names(t.db(), "导演", "lzw").empty());
+    EXPECT_EQ(t.value("select 次数 from 演员名单 where 名 = '周星驰'"), "1");
+
+    // A server made before the lists had them gets them, counted, at its next start.
+    for (const char* drop : {"drop table \"导演名单\" cascade", "drop table \"演员名单\" cascade",
+                             "drop table \"导演首字母\"", "drop table \"演员首字母\"",
+                             "drop function \"导演名单计数\"() cascade", "drop function \"演员名单计数\"() cascade"}) {
+        t.exec(drop);
+    }
+    upgrade_server_schema(t.db());
+    EXPECT_EQ(names(pick_names(t.db(), "演员", "zx")), (std::vector<std::string>{"周星驰", "张学友"}));
+    EXPECT_EQ(names(pick_names(t.db(), "导演", "zxc")), std::vector<std::string>{"周星驰"});
 }
 
 }  // namespace
