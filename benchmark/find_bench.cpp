@@ -52,6 +52,21 @@ std::string onechar(int run, const std::string& name) {
     }
 }
 
+// A part that nearly every name holds, and never at its start: the longest
+// lists the index has for more than one character.
+std::string common(int run) {
+    switch ((run < 0 ? 0 : run) % 3) {
+        case 0:
+            return "片0";
+        case 1:
+            return "片00";
+        default:
+            return "p0";  // inside the initials yp0...
+    }
+}
+
+std::string initials(const std::string& name) { return find::initials_variants(name).at(0); }
+
 int spread(int run, int size) { return 1 + static_cast<int>((run + 7LL) * 7919 % size); }
 
 // Steps a statement while fewer than 20 rows are listed; gives the rows listed.
@@ -90,7 +105,7 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
                               " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                           {low, low + "\x7f"}, listed);
     }
-    if (find::codepoints(text).size() == 1 && listed < 20) {
+    if (listed < 20) {
         listed = steprows(db,
                           select + table + " f where f.rowid in (select rowid from " + table +
                               " order by rowid limit 2000) and instr(lower(f." + name + "), ?1) > 0",
@@ -165,6 +180,35 @@ void find_actions(std::vector<action>& out) {
                    [](benchdb& b, int run) {
                        rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
                                 onechar(run, demo_name(spread(run, b.films))));
+                   }});
+    out.push_back({"complete-film-common",
+                   [](benchdb& b, int run) {
+                       expect_some(pick_names(b.db, "影片名称", common(run)), common(run), "complete-film-common");
+                   },
+                   [](benchdb& b, int run) {
+                       rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式", common(run));
+                   }});
+    // The catalogue's search by actor: three a film, every one a name of its
+    // own, so three times as many names as films.
+    out.push_back({"complete-actor",
+                   [](benchdb& b, int run) {
+                       const std::string name = demo_person(1000 + 3 * spread(run, b.films));
+                       const std::string text = keystroke(run, b.films, name, initials(name));
+                       expect_some(pick_names(b.db, "演员", text), text, "complete-actor");
+                   },
+                   [](benchdb& b, int run) {
+                       const std::string name = demo_person(1000 + 3 * spread(run, b.films));
+                       rawpicks(b, "演员名单", "演员", "名", "''", keystroke(run, b.films, name, initials(name)));
+                   }});
+    out.push_back({"complete-director",
+                   [](benchdb& b, int run) {
+                       const std::string name = demo_person(spread(run, b.films) % demo_directors);
+                       const std::string text = keystroke(run, 1000, name, initials(name));
+                       expect_some(pick_names(b.db, "导演", text), text, "complete-director");
+                   },
+                   [](benchdb& b, int run) {
+                       const std::string name = demo_person(spread(run, b.films) % demo_directors);
+                       rawpicks(b, "导演名单", "导演", "名", "''", keystroke(run, 1000, name, initials(name)));
                    }});
     out.push_back({"complete-member",
                    [](benchdb& b, int run) {

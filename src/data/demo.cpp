@@ -31,8 +31,6 @@ std::string padded(const char* prefix, int i, int width) {
     return buf;
 }
 
-std::string person(int i) { return std::string(surnames[i % surnames.size()]) + padded("", i, 4); }
-
 bool empty_table(dbconn& c, const std::string& t) {
     dbstmt q(c.handle(), "select count(*) from " + quoteid(t));
     q.step();
@@ -41,6 +39,7 @@ bool empty_table(dbconn& c, const std::string& t) {
 
 }  // namespace
 
+std::string demo_person(int i) { return std::string(surnames[i % surnames.size()]) + padded("", i, 4); }
 std::string demo_number(int i) { return padded("F", i, 7); }
 std::string demo_name(int i) { return padded("影片", i, 7); }
 std::string demo_member(int i) { return padded("会员", i, 6); }
@@ -77,6 +76,10 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
 
 void fill_demo(store& s, const demosize& size) {
     auto conn = s.connect();
+    // Many rows in one transaction: room for their pages in memory spares
+    // reading and encrypting them again and again.
+    const bool big = size.films + size.members > 10000;
+    if (big) conn->execute("pragma cache_size = -262144");
     conn->execute("begin");
     if (empty_table(*conn, "影片类型")) {
         for (const char* g : genres) conn->execute("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
@@ -84,6 +87,8 @@ void fill_demo(store& s, const demosize& size) {
         for (const char* l : languages) conn->execute("insert into 影片语言 values (?)", {dbvalue(std::string(l))});
         conn->execute("update 自定义 set 购买价格 = 30, 出租价格 = 5");
     }
+    // So many names at once are indexed quicker together, after the rows.
+    find::pause(conn->handle());
     dbstmt film(conn->handle(), "insert into 影片资料 values (?,?,?,?,?,?,?,?,?,?,?,?)");
     dbstmt actor(conn->handle(), "insert into 演员 values (?, ?)");
     dbstmt rental(conn->handle(), "insert into 客户日志 values (?, ?, ?)");
@@ -91,13 +96,13 @@ void fill_demo(store& s, const demosize& size) {
     for (int i = 1; i <= size.films; ++i) {
         const std::string number = demo_number(i);
         film.rebind({dbvalue(number), dbvalue(demo_name(i)), dbvalue(80LL + i % 80),
-                       dbvalue(person(i % demo_directors)), dbvalue(1980LL + i % 45),
+                       dbvalue(demo_person(i % demo_directors)), dbvalue(1980LL + i % 45),
                        dbvalue("第" + std::to_string(i) + "部演示影片的介绍。"), dbvalue(20LL + i % 30),
                        dbvalue(std::string(genres[i % genres.size()])), dbvalue(std::string(languages[i % languages.size()])),
                        dbvalue(std::string(formats[i % formats.size()])), dbvalue(3LL + i % 5), dbvalue(3LL + i % 5)});
         film.step();
         for (int a = 0; a < 3; ++a) {
-            actor.rebind({dbvalue(person(1000 + i * 3 + a)), dbvalue(number)});
+            actor.rebind({dbvalue(demo_person(1000 + i * 3 + a)), dbvalue(number)});
             actor.step();
         }
         if (size.members > 0) {
@@ -111,8 +116,9 @@ void fill_demo(store& s, const demosize& size) {
                          dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();
     }
-    find::compact(conn->handle());  // so many names at once: the name index in its quickest form
+    find::rebuild(conn->handle());
     conn->execute("commit");
+    if (big) conn->execute("pragma cache_size = -2000");
 }
 
 }  // namespace rentora

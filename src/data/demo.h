@@ -26,5 +26,8 @@ std::string demo_name(int i);
 std::string demo_member(int i);
 // The directors repeat every this many films, so a search by director finds films/this_many.
 constexpr int demo_directors = 100;
+// A demo person: film i's director is demo_person(i % demo_directors), its
+// actors demo_person(1000 + 3i), + 1 and + 2.
+std::string demo_person(int i);
 
 }  // namespace rentora

@@ -276,6 +276,8 @@ void attach(sqlite3* db) {
     sqlite3_exec(db, index_now, nullptr, nullptr, nullptr);
 }
 
+void pause(sqlite3* db) { run(db, "drop trigger if exists temp.检索待办_即办"); }
+
 bool stale(sqlite3* db) {
     if (!has_index(db)) return true;
     sqlite3_stmt* st = nullptr;
@@ -290,14 +292,6 @@ bool stale(sqlite3* db) {
     return !current;
 }
 
-void compact(sqlite3* db) {
-    if (!has_index(db)) return;
-    for (const auto& s : subjects()) {
-        const std::string p = s.prefix;
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('optimize')");
-    }
-}
-
 void rebuild(sqlite3* db) {
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);
@@ -307,7 +301,7 @@ void rebuild(sqlite3* db) {
     }
     // Every name is indexed below at once: the writes of the rolls only queue
     // meanwhile, and the queue is emptied at the end.
-    run(db, "drop trigger if exists temp.检索待办_即办");
+    pause(db);
     for (const roll& r : rolls()) {
         const std::string l = r.list, t = r.table, c = r.column;
         run(db, "delete from " + l + "; insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t +

@@ -36,13 +36,14 @@ const std::vector<std::string>& index_ddl();
 void attach(sqlite3* db);
 
 bool has_index(sqlite3* db);
+// Leaves the names written from now on in the queue, for a rebuild to index
+// all at once; the rebuild sets the connection up again. The caller holds
+// the transaction.
+void pause(sqlite3* db);
 // True when a write is queued that no connection of the program indexed
 // (another tool wrote the file), or the index is missing or from another
 // initials table. One row read.
 bool stale(sqlite3* db);
-// Merges the full-text index into one segment, the quickest to read, after
-// many names written at once. The caller holds the transaction.
-void compact(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);

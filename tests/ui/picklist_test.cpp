@@ -152,6 +152,22 @@ private slots:
         QCOMPARE(field->text(), QString("周星驰"));
 
         field->clear();
+        rentora::testing::type(field, "md");  // inside the initials wmd
+        QCOMPARE(entries(list), (QStringList{"吴孟达"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("吴孟达"));
+
+        field->clear();
+        combo->setCurrentText("导演");
+        rentora::testing::type(field, "dyj");  // every film has this director: one entry
+        QCOMPARE(entries(list), (QStringList{"导演甲"}));
+        key(field, Qt::Key_Down);
+        key(field, Qt::Key_Return);
+        QCOMPARE(field->text(), QString("导演甲"));
+        QVERIFY(t.msg.shown.empty());
+
+        field->clear();
         combo->setCurrentText("影片编号");  // not a name: no list
         rentora::testing::type(field, "F");
         QVERIFY(!list->isVisible());
