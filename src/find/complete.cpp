@@ -17,8 +17,12 @@ namespace {
 // of the range of names that start with it.
 const std::string past_all = "\xf4\x8f\xbf\xbf";
 
-// The rows read before the index for one character typed.
+// The rows read before the index, and the fewer of them whose initials are
+// worked out too (the dearer check): a part held by one name in a hundred is
+// met among the first, and a part rarer than that has a short list in the
+// index; initials held by one name in ten, likewise.
 constexpr int first_rows = 2000;
+constexpr int first_initials = 200;
 
 class query {
 public:
@@ -58,14 +62,6 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
 };
-
-bool any_of_variants(std::string_view name, const std::string& letters, bool at_start) {
-    for (const auto& v : initials_variants(name)) {
-        const auto at = v.find(letters);
-        if (at != std::string::npos && (!at_start || at == 0)) return true;
-    }
-    return false;
-}
 
 // A searched table: the names, and the columns that tell two rows apart.
 struct source {
@@ -120,14 +116,17 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     if (static_cast<int>(out.size()) < limit) {
         const auto wanted = static_cast<std::size_t>(limit) - out.size();
         query q(db, select + s.table + " f order by f.rowid limit " + std::to_string(first_rows), {});
+        int read = 0;
         while (inside.size() < wanted && q.step()) {
+            ++read;
             const long long rowid = q.integer(0);
             if (seen.count(rowid)) continue;
             std::string found = q.text(1);
             // The initials are worked out only while they may still be shown.
             if (fold(found).find(low) != std::string::npos) {
                 if (rank_of(found, text) == rank::contains) inside.push_back({std::move(found), q.text(2), rowid});
-            } else if (letters && in_initials.size() < wanted && rank_of(found, text) == rank::initials_contain) {
+            } else if (letters && read <= first_initials && in_initials.size() < wanted &&
+                       rank_of(found, text) == rank::initials_contain) {
                 in_initials.push_back({std::move(found), q.text(2), rowid});
             }
         }
@@ -163,12 +162,19 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
 rank rank_of(std::string_view name, std::string_view text) {
     if (text.empty()) return rank::none;
     const std::string n = fold(name), t = fold(text);
-    const bool letters = initials_text(text);
     if (n.compare(0, t.size(), t) == 0) return rank::starts;
-    if (letters && any_of_variants(name, t, true)) return rank::initials_start;
-    if (n.find(t) != std::string::npos) return rank::contains;
-    if (letters && any_of_variants(name, t, false)) return rank::initials_contain;
-    return rank::none;
+    const bool inside = n.find(t) != std::string::npos;
+    if (!initials_text(text)) return inside ? rank::contains : rank::none;
+    // The spellings are worked out once, and only when they can decide.
+    bool at_start = false, anywhere = false;
+    for (const auto& v : initials_variants(name)) {
+        const auto at = v.find(t);
+        at_start = at_start || at == 0;
+        anywhere = anywhere || at != std::string::npos;
+    }
+    if (at_start) return rank::initials_start;
+    if (inside) return rank::contains;
+    return anywhere ? rank::initials_contain : rank::none;
 }
 
 std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit) {

@@ -1,7 +1,6 @@
 #include "find/pinyin.h"
 
 #include <algorithm>
-#include <map>
 
 namespace rentora::find {
 
@@ -10,12 +9,14 @@ extern const std::size_t pinyin_chunk_count;
 
 namespace {
 
-// Each chunk's entries, split once: the table is a constant of the program.
-const std::map<char32_t, std::vector<std::string>>& table() {
-    static const std::map<char32_t, std::vector<std::string>> chunks = [] {
-        std::map<char32_t, std::vector<std::string>> out;
+// Each chunk's entries, split once, in order of their first code point: the
+// table is a constant of the program.
+using chunk = std::pair<char32_t, std::vector<std::string>>;
+const std::vector<chunk>& table() {
+    static const std::vector<chunk> chunks = [] {
+        std::vector<chunk> out;
         for (std::size_t c = 0; c < pinyin_chunk_count; ++c) {
-            auto& entries = out[pinyin_chunks[c].first];
+            auto& entries = out.emplace_back(pinyin_chunks[c].first, std::vector<std::string>()).second;
             entries.reserve(static_cast<std::size_t>(pinyin_chunks[c].count));
             for (const char* p = pinyin_chunks[c].entries; *p != '\0'; ++p) {
                 if (*p == '.') {
@@ -29,6 +30,7 @@ const std::map<char32_t, std::vector<std::string>>& table() {
                 }
             }
         }
+        std::sort(out.begin(), out.end(), [](const chunk& a, const chunk& b) { return a.first < b.first; });
         return out;
     }();
     return chunks;
@@ -36,32 +38,35 @@ const std::map<char32_t, std::vector<std::string>>& table() {
 
 }  // namespace
 
+namespace {
+
+// The code point at i, and i moved past it; a broken byte reads as U+FFFD.
+char32_t next_codepoint(std::string_view text, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+        ++i;
+        return 0xfffd;
+    }
+    char32_t cp = extra == 0 ? b : b & (0x3f >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+        if ((c & 0xc0) != 0x80) {
+            ++i;
+            return 0xfffd;
+        }
+        cp = (cp << 6) | (c & 0x3f);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
+}  // namespace
+
 std::vector<char32_t> codepoints(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xe ? 2 : (b >> 3) == 0x1e ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            out.push_back(0xfffd);
-            ++i;
-            continue;
-        }
-        char32_t cp = extra == 0 ? b : b & (0x3f >> extra);
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xc0) != 0x80) ok = false;
-            cp = (cp << 6) | (c & 0x3f);
-        }
-        if (!ok) {
-            out.push_back(0xfffd);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
+    for (std::size_t i = 0; i < text.size();) out.push_back(next_codepoint(text, i));
     return out;
 }
 
@@ -85,27 +90,50 @@ std::string utf8(char32_t cp) {
     return out;
 }
 
-std::string initials_of(char32_t cp) {
+namespace {
+
+// The letters of initials_of, read from the table in place.
+std::string_view letters_of(char32_t cp) {
+    static constexpr std::string_view ascii = "abcdefghijklmnopqrstuvwxyz0123456789";
     if (cp >= 0xff10 && cp <= 0xff19)
         cp -= 0xff10 - U'0';  // full-width digits
     else if (cp >= 0xff21 && cp <= 0xff3a)
         cp -= 0xff21 - U'a';  // full-width capitals
     else if (cp >= 0xff41 && cp <= 0xff5a)
         cp -= 0xff41 - U'a';
-    if (cp >= U'A' && cp <= U'Z') return std::string(1, static_cast<char>(cp - U'A' + U'a'));
-    if ((cp >= U'a' && cp <= U'z') || (cp >= U'0' && cp <= U'9')) return std::string(1, static_cast<char>(cp));
+    if (cp >= U'A' && cp <= U'Z') return ascii.substr(cp - U'A', 1);
+    if (cp >= U'a' && cp <= U'z') return ascii.substr(cp - U'a', 1);
+    if (cp >= U'0' && cp <= U'9') return ascii.substr(26 + (cp - U'0'), 1);
     const auto& t = table();
-    auto it = t.upper_bound(cp);
+    auto it = std::upper_bound(t.begin(), t.end(), cp, [](char32_t c, const chunk& k) { return c < k.first; });
     if (it == t.begin()) return {};
     --it;
     const std::size_t at = cp - it->first;
-    return at < it->second.size() ? it->second[at] : std::string();
+    return at < it->second.size() ? std::string_view(it->second[at]) : std::string_view();
 }
 
+}  // namespace
+
+std::string initials_of(char32_t cp) { return std::string(letters_of(cp)); }
+
 std::vector<std::string> initials_variants(std::string_view name, std::size_t cap) {
-    std::vector<std::string> out{std::string()};
-    for (char32_t cp : codepoints(name)) {
-        const std::string letters = initials_of(cp);
+    if (cap == 0) return {};
+    // Most names have one reading a character: their one spelling is read off at once.
+    std::string spelling;
+    spelling.reserve(name.size());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const std::size_t at = i;
+        const auto letters = letters_of(next_codepoint(name, i));
+        if (letters.size() > 1) {
+            i = at;
+            break;
+        }
+        if (!letters.empty()) spelling += letters[0];
+    }
+    std::vector<std::string> out{std::move(spelling)};
+    while (i < name.size()) {
+        const auto letters = letters_of(next_codepoint(name, i));
         if (letters.empty()) continue;
         std::vector<std::string> next;
         // The usual reading of every character first, then one character at a
