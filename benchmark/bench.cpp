@@ -19,6 +19,7 @@
 #include "data/demo.h"
 #include "data/dbconn.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "harness.h"
 #include "shell/splash.h"
 
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
         store s(folder, "jq");
         prepare_store(s);     // as the program does while its splash shows
         upgrade_database(s);  // and as its start does with an older file
+        refresh_search_index(s);  // or with a name index of an older kind
         benchdb b{s, films, films};
         for (const auto& a : actions) {
             if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;

@@ -141,6 +141,7 @@ store& memberfile(benchdb& b) {
         fill_demo(fresh, demosize{0, b.films});
     }
     s = std::make_unique<store>(folder, "jq");
+    refresh_search_index(*s);
     return *s;
 }
 

@@ -16,7 +16,9 @@ namespace {
 
 // Raised when the initials table or the key forms change, so that older
 // indexes are rebuilt at the next start.
-constexpr int index_version = 3;  // 2: the end mark after the last character; 3: directors and actors
+// 2: the end mark after the last character; 3: directors and actors, and the
+// initials' runs marked apart from the names'.
+constexpr int index_version = 3;
 constexpr int spellings = 16;
 
 void run(sqlite3* db, const std::string& sql) {

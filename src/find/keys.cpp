@@ -25,31 +25,40 @@ std::vector<std::string> units(std::string_view text) {
 // finds the names it ends as well as those where another character follows.
 const char* const end_mark = "xx";
 
-void grams(const std::vector<std::string>& u, int n, std::string& out) {
+// Begins every run of the initials, so that they share no token with the
+// names: a query of one kind never reads the other's lists, where the
+// initials "yp0..." of a million names would make a name query for "p0"
+// read a million entries to find none. A private-use character, which a
+// name hardly ever holds (and the rule checks every row found anyway).
+const std::string initials_mark = "\xee\x80\x80";  // U+E000
+
+void grams(const std::vector<std::string>& u, int n, std::string& out, const std::string& mark) {
     const auto size = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i + size <= u.size(); ++i) {
         if (!out.empty()) out += ' ';
+        out += mark;
         for (std::size_t k = 0; k < size; ++k) out += u[i + k];
     }
 }
 
-// The runs a name is indexed by.
-void stored_grams(const std::vector<std::string>& u, int n, std::string& out) {
-    grams(u, n, out);
+// The runs a name, or one spelling of its initials, is indexed by.
+void stored_grams(const std::vector<std::string>& u, int n, std::string& out, const std::string& mark) {
+    grams(u, n, out, mark);
     if (n == 2 && !u.empty()) {
         if (!out.empty()) out += ' ';
-        out += u.back() + end_mark;
+        out += mark + u.back() + end_mark;
     }
 }
 
-gramquery query(const std::vector<std::string>& u) {
+gramquery query(const std::vector<std::string>& u, bool initials = false) {
     if (u.empty()) return {};
     // Every run of two that begins with the character, the end mark's too.
     // A unit is letters and digits only, so the prefix is one token.
-    if (u.size() == 1) return {2, u.front() + "*"};
+    const std::string mark = initials ? initials_mark : "";
+    if (u.size() == 1) return {2, mark + u.front() + "*"};
     const int n = u.size() == 2 ? 2 : 3;
     std::string phrase;
-    grams(u, n, phrase);
+    grams(u, n, phrase, mark);
     return {n, '"' + phrase + '"'};
 }
 
@@ -57,19 +66,19 @@ gramquery query(const std::vector<std::string>& u) {
 
 std::string name_grams(std::string_view name, int n) {
     std::string out;
-    stored_grams(units(name), n, out);
+    stored_grams(units(name), n, out, "");
     return out;
 }
 
 std::string initials_grams(const std::vector<std::string>& variants, int n) {
     std::string out;
-    for (const auto& v : variants) stored_grams(units(v), n, out);
+    for (const auto& v : variants) stored_grams(units(v), n, out, initials_mark);
     return out;
 }
 
 gramquery name_query(std::string_view text) { return query(units(text)); }
 
-gramquery initials_query(std::string_view letters) { return query(units(fold(letters))); }
+gramquery initials_query(std::string_view letters) { return query(units(fold(letters)), true); }
 
 std::string fold(std::string_view text) {
     std::string out(text);

@@ -16,7 +16,8 @@ namespace rentora::find {
 // (space, %, _, quotes, *) are spelt "x" and two hex digits, so that they
 // are matched as themselves and never read as query syntax.
 std::string name_grams(std::string_view name, int n);
-// The same over every spelling of the initials.
+// The same over every spelling of the initials, each run marked apart from
+// the runs of names.
 std::string initials_grams(const std::vector<std::string>& variants, int n);
 
 // A query for text typed over the grams above: "" for empty text; one
