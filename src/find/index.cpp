@@ -278,7 +278,15 @@ void attach(sqlite3* db) {
     sqlite3_exec(db, index_now, nullptr, nullptr, nullptr);
 }
 
-void pause(sqlite3* db) { run(db, "drop trigger if exists temp.检索待办_即办"); }
+void pause(sqlite3* db) {
+    if (!has_index(db)) return;  // nothing is queued, and the rebuild makes the index
+    // Each queued name is taken off at once, so that a million of them leave
+    // no pages behind: the rebuild reads the tables themselves.
+    run(db,
+        "drop trigger if exists temp.检索待办_即办; "
+        "create temp trigger if not exists 检索待办_稍后 after insert on main.检索待办 begin "
+        "delete from 检索待办 where rowid = new.rowid; end");
+}
 
 bool stale(sqlite3* db) {
     if (!has_index(db)) return true;
@@ -301,8 +309,8 @@ void rebuild(sqlite3* db) {
     } else {
         add_missing(db);
     }
-    // Every name is indexed below at once: the writes of the rolls only queue
-    // meanwhile, and the queue is emptied at the end.
+    // Every name is indexed below at once: the names the rolls write meanwhile
+    // leave the queue as they come, and what another tool queued goes at the end.
     pause(db);
     for (const roll& r : rolls()) {
         const std::string l = r.list, t = r.table, c = r.column;
@@ -320,6 +328,7 @@ void rebuild(sqlite3* db) {
     }
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
                 std::to_string(index_version) + ")");
+    run(db, "drop trigger if exists temp.检索待办_稍后");
     run(db, index_now);
 }
 

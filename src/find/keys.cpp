@@ -50,16 +50,34 @@ void stored_grams(const std::vector<std::string>& u, int n, std::string& out, co
     }
 }
 
-gramquery query(const std::vector<std::string>& u, bool initials = false) {
+// Each character of the text as it stands in a folded name.
+std::vector<std::string> plain_units(std::string_view text) {
+    std::vector<std::string> out;
+    for (char32_t cp : codepoints(fold(text))) out.push_back(utf8(cp));
+    return out;
+}
+
+gramquery query(const std::vector<std::string>& u, const std::vector<std::string>& plain, bool initials = false) {
     if (u.empty()) return {};
     // Every run of two that begins with the character, the end mark's too.
     // A unit is letters and digits only, so the prefix is one token.
     const std::string mark = initials ? initials_mark : "";
-    if (u.size() == 1) return {2, mark + u.front() + "*"};
+    gramquery g;
+    if (u.size() == 1) {
+        g.n = 2;
+        g.match = mark + u.front() + "*";
+        return g;
+    }
     const int n = u.size() == 2 ? 2 : 3;
     std::string phrase;
     grams(u, n, phrase, mark);
-    return {n, '"' + phrase + '"'};
+    g.n = n;
+    g.match = '"' + phrase + '"';
+    for (std::size_t i = 0; n == 3 && i + 3 <= u.size(); ++i) {
+        g.terms.push_back(mark + u[i] + u[i + 1] + u[i + 2]);
+        g.parts.push_back(plain[i] + plain[i + 1] + plain[i + 2]);
+    }
+    return g;
 }
 
 }  // namespace
@@ -76,9 +94,25 @@ std::string initials_grams(const std::vector<std::string>& variants, int n) {
     return out;
 }
 
-gramquery name_query(std::string_view text) { return query(units(text)); }
+gramquery name_query(std::string_view text) { return query(units(text), plain_units(text)); }
 
-gramquery initials_query(std::string_view letters) { return query(units(fold(letters)), true); }
+gramquery initials_query(std::string_view letters) {
+    return query(units(fold(letters)), plain_units(letters), true);
+}
+
+std::string narrowed(const gramquery& g, const std::vector<bool>& chosen) {
+    std::string out;
+    bool all = true;
+    for (std::size_t i = 0; i < g.terms.size(); ++i) {
+        if (i >= chosen.size() || !chosen[i]) {
+            all = false;
+            continue;
+        }
+        if (!out.empty()) out += ' ';
+        out += g.terms[i];
+    }
+    return all || out.empty() ? g.match : out;
+}
 
 std::string fold(std::string_view text) {
     std::string out(text);

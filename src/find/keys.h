@@ -25,7 +25,14 @@ std::string initials_grams(const std::vector<std::string>& variants, int n);
 struct gramquery {
     int n = 0;  // 2 or 3
     std::string match;
+    // For a phrase of runs of three: each run's token, and the text it stands
+    // for (folded), so that a query can be narrowed to its rarest runs.
+    std::vector<std::string> terms, parts;
 };
+// The rows holding every chosen run, in any order: a superset of the
+// phrase's rows, whose lists are read without the long lists of the runs
+// left out. All of them chosen: the phrase itself.
+std::string narrowed(const gramquery& g, const std::vector<bool>& chosen);
 gramquery name_query(std::string_view text);
 gramquery initials_query(std::string_view letters);
 

@@ -189,6 +189,29 @@ TEST_F(shop, one_character_reaches_past_the_first_rows) {
     EXPECT_EQ(films(t, "片").size(), 20u);
 }
 
+// A long text is looked up by two of its runs, the rarest among the first
+// rows; a name holding those two runs apart is never shown for it.
+TEST_F(shop, a_long_text_by_its_rarest_runs_and_nothing_else) {
+    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
+           "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '甲乙' || i from n");
+    t.addfilm("L1", "子甲乙丙丁戊己");  // past the first rows: only the index finds it
+    t.addfilm("L2", "丙丁戊己甲乙");    // holds 丙丁戊 and 丁戊己, not 甲乙丙丁戊己
+    t.addfilm("L3", "看大话西游记");    // initials kdhxyj
+    t.addfilm("L4", "话西游记大");      // hxyjd: hxy and xyj, not dhxyj
+    struct row {
+        const char* text;
+        std::vector<std::string> want;
+    };
+    const std::vector<row> cases = {
+        {"甲乙丙丁戊己", {"子甲乙丙丁戊己"}},
+        {"乙丙丁戊", {"子甲乙丙丁戊己"}},
+        {"丁戊己甲乙", {"丙丁戊己甲乙"}},
+        {"dhxyj", {"看大话西游记"}},
+        {"hxyjd", {"话西游记大"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
+}
+
 TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
     t.addfilm("F30", "霸王别姬");
     EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
