@@ -84,6 +84,7 @@ std::string stamp() {
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
+    find::pause(conn.handle());  // the names are indexed once at the end, and queue nothing meanwhile
     for (std::size_t ti = 0; ti < tables.size(); ++ti) {
         const newtable& t = tables[ti];
         const table* schema = find_table(t.name);

@@ -58,6 +58,12 @@ TEST_P(versions, every_row_of_every_table_arrives_as_it_was_numbers_whole_dates_
     const auto members = rentora::pick_names(s.db.db(), "客户姓名", "赵");
     ASSERT_FALSE(members.empty());
     EXPECT_EQ(members[0].name, "赵六");
+    // Directors and actors too, from the lists the import counted; a Null or empty name is no entry.
+    const auto actors = rentora::pick_names(s.db.db(), "演员", "zmy");
+    ASSERT_EQ(actors.size(), 1u);
+    EXPECT_EQ(actors[0].name, "张曼玉");
+    EXPECT_EQ(s.db.value("select count(*) || '|' || sum(次数) from 演员名单"), "3|3");
+    EXPECT_EQ(s.db.value("select group_concat(名) from 导演名单"), "张艺谋");
     // The program's own check of a file: its schema exactly, and the engine's integrity check.
     std::string why;
     EXPECT_TRUE(rentora::check_file(s.db.db(), s.db.db().file(), &why)) << why;
