@@ -91,7 +91,7 @@ std::string disagreement(testdb& t) {
 // `found` is checked on the run that met no fault: the pick list for one text.
 using found = std::pair<std::string, std::vector<std::string>>;
 
-void underfaults(testdb& fixture, const std::function<void(context&)>& action, const found& after,
+void underfaults(testdb& fixture, const std::function<void(context&)>& action, const std::vector<found>& after,
                  bool may_stay_stale = false) {
     testdb work(testdb::contents::nothing);
     work.db().adoptkeys(fixture.db());
@@ -120,15 +120,17 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
     }
     EXPECT_GT(runs, 1);
     auto conn = work.db().connect();
-    // The first letter says which list: f films, m members, d directors, a actors.
-    const std::string text = after.first.substr(1);
-    const auto picks = after.first[0] == 'm'   ? find::complete_members(conn->handle(), text)
-                       : after.first[0] == 'd' ? find::complete_people(conn->handle(), "导演", text)
-                       : after.first[0] == 'a' ? find::complete_people(conn->handle(), "演员", text)
-                                               : find::complete_films(conn->handle(), text);
-    std::vector<std::string> names;
-    for (const auto& p : picks) names.push_back(p.name);
-    EXPECT_EQ(names, after.second) << after.first;
+    for (const auto& [typed, shown] : after) {
+        // The first letter says which list: f films, m members, d directors, a actors.
+        const std::string text = typed.substr(1);
+        const auto picks = typed[0] == 'm'   ? find::complete_members(conn->handle(), text)
+                           : typed[0] == 'd' ? find::complete_people(conn->handle(), "导演", text)
+                           : typed[0] == 'a' ? find::complete_people(conn->handle(), "演员", text)
+                                             : find::complete_films(conn->handle(), text);
+        std::vector<std::string> names;
+        for (const auto& p : picks) names.push_back(p.name);
+        EXPECT_EQ(names, shown) << typed;
+    }
 }
 
 struct faults : ::testing::Test {
@@ -160,19 +162,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.form.Combo1.items = {"张国荣", "周星驰"};
                     s.qd_click();
                 },
-                {"fbwbj", {"霸王别姬"}});
-    SCOPED_TRACE("add: its director and actors");
-    underfaults(t,
-                [](context& ctx) {
-                    ctx.shared.curop = "添加光盘";
-                    cdm s(ctx);
-                    s.load();
-                    for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
-                    s.form.txtinfo[2].text = "陈凯歌";
-                    s.form.Combo1.items = {"张国荣", "周星驰"};
-                    s.qd_click();
-                },
-                {"azgr", {"张国荣"}});
+                {{"fbwbj", {"霸王别姬"}}, {"azgr", {"张国荣"}}, {"dckg", {"陈凯歌"}}});
     SCOPED_TRACE("change of actors");
     underfaults(t,
                 [](context& ctx) {
@@ -184,7 +174,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.form.Combo1.items = {"吴孟达"};
                     s.qd_click();
                 },
-                {"a星驰", {"周星驰"}});  // F2 holds him still
+                {{"a星驰", {"周星驰"}}, {"dlzw", {"刘镇伟"}}});  // F2 holds him still
     SCOPED_TRACE("rename");
     underfaults(t,
                 [](context& ctx) {
@@ -195,7 +185,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.form.txtinfo[1].text = "西游降魔";
                     s.qd_click();
                 },
-                {"fxyjm", {"西游降魔"}});
+                {{"fxyjm", {"西游降魔"}}});
     SCOPED_TRACE("delete");
     underfaults(t,
                 [](context& ctx) {
@@ -205,17 +195,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     searchfilm(s, "F2");
                     s.qd_click();
                 },
-                {"fcjqh", {}});
-    SCOPED_TRACE("delete: its director leaves the list");
-    underfaults(t,
-                [](context& ctx) {
-                    ctx.shared.curop = "删除光盘";
-                    cdm s(ctx);
-                    s.load();
-                    searchfilm(s, "F2");
-                    s.qd_click();
-                },
-                {"dxzc", {}});
+                {{"fcjqh", {}}, {"dxzc", {}}});  // its director leaves the list
 }
 
 TEST_F(faults, member_add_rename_and_delete) {
@@ -238,9 +218,9 @@ TEST_F(faults, member_add_rename_and_delete) {
                 }
                 s.qd_click();
             },
-            std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
-            : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
-                                            : found{"mzs", {}});
+            {std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
+             : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
+                                             : found{"mzs", {}}});
     }
 }
 
@@ -249,7 +229,7 @@ TEST_F(faults, demo_films_and_members) {
                 [](context& ctx) {
                     fill_demo(ctx.db, demosize{3, 0});
                 },
-                {"fyp", {"影片0000001", "影片0000002", "影片0000003"}});
+                {{"fyp", {"影片0000001", "影片0000002", "影片0000003"}}});
 }
 
 // A film written behind the program's back, then the rebuild or the catching
@@ -265,10 +245,10 @@ TEST_F(faults, reindex) {
     EXPECT_NE(disagreement(t), "");
     SCOPED_TRACE("rebuild");
     underfaults(
-        t, [](context& ctx) { reindex(ctx.db); }, {"fyx", {"英雄"}}, true);
+        t, [](context& ctx) { reindex(ctx.db); }, {{"fyx", {"英雄"}}}, true);
     SCOPED_TRACE("catching up at start-up");
     underfaults(
-        t, [](context& ctx) { refresh_search_index(ctx.db); }, {"fyx", {"英雄"}}, true);
+        t, [](context& ctx) { refresh_search_index(ctx.db); }, {{"fyx", {"英雄"}}}, true);
     reindex(t.db());
     EXPECT_EQ(disagreement(t), "");
 }
