@@ -163,19 +163,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.qd_click();
                 },
                 {{"fbwbj", {"霸王别姬"}}, {"azgr", {"张国荣"}}, {"dckg", {"陈凯歌"}}});
-    SCOPED_TRACE("change of actors");
-    underfaults(t,
-                [](context& ctx) {
-                    ctx.shared.curop = "修改光盘";
-                    cdm s(ctx);
-                    s.load();
-                    searchfilm(s, "F1");
-                    s.form.txtinfo[2].text = "刘镇伟";
-                    s.form.Combo1.items = {"吴孟达"};
-                    s.qd_click();
-                },
-                {{"a星驰", {"周星驰"}}, {"dlzw", {"刘镇伟"}}});  // F2 holds him still
-    SCOPED_TRACE("rename");
+    SCOPED_TRACE("rename, and a change of director and actors");
     underfaults(t,
                 [](context& ctx) {
                     ctx.shared.curop = "修改光盘";
@@ -183,9 +171,11 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
                     s.load();
                     searchfilm(s, "F1");
                     s.form.txtinfo[1].text = "西游降魔";
+                    s.form.txtinfo[2].text = "刘镇伟";
+                    s.form.Combo1.items = {"吴孟达"};
                     s.qd_click();
                 },
-                {{"fxyjm", {"西游降魔"}}});
+                {{"fxyjm", {"西游降魔"}}, {"a星驰", {"周星驰"}}, {"dlzw", {"刘镇伟"}}, {"awmd", {"吴孟达"}}});
     SCOPED_TRACE("delete");
     underfaults(t,
                 [](context& ctx) {
