@@ -76,10 +76,6 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
 
 void fill_demo(store& s, const demosize& size) {
     auto conn = s.connect();
-    // Many rows in one transaction: room for their pages in memory spares
-    // reading and encrypting them again and again.
-    const bool big = size.films + size.members > 10000;
-    if (big) conn->execute("pragma cache_size = -262144");
     conn->execute("begin");
     if (empty_table(*conn, "影片类型")) {
         for (const char* g : genres) conn->execute("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
@@ -118,7 +114,6 @@ void fill_demo(store& s, const demosize& size) {
     }
     find::rebuild(conn->handle());
     conn->execute("commit");
-    if (big) conn->execute("pragma cache_size = -2000");
 }
 
 }  // namespace rentora
