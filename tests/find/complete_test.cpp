@@ -304,6 +304,7 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     ASSERT_EQ(
         sqlite3_exec(raw, "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'", nullptr, nullptr, nullptr),
         SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "insert into 演员 values ('甄子丹', 'F40')", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(raw);
     {
         auto conn = t.db().connect();
@@ -317,6 +318,7 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     EXPECT_TRUE(films(t, "大话").empty());
     auto conn = t.db().connect();
     EXPECT_FALSE(find::stale(conn->handle()));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zzd")), (std::vector<std::string>{"甄子丹"}));
 }
 
 // The objects of the index whose statement names one of `parts`, newest first:
