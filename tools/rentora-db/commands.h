@@ -49,7 +49,7 @@ inline const command commands[] = {
      "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
     {"reindex", cmd_reindex,
      "  reindex\n"
-     "        build the index of film and member names again (after another tool wrote the file)\n"},
+     "        build the index of film, member, director and actor names again (after another tool wrote the file)\n"},
     {"import", cmd_import,
      "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
      "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},
