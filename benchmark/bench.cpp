@@ -46,8 +46,9 @@ void rawclose(sqlite3* db) { sqlite3_close(db); }
 namespace {
 
 // Steps `sql` through at most `rows` rows, reading every column; gives the
-// first column of the first row.
-std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows) {
+// first column of the first row, and the rows read in `read`.
+std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows,
+                    long* read = nullptr) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
@@ -58,12 +59,14 @@ std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::
                           SQLITE_TRANSIENT);
     }
     std::string first;
-    for (long n = 0; n < rows && sqlite3_step(st) == SQLITE_ROW; ++n) {
+    long n = 0;
+    for (; n < rows && sqlite3_step(st) == SQLITE_ROW; ++n) {
         for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         if (n == 0 && text != nullptr) first = text;
     }
     sqlite3_finalize(st);
+    if (read != nullptr) *read = n;
     return first;
 }
 
@@ -75,6 +78,12 @@ void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>
 
 std::string rawfirst(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
     return rawstep(db, sql, texts, 1);
+}
+
+long rawrows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows) {
+    long read = 0;
+    rawstep(db, sql, texts, rows, &read);
+    return read;
 }
 
 namespace {

@@ -67,25 +67,9 @@ std::string common(int run) {
 
 std::string initials(const std::string& name) { return find::initials_variants(name).at(0); }
 
-int spread(int run, int size) { return 1 + static_cast<int>((run + 7LL) * 7919 % size); }
-
 // Steps a statement while fewer than 20 rows are listed; gives the rows listed.
 int steprows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, int listed) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-        std::abort();
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
-                          SQLITE_TRANSIENT);
-    }
-    while (listed < 20 && sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
-        ++listed;
-    }
-    sqlite3_finalize(st);
-    return listed;
+    return listed + static_cast<int>(rawrows(db, sql, texts, 20 - listed));
 }
 
 // Rank by rank, the statements the pick list runs, raw, stopping at the same
@@ -164,23 +148,23 @@ void find_actions(std::vector<action>& out) {
     // from opening the file to the twenty entries.
     out.push_back({"complete-film",
                    [](benchdb& b, int run) {
-                       const int i = spread(run, b.films);
+                       const int i = spread(b, run);
                        const std::string text = keystroke(run, b.films, demo_name(i), "yp" + demo_number(i).substr(1));
                        expect_some(pick_names(b.db, "影片名称", text), text, "complete-film");
                    },
                    [](benchdb& b, int run) {
-                       const int i = spread(run, b.films);
+                       const int i = spread(b, run);
                        rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
                                 keystroke(run, b.films, demo_name(i), "yp" + demo_number(i).substr(1)));
                    }});
     out.push_back({"complete-film-one",
                    [](benchdb& b, int run) {
-                       const std::string text = onechar(run, demo_name(spread(run, b.films)));
+                       const std::string text = onechar(run, demo_name(spread(b, run)));
                        expect_some(pick_names(b.db, "影片名称", text), text, "complete-film-one");
                    },
                    [](benchdb& b, int run) {
                        rawpicks(b, "影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式",
-                                onechar(run, demo_name(spread(run, b.films))));
+                                onechar(run, demo_name(spread(b, run))));
                    }});
     out.push_back({"complete-film-common",
                    [](benchdb& b, int run) {
@@ -193,35 +177,35 @@ void find_actions(std::vector<action>& out) {
     // own, so three times as many names as films.
     out.push_back({"complete-actor",
                    [](benchdb& b, int run) {
-                       const std::string name = demo_person(1000 + 3 * spread(run, b.films));
+                       const std::string name = demo_person(1000 + 3 * spread(b, run));
                        const std::string text = keystroke(run, b.films, name, initials(name));
                        expect_some(pick_names(b.db, "演员", text), text, "complete-actor");
                    },
                    [](benchdb& b, int run) {
-                       const std::string name = demo_person(1000 + 3 * spread(run, b.films));
+                       const std::string name = demo_person(1000 + 3 * spread(b, run));
                        rawpicks(b, "演员名单", "演员", "名", "''", keystroke(run, b.films, name, initials(name)));
                    }});
     out.push_back({"complete-director",
                    [](benchdb& b, int run) {
-                       const std::string name = demo_person(spread(run, b.films) % demo_directors);
+                       const std::string name = demo_person(spread(b, run) % demo_directors);
                        const std::string text = keystroke(run, 1000, name, initials(name));
                        expect_some(pick_names(b.db, "导演", text), text, "complete-director");
                    },
                    [](benchdb& b, int run) {
-                       const std::string name = demo_person(spread(run, b.films) % demo_directors);
+                       const std::string name = demo_person(spread(b, run) % demo_directors);
                        rawpicks(b, "导演名单", "导演", "名", "''", keystroke(run, 1000, name, initials(name)));
                    }});
     out.push_back({"complete-member",
                    [](benchdb& b, int run) {
                        store& s = memberfile(b);
-                       const int i = spread(run, b.films);
+                       const int i = spread(b, run);
                        const std::string text = keystroke(run, b.films, demo_member(i), member_initials(i));
                        expect_some(pick_names(s, "客户姓名", text), text, "complete-member");
                    },
                    [](benchdb& b, int run) {
                        store& s = memberfile(b);
                        benchdb m{s, b.films, b.films};
-                       const int i = spread(run, b.films);
+                       const int i = spread(b, run);
                        rawpicks(m, "客户", "客户", "客户姓名", "f.客户号",
                                 keystroke(run, b.films, demo_member(i), member_initials(i)));
                    }});

@@ -63,6 +63,8 @@ void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>
 // Prepares, binds and steps once, reading the row, as opening a cursor does.
 // Gives the first column of that row (the rowid of a "select rowid, *"), if any.
 std::string rawfirst(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
+// Steps through at most `rows` rows, reading every column; gives how many it read.
+long rawrows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows);
 
 // Each area adds its actions here; bench.cpp calls them all.
 void data_actions(std::vector<action>& out);

@@ -68,15 +68,24 @@ private:
 // the part most names share). The index reads every entry of each run it is
 // asked for, so a run that nearly every name holds (影片 in "影片05432", the
 // initials yp0 of a million films) would cost more than all the rest; the
-// rule then checks each row the two runs lead to.
-std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample) {
+// rule then checks each row the two runs lead to. `sample` holds folded
+// names; for the runs of initials, their spellings are what is counted.
+std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials) {
     constexpr std::size_t asked = 2;
     std::vector<bool> keep(g.terms.size(), g.terms.size() <= asked);
     if (g.terms.size() <= asked) return keep;
+    std::vector<std::string> spellings;  // one line a name, its spellings side by side
+    if (initials) {
+        for (const auto& n : sample) {
+            std::string line;
+            for (const auto& v : initials_variants(n)) line += v + ' ';
+            spellings.push_back(std::move(line));
+        }
+    }
     std::vector<std::pair<std::size_t, std::size_t>> held;  // (names holding it, run from the end)
     for (std::size_t i = 0; i < g.parts.size(); ++i) {
         std::size_t n = 0;
-        for (const auto& line : sample) n += line.find(g.parts[i]) != std::string::npos;
+        for (const auto& line : initials ? spellings : sample) n += line.find(g.parts[i]) != std::string::npos;
         held.emplace_back(n, g.parts.size() - 1 - i);
     }
     std::sort(held.begin(), held.end());
@@ -134,7 +143,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     // in the index. So the first rows are read before the index, in the order
     // the index gives them too.
     std::vector<pick> inside, in_initials;
-    std::vector<std::string> sample;  // the first names, as read, to tell the rare runs of the text from the common
+    std::vector<std::string> sample;  // the first names, folded, to tell the rare runs of the text from the common
     if (static_cast<int>(out.size()) < limit) {
         const auto wanted = static_cast<std::size_t>(limit) - out.size();
         query q(db, select + s.table + " f order by f.rowid limit " + std::to_string(first_rows), {});
@@ -143,10 +152,12 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             ++read;
             const long long rowid = q.integer(0);
             std::string found = q.text(1);
-            if (read <= first_initials) sample.push_back(found);
+            std::string folded = fold(found);
+            const bool holds = folded.find(low) != std::string::npos;
+            if (read <= first_initials) sample.push_back(std::move(folded));
             if (seen.count(rowid)) continue;
             // The initials are worked out only while they may still be shown.
-            if (fold(found).find(low) != std::string::npos) {
+            if (holds) {
                 if (rank_of(found, text) == rank::contains) inside.push_back({std::move(found), q.text(2), rowid});
             } else if (letters && read <= first_initials && in_initials.size() < wanted &&
                        rank_of(found, text) == rank::initials_contain) {
@@ -159,12 +170,10 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         }
     }
     if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
-        std::vector<std::string> names;
-        for (const auto& n : sample) names.push_back(fold(n));
         query q(db,
                 select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
                     (g.n == 2 ? "名二" : "名三") + " match ?1",
-                {narrowed(g, rarest(g, names))});
+                {narrowed(g, rarest(g, sample, false))});
         collect(q, rank::contains, text, limit, seen, out);
     }
     for (auto& e : in_initials) {
@@ -173,16 +182,10 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         out.push_back(std::move(e));
     }
     if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
-        std::vector<std::string> spellings;  // one line a name, its spellings side by side
-        for (const auto& n : sample) {
-            std::string line;
-            for (const auto& v : initials_variants(n)) line += v + ' ';
-            spellings.push_back(std::move(line));
-        }
         query q(db,
                 select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
                     (g.n == 2 ? "首二" : "首三") + " match ?1",
-                {narrowed(g, rarest(g, spellings))});
+                {narrowed(g, rarest(g, sample, true))});
         collect(q, rank::initials_contain, text, limit, seen, out);
     }
     return out;

@@ -15,10 +15,6 @@ std::string rowline(const badrow& b) { return b.table + " 第 " + std::to_string
 
 }  // namespace
 
-std::filesystem::path backup_name(const std::filesystem::path& folder, const std::string& stamp) {
-    return folder / ("cd.mdb." + stamp + ".bak");
-}
-
 importreport import_jet(store& target, const importoptions& o) {
     // Refused before anything is read, so that a long read is not wasted.
     if (std::filesystem::exists(target.file()) && !o.force) {

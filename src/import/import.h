@@ -59,8 +59,4 @@ struct importreport {
 // unreadable and `skipbad` is off, or when cd.mdb exists and `force` is off.
 importreport import_jet(store& target, const importoptions& o);
 
-// The name an existing cd.mdb is kept under when it is replaced at `stamp`
-// (YYYYMMDD-HHMMSS): cd.mdb.YYYYMMDD-HHMMSS.bak.
-std::filesystem::path backup_name(const std::filesystem::path& folder, const std::string& stamp);
-
 }  // namespace rentora

@@ -5,15 +5,15 @@
 
 #include <cerrno>
 
-#include <chrono>
-#include <ctime>
 
 #include "data/dbconn.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "find/index.h"
 #include "import/convert.h"
+#include "shell/backup.h"
 #include "shell/diskio.h"
+#include "shell/ports.h"
 
 namespace rentora {
 
@@ -72,15 +72,6 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
     return io.close(fd) == 0 && ok;
 }
 
-std::string stamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-    return buf;
-}
-
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
@@ -129,10 +120,7 @@ void build(store& target, std::vector<newtable>& tables, const importoptions& o,
     if ((existing || hasjournal) && !o.force) throw importerror(final.string() + " 已经存在；要替换它，请加 --force。");
     std::filesystem::path kept;
     if (existing || hasjournal) {
-        kept = backup_name(folder, stamp());
-        for (int k = 2; std::filesystem::exists(kept, ec) || std::filesystem::exists(kept.string() + "-journal", ec); ++k) {
-            kept = backup_name(folder, stamp() + "-" + std::to_string(k));
-        }
+        kept = datedname(final, localtime_text("%Y%m%d-%H%M%S"));
     }
     if (existing && io.link(final.string(), kept.string()) != 0) {
         // Where the file system has no hard links, a copy.

@@ -220,6 +220,15 @@ std::vector<fs::path> datedcopies(const fs::path& folder) {
 
 }  // namespace
 
+fs::path datedname(const fs::path& file, const std::string& stamp) {
+    std::error_code ec;
+    fs::path dated = file.string() + "." + stamp + ".bak";
+    for (int n = 2; fs::exists(dated, ec) || fs::exists(dated.string() + "-journal", ec); ++n) {
+        dated = file.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
+    }
+    return dated;
+}
+
 std::string withseparator(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + "/";
@@ -361,10 +370,7 @@ bool dbcopy::restore(const copyprogress& progress) {
     }
     // A name of its own for the replaced file; a restore in the same second
     // takes the next free number instead of replacing the earlier copy.
-    std::string dated = working.string() + "." + stamp + ".bak";
-    for (int n = 2; fs::exists(dated, ec) || fs::exists(dated + "-journal", ec); ++n) {
-        dated = working.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
-    }
+    const std::string dated = datedname(working, stamp).string();
     const fs::path journal = working.string() + "-journal";
     if (fs::exists(journal, ec)) {
         // It rolls back the old bytes, so it goes with them; left here it would

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@ namespace rentora {
 
 // The picker's path with the separator at its end; a root already has one.
 std::string withseparator(const std::string& folder);
+
+// The name `file` (cd.mdb) is kept under when it is replaced:
+// cd.mdb.STAMP.bak, or cd.mdb.STAMP-2.bak and on when a copy of the same
+// second, or its journal, is there already.
+std::filesystem::path datedname(const std::filesystem::path& file, const std::string& stamp);
 
 // Told how many bytes of a copy are done of how many (a total of 0 while the
 // copy is checked or renamed); false cancels the copy, which then changes nothing.

@@ -20,6 +20,10 @@ public:
     }
 };
 
+// The local date and time in a strftime format: "%Y%m%d-%H%M%S" names dated
+// copies, "%Y-%m-%d" is today.
+std::string localtime_text(const char* format);
+
 // Today's date, and how a stored date is shown.
 class clockport {
 public:

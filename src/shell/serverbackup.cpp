@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/transfer.h"
+#include "shell/backup.h"
 #include "shell/ports.h"
 
 namespace rentora {
@@ -84,8 +85,7 @@ bool server_restore(context& ctx, const fs::path& folder, const copyprogress& pr
     }
     const std::string stamp = ctx.clock.stamp();
     // A name of its own: a restore in the same second takes the next free number.
-    fs::path dated = ctx.db.folder() / ("cd.mdb." + stamp + ".bak");
-    for (int n = 2; fs::exists(dated, ec); ++n) dated = ctx.db.folder() / ("cd.mdb." + stamp + "-" + std::to_string(n) + ".bak");
+    const fs::path dated = datedname(ctx.db.file(), stamp);
     if (!ctx.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换服务器上的全部数据，服务器上现在的数据将保存为 " +
                      dated.filename().string() + "。确定要恢复吗？")) {
         return false;

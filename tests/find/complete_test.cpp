@@ -3,24 +3,20 @@
 #include "find/complete.h"
 
 #include <gtest/gtest.h>
+
 #include <algorithm>
-#include <sqlcipher/sqlite3.h>
 
 #include "data/searchindex.h"
 #include "find/index.h"
 #include "find/pinyin.h"
+#include "picks.h"
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::names;
 using rentora::testing::testdb;
 
 namespace {
-
-std::vector<std::string> names(const std::vector<find::pick>& picks) {
-    std::vector<std::string> out;
-    for (const auto& p : picks) out.push_back(p.name);
-    return out;
-}
 
 std::vector<std::string> films(testdb& t, const std::string& text) {
     auto conn = t.db().connect();
@@ -295,17 +291,9 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
         EXPECT_FALSE(find::stale(conn->handle()));
         EXPECT_FALSE(refresh_search_index(t.db()));
     }
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_key(raw, testdb::dbpassword, 2);
-    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(raw, "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "insert into 演员 values ('甄子丹', 'F40')", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+    t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
+                      "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'",
+                      "insert into 演员 values ('甄子丹', 'F40')"});
     {
         auto conn = t.db().connect();
         EXPECT_TRUE(find::stale(conn->handle()));

@@ -1,7 +1,6 @@
 // Every write of a film or member name, failing at each write to the file in
 // turn: the index never disagrees with the tables it indexes.
 #include <gtest/gtest.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "find/keys.h"
 #include "find/pinyin.h"
 #include "members/userscreen.h"
+#include "picks.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -127,9 +127,7 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
                            : typed[0] == 'd' ? find::complete_people(conn->handle(), "导演", text)
                            : typed[0] == 'a' ? find::complete_people(conn->handle(), "演员", text)
                                              : find::complete_films(conn->handle(), text);
-        std::vector<std::string> names;
-        for (const auto& p : picks) names.push_back(p.name);
-        EXPECT_EQ(names, shown) << typed;
+        EXPECT_EQ(rentora::testing::names(picks), shown) << typed;
     }
 }
 
@@ -225,13 +223,7 @@ TEST_F(faults, demo_films_and_members) {
 // A film written behind the program's back, then the rebuild or the catching
 // up failing at every write: the index is whole again or still shows itself stale.
 TEST_F(faults, reindex) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(t.db().file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_key(raw, testdb::dbpassword, 2);
-    ASSERT_EQ(sqlite3_exec(raw, "insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
-    sqlite3_close(raw);
+    t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')"});
     EXPECT_NE(disagreement(t), "");
     SCOPED_TRACE("rebuild");
     underfaults(

@@ -5,18 +5,14 @@
 #include "data/pgschema.h"
 #include "data/searchindex.h"
 #include "data/store.h"
+#include "picks.h"
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::names;
 using rentora::testing::testdb;
 
 namespace {
-
-std::vector<std::string> names(const std::vector<find::pick>& picks) {
-    std::vector<std::string> out;
-    for (const auto& p : picks) out.push_back(p.name);
-    return out;
-}
 
 // A write as the program makes it: one transaction, which fills the initials.
 void write(testdb& t, const std::string& sql, const dbparams& params = {}) {

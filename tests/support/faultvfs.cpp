@@ -54,8 +54,8 @@ const sqlite3_io_methods methods = {
     f_control, f_sector, f_device, f_shmmap, f_shmlock, f_shmbarrier, f_shmunmap, f_fetch, f_unfetch,
 };
 
-sqlite3_vfs* realvfs(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(static_cast<void**>(v->pAppData)[0]); }
-faultvfs* owner(sqlite3_vfs* v) { return static_cast<faultvfs*>(static_cast<void**>(v->pAppData)[1]); }
+sqlite3_vfs* realvfs(sqlite3_vfs* v) { return shimvfs::real(v); }
+faultvfs* owner(sqlite3_vfs* v) { return static_cast<faultvfs*>(shimvfs::owner(v)); }
 
 int v_open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outflags) {
     auto* ff = reinterpret_cast<faultfile*>(f);
@@ -66,66 +66,17 @@ int v_open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* ou
     ff->base.pMethods = ff->real->pMethods != nullptr ? &methods : nullptr;
     return rc;
 }
-int v_delete(sqlite3_vfs* v, const char* name, int sync) { return realvfs(v)->xDelete(realvfs(v), name, sync); }
-int v_access(sqlite3_vfs* v, const char* name, int flags, int* out) {
-    return realvfs(v)->xAccess(realvfs(v), name, flags, out);
-}
-int v_full(sqlite3_vfs* v, const char* name, int n, char* out) {
-    return realvfs(v)->xFullPathname(realvfs(v), name, n, out);
-}
-void* v_dlopen(sqlite3_vfs* v, const char* name) { return realvfs(v)->xDlOpen(realvfs(v), name); }
-void v_dlerror(sqlite3_vfs* v, int n, char* out) { realvfs(v)->xDlError(realvfs(v), n, out); }
-void (*v_dlsym(sqlite3_vfs* v, void* h, const char* s))(void) { return realvfs(v)->xDlSym(realvfs(v), h, s); }
-void v_dlclose(sqlite3_vfs* v, void* h) { realvfs(v)->xDlClose(realvfs(v), h); }
-int v_random(sqlite3_vfs* v, int n, char* out) { return realvfs(v)->xRandomness(realvfs(v), n, out); }
-int v_sleep(sqlite3_vfs* v, int us) { return realvfs(v)->xSleep(realvfs(v), us); }
-int v_time(sqlite3_vfs* v, double* out) { return realvfs(v)->xCurrentTime(realvfs(v), out); }
-int v_lasterr(sqlite3_vfs* v, int n, char* out) {
-    return realvfs(v)->xGetLastError ? realvfs(v)->xGetLastError(realvfs(v), n, out) : 0;
-}
-int v_time64(sqlite3_vfs* v, sqlite3_int64* out) { return realvfs(v)->xCurrentTimeInt64(realvfs(v), out); }
-
 // On the server every write is a moment the server can go away at; only a
 // write, as on the file, where nothing but a write can fail.
 bool server_tap(void* owner, const tapped& st) { return !st.write || static_cast<faultvfs*>(owner)->allow(); }
 
 }  // namespace
 
-faultvfs::faultvfs() : real_(sqlite3_vfs_find(nullptr)), vfs_(new sqlite3_vfs{}) {
-    auto* app = new void*[2]{real_, this};
-    *vfs_ = sqlite3_vfs{2,
-                        static_cast<int>(sizeof(faultfile)) + real_->szOsFile,
-                        real_->mxPathname,
-                        nullptr,
-                        "rentora-fault",
-                        app,
-                        v_open,
-                        v_delete,
-                        v_access,
-                        v_full,
-                        v_dlopen,
-                        v_dlerror,
-                        v_dlsym,
-                        v_dlclose,
-                        v_random,
-                        v_sleep,
-                        v_time,
-                        v_lasterr,
-                        v_time64,
-                        nullptr,
-                        nullptr,
-                        nullptr};
-    sqlite3_vfs_register(vfs_, 1);
+faultvfs::faultvfs() : shim_("rentora-fault", this, {static_cast<int>(sizeof(faultfile)), v_open}) {
     set_statement_tap(server_tap, this);
 }
 
-faultvfs::~faultvfs() {
-    set_statement_tap(nullptr, nullptr);
-    sqlite3_vfs_unregister(vfs_);
-    sqlite3_vfs_register(real_, 1);
-    delete[] static_cast<void**>(vfs_->pAppData);
-    delete vfs_;
-}
+faultvfs::~faultvfs() { set_statement_tap(nullptr, nullptr); }
 
 bool faultvfs::allow() {
     if (limit_ >= 0 && writes_ >= limit_) {

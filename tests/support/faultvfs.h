@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3_vfs;
+#include "shimvfs.h"
 
 namespace rentora {
 struct context;
@@ -36,8 +36,7 @@ public:
     bool allow();
 
 private:
-    sqlite3_vfs* real_;
-    sqlite3_vfs* vfs_;
+    shimvfs shim_;
     long limit_ = -1;
     long writes_ = 0;
     bool tripped_ = false;

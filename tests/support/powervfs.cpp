@@ -90,8 +90,8 @@ const sqlite3_io_methods methods = {
     f_control, f_sector, f_device, f_shmmap, f_shmlock,  f_shmbarrier, f_shmunmap, f_fetch, f_unfetch,
 };
 
-sqlite3_vfs* realvfs(sqlite3_vfs* v) { return static_cast<sqlite3_vfs*>(static_cast<void**>(v->pAppData)[0]); }
-powervfs* owner(sqlite3_vfs* v) { return static_cast<powervfs*>(static_cast<void**>(v->pAppData)[1]); }
+sqlite3_vfs* realvfs(sqlite3_vfs* v) { return shimvfs::real(v); }
+powervfs* owner(sqlite3_vfs* v) { return static_cast<powervfs*>(shimvfs::owner(v)); }
 
 int v_open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outflags) {
     auto* p = pf(f);
@@ -119,58 +119,10 @@ int v_delete(sqlite3_vfs* v, const char* name, int sync) {
     }
     return rc;
 }
-int v_access(sqlite3_vfs* v, const char* name, int flags, int* out) {
-    return realvfs(v)->xAccess(realvfs(v), name, flags, out);
-}
-int v_full(sqlite3_vfs* v, const char* name, int n, char* out) {
-    return realvfs(v)->xFullPathname(realvfs(v), name, n, out);
-}
-void* v_dlopen(sqlite3_vfs* v, const char* name) { return realvfs(v)->xDlOpen(realvfs(v), name); }
-void v_dlerror(sqlite3_vfs* v, int n, char* out) { realvfs(v)->xDlError(realvfs(v), n, out); }
-void (*v_dlsym(sqlite3_vfs* v, void* h, const char* s))(void) { return realvfs(v)->xDlSym(realvfs(v), h, s); }
-void v_dlclose(sqlite3_vfs* v, void* h) { realvfs(v)->xDlClose(realvfs(v), h); }
-int v_random(sqlite3_vfs* v, int n, char* out) { return realvfs(v)->xRandomness(realvfs(v), n, out); }
-int v_sleep(sqlite3_vfs* v, int us) { return realvfs(v)->xSleep(realvfs(v), us); }
-int v_time(sqlite3_vfs* v, double* out) { return realvfs(v)->xCurrentTime(realvfs(v), out); }
-int v_lasterr(sqlite3_vfs* v, int n, char* out) {
-    return realvfs(v)->xGetLastError ? realvfs(v)->xGetLastError(realvfs(v), n, out) : 0;
-}
-int v_time64(sqlite3_vfs* v, sqlite3_int64* out) { return realvfs(v)->xCurrentTimeInt64(realvfs(v), out); }
 
 }  // namespace
 
-powervfs::powervfs(powerdisc* disc) : disc_(disc), real_(sqlite3_vfs_find(nullptr)), vfs_(new sqlite3_vfs{}) {
-    auto* app = new void* [2] { real_, this };
-    *vfs_ = sqlite3_vfs{2,
-                        static_cast<int>(sizeof(powerfile)) + real_->szOsFile,
-                        real_->mxPathname,
-                        nullptr,
-                        "rentora-power",
-                        app,
-                        v_open,
-                        v_delete,
-                        v_access,
-                        v_full,
-                        v_dlopen,
-                        v_dlerror,
-                        v_dlsym,
-                        v_dlclose,
-                        v_random,
-                        v_sleep,
-                        v_time,
-                        v_lasterr,
-                        v_time64,
-                        nullptr,
-                        nullptr,
-                        nullptr};
-    sqlite3_vfs_register(vfs_, 1);
-}
-
-powervfs::~powervfs() {
-    sqlite3_vfs_unregister(vfs_);
-    sqlite3_vfs_register(real_, 1);
-    delete[] static_cast<void**>(vfs_->pAppData);
-    delete vfs_;
-}
+powervfs::powervfs(powerdisc* disc)
+    : disc_(disc), shim_("rentora-power", this, {static_cast<int>(sizeof(powerfile)), v_open, v_delete}) {}
 
 }  // namespace rentora::testing

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-struct sqlite3_vfs;
+#include "shimvfs.h"
 
 namespace rentora::testing {
 
@@ -15,7 +15,6 @@ class powerdisc;
 class powervfs {
 public:
     explicit powervfs(powerdisc* disc = nullptr);
-    ~powervfs();
     powervfs(const powervfs&) = delete;
     powervfs& operator=(const powervfs&) = delete;
 
@@ -27,8 +26,7 @@ public:
 
 private:
     powerdisc* disc_;
-    sqlite3_vfs* real_;
-    sqlite3_vfs* vfs_;
+    shimvfs shim_;
 };
 
 }  // namespace rentora::testing

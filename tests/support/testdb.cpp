@@ -1,6 +1,10 @@
 #include "testdb.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <atomic>
+#include <cstring>
+#include <stdexcept>
 #include <random>
 #include <unistd.h>
 
@@ -70,6 +74,21 @@ testdb::testdb(contents what)
 }
 
 int testdb::exec(const std::string& sql, const dbparams& params) { return store_->connect()->execute(sql, params); }
+
+void testdb::exec_elsewhere(const std::vector<std::string>& statements) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(store_->file().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_key(raw, dbpassword, static_cast<int>(std::strlen(dbpassword)));
+    std::string failed;
+    for (const auto& sql : statements) {
+        if (rc != SQLITE_OK) break;
+        rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) failed = sql + ": " + sqlite3_errmsg(raw);
+    }
+    if (rc != SQLITE_OK && failed.empty()) failed = std::string("open: ") + sqlite3_errstr(rc);
+    sqlite3_close(raw);
+    if (!failed.empty()) throw std::runtime_error("another tool's write failed: " + failed);
+}
 
 std::string testdb::value(const std::string& sql, const dbparams& params) {
     auto conn = store_->connect();

@@ -53,6 +53,10 @@ public:
 
     // Runs statements straight on the file, for arranging and checking.
     int exec(const std::string& sql, const dbparams& params = {});
+    // Runs statements as another tool writing the file would: a plain
+    // connection of the engine with the key, without the program's own
+    // functions and temporary trigger. Throws when one fails.
+    void exec_elsewhere(const std::vector<std::string>& statements);
     // One value of a query, or "<null>"; "<none>" when no row.
     std::string value(const std::string& sql, const dbparams& params = {});
     long long count(const std::string& table);

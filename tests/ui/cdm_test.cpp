@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "controls.h"
 #include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets.h"
 
 using namespace rentora;
+using rentora::testing::child;
 using rentora::testing::testdb;
 using rentora::testing::type;
 
@@ -27,15 +29,9 @@ private:
     static void click(QWidget* w, QPoint at = {}) {
         QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
     }
-    template <class W = QWidget>
-    static W* find(QWidget& view, const char* name) {
-        auto* w = view.findChild<W*>(name);
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
     static QString last(testdb& t) { return QString::fromStdString(t.msg.last()); }
     static void clicktab(QWidget& view, int index) {
-        auto* tabs = find<QTabBar>(view, "TabStrip1");
+        auto* tabs = child<QTabBar>(view, "TabStrip1");
         click(tabs, tabs->tabRect(index).center());
     }
 
@@ -49,19 +45,19 @@ private slots:
         QVERIFY(!(view.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(!(view.windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(view.minimumSize(), view.maximumSize());
-        QVERIFY(!find(view, "Combo1")->isVisible());
-        QVERIFY(find(view, "lstinfo")->isVisible());
-        QVERIFY(find<QLineEdit>(view, "txtinfo(4)")->isReadOnly());
-        QVERIFY(!find(view, "MSHFlexGrid1")->isVisible());
-        QCOMPARE(view.focusWidget(), find(view, "txtselect(0)"));
-        QCOMPARE(find<QLabel>(view, "qd")->accessibleName(), QString("确定"));
-        QCOMPARE(find(view, "txtinfo(7)")->accessibleName(), QString("影片总数："));
-        QCOMPARE(find(view, "search(0)")->accessibleName(), QString("查询"));
-        QCOMPARE(find<QComboBox>(view, "comsel(0)")->count(), 10);
+        QVERIFY(!child(view, "Combo1")->isVisible());
+        QVERIFY(child(view, "lstinfo")->isVisible());
+        QVERIFY(child<QLineEdit>(view, "txtinfo(4)")->isReadOnly());
+        QVERIFY(!child(view, "MSHFlexGrid1")->isVisible());
+        QCOMPARE(view.focusWidget(), child(view, "txtselect(0)"));
+        QCOMPARE(child<QLabel>(view, "qd")->accessibleName(), QString("确定"));
+        QCOMPARE(child(view, "txtinfo(7)")->accessibleName(), QString("影片总数："));
+        QCOMPARE(child(view, "search(0)")->accessibleName(), QString("查询"));
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->count(), 10);
         // A letter in a read-only number field is refused with the message.
-        type(find(view, "txtinfo(4)"), "a");
+        type(child(view, "txtinfo(4)"), "a");
         QCOMPARE(last(t), QString("请输入数字！！！"));
-        click(find(view, "qx"));
+        click(child(view, "qx"));
         QVERIFY(!view.isVisible());
     }
 
@@ -87,8 +83,8 @@ private slots:
         for (const char* face : {"Image1(0)", "Image1(1)", "Image2(0)", "Image2(1)", "Label1", "Label2"}) {
             QVERIFY2(names.contains(face), face);
         }
-        QCOMPARE(find(view, "qx")->accessibleName(), QString("取消"));
-        QCOMPARE(find(view, "Combo1")->accessibleName(), QString("演    员："));
+        QCOMPARE(child(view, "qx")->accessibleName(), QString("取消"));
+        QCOMPARE(child(view, "Combo1")->accessibleName(), QString("演    员："));
     }
 
     void text_from_an_input_method_meets_the_digits_rule_too() {
@@ -101,7 +97,7 @@ private slots:
             e.setCommitString(text);
             QApplication::sendEvent(w, &e);
         };
-        auto* year = find<QLineEdit>(view, "txtinfo(3)");
+        auto* year = child<QLineEdit>(view, "txtinfo(3)");
         commit(year, "1993");
         QCOMPARE(year->text(), QString("1993"));
         QVERIFY(t.msg.shown.empty());
@@ -112,10 +108,10 @@ private slots:
             QCOMPARE(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"请输入数字！！！", icon::information}}));
         }
         t.msg.clear();
-        commit(find(view, "txtinfo(1)"), "霸王别姬");
-        commit(find(view, "txtinfo(8)"), "京剧");
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
-        QCOMPARE(find<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
+        commit(child(view, "txtinfo(1)"), "霸王别姬");
+        commit(child(view, "txtinfo(8)"), "京剧");
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
+        QCOMPARE(child<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
         QVERIFY(t.msg.shown.empty());
     }
 
@@ -127,24 +123,24 @@ private slots:
         ui::cdmview view(t.ctx());
         view.show();
         QCOMPARE(view.windowTitle(), QString("   光盘管理---------添加光盘"));
-        QVERIFY(!find(view, "txtselect(0)")->isVisible());
-        QCOMPARE(view.focusWidget(), find(view, "txtinfo(0)"));
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(6)")->text(), QString("30"));
+        QVERIFY(!child(view, "txtselect(0)")->isVisible());
+        QCOMPARE(view.focusWidget(), child(view, "txtinfo(0)"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(6)")->text(), QString("30"));
 
         const std::pair<const char*, const char*> typed[] = {
             {"txtinfo(0)", "F9"},  {"txtinfo(1)", "霸王别姬"}, {"txtinfo(2)", "陈凯歌"}, {"txtinfo(3)", "1993"},
             {"txtinfo(4)", "171"}, {"txtinfo(7)", "2"},        {"txtinfo(8)", "京剧"},
         };
-        for (const auto& [control, text] : typed) type(find(view, control), text);
+        for (const auto& [control, text] : typed) type(child(view, control), text);
         // Backspace is refused in a number field too: the year stays as typed.
-        QTest::keyClick(find(view, "txtinfo(3)"), Qt::Key_Backspace);
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(3)")->text(), QString("1993"));
+        QTest::keyClick(child(view, "txtinfo(3)"), Qt::Key_Backspace);
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(3)")->text(), QString("1993"));
         QCOMPARE(last(t), QString("请输入数字！！！"));
 
-        auto* genre = find<QComboBox>(view, "Combo2");
+        auto* genre = child<QComboBox>(view, "Combo2");
         QCOMPARE(genre->count(), 2);
         type(genre->lineEdit(), "剧情");
-        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        auto* actors = child<ui::cdmactors>(view, "Combo1");
         for (const char* name : {"张国荣", "巩俐"}) {
             type(actors->edit(), name);
             QTest::keyClick(actors->edit(), Qt::Key_Return);
@@ -152,24 +148,24 @@ private slots:
         }
         QCOMPARE(actors->list()->count(), 2);
         t.msg.clear();
-        click(find(view, "qd"));
+        click(child(view, "qd"));
         QCOMPARE(last(t), QString("添加成功！！！"));
         QCOMPARE(t.rows("select 影片名称, 发行年度, 影片类型, 购买价格 from 影片资料"),
                  (std::vector<std::string>{"霸王别姬|1993|剧情|30"}));
         QCOMPARE(t.rows("select 演员 from 演员 where 影片编号 = 'F9'"), (std::vector<std::string>{"张国荣", "巩俐"}));
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString());
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(5)")->text(), QString("5"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(1)")->text(), QString());
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(5)")->text(), QString("5"));
         QCOMPARE(actors->list()->count(), 0);
 
         clicktab(view, 0);
         QCOMPARE(view.windowTitle(), QString("   光盘管理---------光盘查询"));
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("光盘查询"));
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
-        type(find(view, "txtselect(0)"), "f9");
-        click(find(view, "search(0)"));
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
-        QCOMPARE(find<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
-        auto* list = find<QListWidget>(view, "lstinfo");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(child(view, "txtselect(0)"), "f9");
+        click(child(view, "search(0)"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(1)")->text(), QString("霸王别姬"));
+        QCOMPARE(child<QPlainTextEdit>(view, "txtinfo(8)")->toPlainText(), QString("京剧"));
+        auto* list = child<QListWidget>(view, "lstinfo");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QString("巩俐"));
     }
@@ -180,29 +176,29 @@ private slots:
         t.shared.curop = "修改光盘";
         ui::cdmview view(t.ctx());
         view.show();
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
-        type(find(view, "txtselect(0)"), "F1");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(child(view, "txtselect(0)"), "F1");
         rentora::testing::sweep(view);
-        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1"));
-        click(find(view, "search(0)"));
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("英雄"));
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("F1"));
+        click(child(view, "search(0)"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(1)")->text(), QString("英雄"));
 
-        auto* director = find<QLineEdit>(view, "txtinfo(2)");
+        auto* director = child<QLineEdit>(view, "txtinfo(2)");
         director->selectAll();
         type(director, "张艺谋");
-        find<QPlainTextEdit>(view, "txtinfo(8)")->selectAll();
-        type(find(view, "txtinfo(8)"), "新介绍");
-        find<QComboBox>(view, "Combo4")->lineEdit()->selectAll();
-        type(find<QComboBox>(view, "Combo4")->lineEdit(), "粤语");
-        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        child<QPlainTextEdit>(view, "txtinfo(8)")->selectAll();
+        type(child(view, "txtinfo(8)"), "新介绍");
+        child<QComboBox>(view, "Combo4")->lineEdit()->selectAll();
+        type(child<QComboBox>(view, "Combo4")->lineEdit(), "粤语");
+        auto* actors = child<ui::cdmactors>(view, "Combo1");
         type(actors->edit(), "乙");
         QTest::keyClick(actors->edit(), Qt::Key_Return);
-        type(find(view, "txtselect(0)"), "x");
+        type(child(view, "txtselect(0)"), "x");
         rentora::testing::sweep(view);
-        rentora::testing::hover(find(view, "qd"));
+        rentora::testing::hover(child(view, "qd"));
         QCOMPARE(director->text(), QString("张艺谋"));
-        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F1x"));
-        click(find(view, "qd"));
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("F1x"));
+        click(child(view, "qd"));
         QCOMPARE(last(t), QString("修改成功！！！"));
         QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"), std::vector<std::string>{"张艺谋|新介绍|粤语"});
         QCOMPARE(t.rows("select 演员 from 演员 order by rowid"), (std::vector<std::string>{"甲", "乙"}));
@@ -213,7 +209,7 @@ private slots:
         t.shared.curop = "修改光盘";
         ui::cdmview view(t.ctx());
         view.show();
-        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        auto* actors = child<ui::cdmactors>(view, "Combo1");
         for (const char* name : {"甲", "乙", "丙"}) {
             actors->edit()->clear();
             type(actors->edit(), name);
@@ -221,7 +217,7 @@ private slots:
         }
         auto* list = actors->list();
         click(list->viewport(), list->visualItemRect(list->item(1)).center());
-        auto* menu = find<QMenu>(view, "list");
+        auto* menu = child<QMenu>(view, "list");
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->actions().at(0)->text(), QString("删除指定的演员"));
         menu->actions().at(0)->trigger();
@@ -236,14 +232,14 @@ private slots:
         ui::cdmview view(t.ctx());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto* actors = find<ui::cdmactors>(view, "Combo1");
+        auto* actors = child<ui::cdmactors>(view, "Combo1");
         for (const char* name : {"甲", "乙", "丙"}) {
             actors->edit()->clear();
             type(actors->edit(), name);
             QTest::keyClick(actors->edit(), Qt::Key_Return);
         }
         auto* list = actors->list();
-        auto* menu = find<QMenu>(view, "list");
+        auto* menu = child<QMenu>(view, "list");
         // Tab from the edit line into the list chooses no entry.
         list->setFocus(Qt::TabFocusReason);
         QVERIFY(list->hasFocus());
@@ -268,11 +264,11 @@ private slots:
         t.shared.curop = "光盘查询";
         ui::cdmview view(t.ctx());
         view.show();
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
-        type(find(view, "txtselect(0)"), "导演甲");
-        click(find(view, "search(0)"));
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
-        auto* menu = find<QMenu>(view, "modimsf");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(child(view, "txtselect(0)"), "导演甲");
+        click(child(view, "search(0)"));
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
+        auto* menu = child<QMenu>(view, "modimsf");
         click(grid->viewport(), grid->visualRect(grid->model()->index(1, 3)).center());
         QVERIFY(menu->isVisible());
         menu->hide();
@@ -283,7 +279,7 @@ private slots:
         menu->actions().at(0)->trigger();
         menu->hide();
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("修改光盘"));
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
         QVERIFY(!grid->isVisible());
     }
 
@@ -294,12 +290,12 @@ private slots:
         t.shared.curop = "删除光盘";
         ui::cdmview view(t.ctx());
         view.show();
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
-        type(find(view, "txtselect(0)"), "导演甲");
-        QTest::keyClick(find(view, "txtselect(0)"), Qt::Key_Return);
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(child(view, "txtselect(0)"), "导演甲");
+        QTest::keyClick(child(view, "txtselect(0)"), Qt::Key_Return);
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
         QVERIFY(grid->isVisible());
-        QVERIFY(!find(view, "Frame1")->isVisible());
+        QVERIFY(!child(view, "Frame1")->isVisible());
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->columnCount(), 12);
         QCOMPARE(grid->model()->headerData(5, Qt::Horizontal).toString(), QString("影片介绍"));
@@ -307,7 +303,7 @@ private slots:
 
         const QModelIndex cell = grid->model()->index(1, 0);
         click(grid->viewport(), grid->visualRect(cell).center());
-        auto* menu = find<QMenu>(view, "modimsf");
+        auto* menu = child<QMenu>(view, "modimsf");
         QVERIFY(menu->isVisible());
         QCOMPARE(menu->actions().at(1)->text(), QString("册除光盘"));
         menu->actions().at(1)->trigger();
@@ -316,8 +312,8 @@ private slots:
         QCOMPARE(t.rows("select 影片编号 from 影片资料"), std::vector<std::string>{"F1"});
         QCOMPARE(grid->model()->rowCount(), 0);
         QVERIFY(grid->isVisible());
-        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
-        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString("F2"));
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("F2"));
     }
 
     void the_grid_menu_acts_on_the_clicked_rows_film_and_on_none_from_the_header() {
@@ -327,11 +323,11 @@ private slots:
         t.shared.curop = "光盘查询";
         ui::cdmview view(t.ctx());
         view.show();
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
-        type(find(view, "txtselect(0)"), "导演甲");
-        click(find(view, "search(0)"));
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
-        auto* menu = find<QMenu>(view, "modimsf");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+        type(child(view, "txtselect(0)"), "导演甲");
+        click(child(view, "search(0)"));
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
+        auto* menu = child<QMenu>(view, "modimsf");
         QCOMPARE(grid->model()->rowCount(), 2);
 
         // The header row: the menu opens, and neither of its actions chooses a film.
@@ -356,7 +352,7 @@ private slots:
         QCOMPARE(t.rows("select 影片编号 from 影片资料"), std::vector<std::string>{"F1"});
         QCOMPARE(t.rows("select 演员 from 演员"), std::vector<std::string>{"甲"});
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("删除光盘"));
-        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("导演"));
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->currentText(), QString("导演"));
     }
 
     void a_stock_below_zero_is_shown_and_kept_while_typed_keys_stay_digits() {
@@ -366,23 +362,23 @@ private slots:
         t.shared.curop = "修改光盘";
         ui::cdmview view(t.ctx());
         view.show();
-        type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
-        type(find(view, "txtselect(0)"), "F1");
-        click(find(view, "search(0)"));
-        auto* stock = find<QLineEdit>(view, "txtinfo(7)");
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "影片编号");
+        type(child(view, "txtselect(0)"), "F1");
+        click(child(view, "search(0)"));
+        auto* stock = child<QLineEdit>(view, "txtinfo(7)");
         QCOMPARE(stock->text(), QString("-3"));
         t.msg.clear();
         stock->setCursorPosition(0);
         type(stock, "-");
         QCOMPARE(stock->text(), QString("-3"));
         QCOMPARE(last(t), QString("请输入数字！！！"));
-        click(find(view, "qd"));
+        click(child(view, "qd"));
         QCOMPARE(last(t), QString("修改成功！！！"));
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("-3"));
         // The sign erased with Delete leaves a plain number, as the field shows it.
         stock->setCursorPosition(0);
         QTest::keyClick(stock, Qt::Key_Delete);
-        click(find(view, "qd"));
+        click(child(view, "qd"));
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("3"));
     }
 
@@ -421,11 +417,11 @@ private slots:
             QApplication::setActiveWindow(&view);
             QVERIFY(QTest::qWaitForWindowActive(&view));
             if (k.grid) {
-                type(find<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
-                type(find(view, "txtselect(0)"), "导演甲");
-                click(find(view, "search(0)"));
-                QVERIFY(find(view, "MSHFlexGrid1")->isVisible());
-                find(view, "txtselect(0)")->setFocus();
+                type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "导演");
+                type(child(view, "txtselect(0)"), "导演甲");
+                click(child(view, "search(0)"));
+                QVERIFY(child(view, "MSHFlexGrid1")->isVisible());
+                child(view, "txtselect(0)")->setFocus();
             }
             // The control a focused widget belongs to: a combo's edit line and
             // the actor list's parts go by their control.

@@ -9,12 +9,14 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "controls.h"
 #include "testdb.h"
 #include "typing.h"
 #include "data/gridrows.h"
 #include "ui/cdmview.h"
 
 using namespace rentora;
+using rentora::testing::child;
 using rentora::testing::testdb;
 using rentora::testing::type;
 
@@ -37,17 +39,11 @@ class cdmgridtest : public QObject {
     Q_OBJECT
 
 private:
-    template <class W = QWidget>
-    static W* find(QWidget& view, const char* name) {
-        auto* w = view.findChild<W*>(name);
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
     static void search(QWidget& view, const char* field, const char* value) {
-        auto* column = find<QComboBox>(view, "comsel(0)")->lineEdit();
+        auto* column = child<QComboBox>(view, "comsel(0)")->lineEdit();
         column->clear();
         type(column, field);
-        auto* what = find<QLineEdit>(view, "txtselect(0)");
+        auto* what = child<QLineEdit>(view, "txtselect(0)");
         what->clear();
         type(what, value);
         QTest::keyClick(what, Qt::Key_Return);
@@ -71,16 +67,16 @@ private slots:
         ui::cdmview view(t.ctx());
         view.show();
         search(view, "影片格式", "dvd");
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
         QVERIFY(grid->isVisible());
         QVERIFY(grid->model()->rowCount() > 0);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QString("F1"));
         QTRY_COMPARE(grid->model()->rowCount(), many);
-        QVERIFY(!find(view, "gridprogress")->isVisible());
-        QVERIFY(!find(view, "gridstop")->isVisible());
+        QVERIFY(!child(view, "gridprogress")->isVisible());
+        QVERIFY(!child(view, "gridstop")->isVisible());
         QCOMPARE(grid->model()->index(many - 1, 1).data().toString(), QString("影片%1").arg(many));
-        QCOMPARE(find(view, "gridprogress")->accessibleName(), QString("查询进度"));
-        QCOMPARE(find(view, "gridstop")->accessibleName(), QString("停止查询"));
+        QCOMPARE(child(view, "gridprogress")->accessibleName(), QString("查询进度"));
+        QCOMPARE(child(view, "gridstop")->accessibleName(), QString("停止查询"));
     }
 
     void the_grid_menu_works_on_the_last_row_of_a_large_result() {
@@ -90,16 +86,16 @@ private slots:
         ui::cdmview view(t.ctx());
         view.show();
         search(view, "导演", "导演甲");
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
         QTRY_COMPARE(grid->model()->rowCount(), many);
         clicklast(grid, 3);
-        auto* menu = find<QMenu>(view, "modimsf");
+        auto* menu = child<QMenu>(view, "modimsf");
         QVERIFY(menu->isVisible());
         menu->actions().at(0)->trigger();  // 修改光盘
         menu->hide();
         const QString last = QString("F%1").arg(many);
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(0)")->text(), last);
-        QCOMPARE(find<QLineEdit>(view, "txtinfo(1)")->text(), QString("影片%1").arg(many));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), last);
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(1)")->text(), QString("影片%1").arg(many));
     }
 
     void a_delete_far_down_removes_that_film_and_refreshes_the_grid_by_its_query() {
@@ -109,10 +105,10 @@ private slots:
         ui::cdmview view(t.ctx());
         view.show();
         search(view, "导演", "导演甲");
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
         QTRY_COMPARE(grid->model()->rowCount(), many);
         clicklast(grid, 0);
-        auto* menu = find<QMenu>(view, "modimsf");
+        auto* menu = child<QMenu>(view, "modimsf");
         QVERIFY(menu->isVisible());
         menu->actions().at(1)->trigger();  // 册除光盘
         menu->hide();
@@ -122,8 +118,8 @@ private slots:
         QCOMPARE(t.value("select count(*) from 演员 where 影片编号 = ?", {dbvalue(last)}), std::string("0"));
         QCOMPARE(t.count("影片资料"), static_cast<long long>(many - 1));
         // The grid is filled again by the delete's own query: that film's number, now gone.
-        QCOMPARE(find<QLineEdit>(view, "txtselect(0)")->text(), QString::fromStdString(last));
-        QCOMPARE(find<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString::fromStdString(last));
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->currentText(), QString("影片编号"));
         QVERIFY(grid->isVisible());
         QCOMPARE(grid->model()->rowCount(), 0);
         search(view, "导演", "导演甲");
@@ -143,19 +139,19 @@ private slots:
         ++f.gridfills;
         f.MSHFlexGrid1.visible = true;
         f.Frame1.visible = false;
-        QTest::keyClick(find(view, "txtselect(0)"), Qt::Key_Return);  // any handler shows the form
+        QTest::keyClick(child(view, "txtselect(0)"), Qt::Key_Return);  // any handler shows the form
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("请输入查询条件！！！"));
-        auto* bar = find<QProgressBar>(view, "gridprogress");
-        auto* stop = find<QPushButton>(view, "gridstop");
+        auto* bar = child<QProgressBar>(view, "gridprogress");
+        auto* stop = child<QPushButton>(view, "gridstop");
         QVERIFY(bar->isVisible());
         QVERIFY(stop->isVisible());
         // No turn of the event loop has come yet, so no row has been found.
-        QCOMPARE(find<QTableView>(view, "MSHFlexGrid1")->model()->rowCount(), 0);
+        QCOMPARE(child<QTableView>(view, "MSHFlexGrid1")->model()->rowCount(), 0);
         QTest::mouseClick(stop, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QVERIFY(!stop->isVisible());
         QVERIFY(f.grid.complete());
-        auto* grid = find<QTableView>(view, "MSHFlexGrid1");
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
         const int kept = grid->model()->rowCount();
         QTest::qWait(50);
         QCOMPARE(grid->model()->rowCount(), kept);  // nothing more is found

@@ -5,6 +5,8 @@
 #include <QTabBar>
 #include <QtTest>
 
+#include "controls.h"
+#include "counterscreen.h"
 #include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
@@ -12,27 +14,20 @@
 #include "ui/widgets.h"
 
 using namespace rentora;
+using rentora::testing::child;
+using rentora::testing::counterscreen;
 using rentora::testing::testdb;
-using rentora::testing::recordingopener;
 
 class countertest : public QObject {
     Q_OBJECT
 
-    template <class W>
-    static W* child(QWidget& parent, const char* name) {
-        auto* w = parent.findChild<W*>(name);
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
 
 private slots:
     void a_sale_a_rental_and_a_return_through_the_widgets() {
         testdb t;
         t.addfilm("F1", "英雄", 5, {"甲", "乙"});
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.refresh();
         view.show();
         auto stock = [&] { return t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"); };
@@ -92,10 +87,8 @@ private slots:
 
     void every_control_has_one_name_of_its_own_and_an_accessible_name() {
         testdb t;
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         QMap<QString, int> names;
         for (QWidget* w : view.findChildren<QWidget*>()) {
             if (!w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) ++names[w->objectName()];
@@ -116,10 +109,8 @@ private slots:
         testdb t;
         t.addfilm("F1", "英雄", 5);
         t.addfilm("F2", "无间道", 3);
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.refresh();
         view.show();
         auto* film = child<QLineEdit>(view, "txtselect(0)");
@@ -173,16 +164,14 @@ private slots:
 
     void a_menu_command_leaves_what_was_typed_at_the_counter() {
         testdb t;
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.show();
         rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "英雄");
         rentora::testing::type(child<QLineEdit>(view, "txtinfo(3)"), "张艺谋");
         // What the main window does after each menu command: the screen it
         // opened has closed, and the counter is drawn again.
-        win.run(command::pd);
+        screen.win.run(command::pd);
         view.refresh();
         QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("英雄"));
         QCOMPARE(child<QLineEdit>(view, "txtinfo(3)")->text(), QString("张艺谋"));
@@ -191,16 +180,14 @@ private slots:
     void the_member_link_opens_the_member_screen_in_lookup_mode() {
         testdb t;
         t.addfilm("F1", "英雄", 5);
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.show();
         rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "英雄");
         QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton);
         QTest::mouseClick(child<QLabel>(view, "pd"), Qt::LeftButton);
-        QCOMPARE(int(opener.opened.size()), 1);
-        QVERIFY(opener.opened[0] == screen::user);
+        QCOMPARE(int(screen.opener.opened.size()), 1);
+        QVERIFY(screen.opener.opened[0] == screen::user);
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("查询会员"));
         QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F1"));
         // The counter still goes by its caption, whatever curop now says.

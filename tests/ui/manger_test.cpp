@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QtTest>
 
+#include "controls.h"
 #include "data/passwords.h"
 #include "shell/login.h"
 #include "naming.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets.h"
 
 using namespace rentora;
+using rentora::testing::child;
 using rentora::testing::testdb;
 
 namespace {
@@ -38,12 +40,6 @@ class mangertest : public QObject {
 private:
 
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
-    template <class T = QLineEdit>
-    static T* at(QWidget& view, const char* name) {
-        auto* w = view.findChild<T*>(name);
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
     static void addwang(testdb& t) {
         t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
                {dbvalue(hashpw("Old-pw", t.db().cost())), dbvalue(hashpw("Old-un", t.db().cost()))});
@@ -58,31 +54,31 @@ private slots:
         QVERIFY(!(view.windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(view.minimumSize(), view.maximumSize());
         for (const char* pw : {"Text1(1)", "Text1(3)"}) {
-            QCOMPARE(at(view, pw)->echoMode(), QLineEdit::Password);
-            QCOMPARE(at(view, pw)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, at(view, pw)),
+            QCOMPARE(child<QLineEdit>(view, pw)->echoMode(), QLineEdit::Password);
+            QCOMPARE(child<QLineEdit>(view, pw)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, child<QLineEdit>(view, pw)),
                      int('*'));
         }
-        QCOMPARE(at(view, "Text1(0)")->accessibleName(), QString("管理员姓名："));
-        QCOMPARE(at<QComboBox>(view, "Combo1")->accessibleName(), QString("管理员级别："));
-        QCOMPARE(at(view, "Text1(3)")->accessibleName(), QString("解屏密码："));
-        QCOMPARE(at(view, "txtselect(0)")->accessibleName(), QString("查询信息："));
-        QCOMPARE(at<QWidget>(view, "search(0)")->accessibleName(), QString("查询"));
-        QCOMPARE(at<QLabel>(view, "qd")->text(), QString("       添加"));
-        QCOMPARE(at<QLabel>(view, "qd")->accessibleName(), QString("添加"));
-        QCOMPARE(at<QLabel>(view, "Label2")->text(), QString("      返回"));
-        QVERIFY(at(view, "txtselect(0)")->isReadOnly());
-        QVERIFY(!at(view, "Text1(0)")->isReadOnly());
-        QCOMPARE(at<QComboBox>(view, "Combo1")->count(), 2);
+        QCOMPARE(child<QLineEdit>(view, "Text1(0)")->accessibleName(), QString("管理员姓名："));
+        QCOMPARE(child<QComboBox>(view, "Combo1")->accessibleName(), QString("管理员级别："));
+        QCOMPARE(child<QLineEdit>(view, "Text1(3)")->accessibleName(), QString("解屏密码："));
+        QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->accessibleName(), QString("查询信息："));
+        QCOMPARE(child<QWidget>(view, "search(0)")->accessibleName(), QString("查询"));
+        QCOMPARE(child<QLabel>(view, "qd")->text(), QString("       添加"));
+        QCOMPARE(child<QLabel>(view, "qd")->accessibleName(), QString("添加"));
+        QCOMPARE(child<QLabel>(view, "Label2")->text(), QString("      返回"));
+        QVERIFY(child<QLineEdit>(view, "txtselect(0)")->isReadOnly());
+        QVERIFY(!child<QLineEdit>(view, "Text1(0)")->isReadOnly());
+        QCOMPARE(child<QComboBox>(view, "Combo1")->count(), 2);
         QVERIFY(view.findChild<QWidget*>("Text1(2)") == nullptr);
 
         t.shared.curop = "管理员查询";
         ui::mangerview lookup(t.ctx());
         lookup.show();
-        QVERIFY(!at<QLabel>(lookup, "qd")->isVisible());
-        QVERIFY(!at<QLabel>(lookup, "Image1(0)")->isVisible());
-        QVERIFY(!at<QLabel>(lookup, "Image2(0)")->isVisible());
-        QVERIFY(at<QLabel>(lookup, "Label2")->isVisible());
-        QVERIFY(!at(lookup, "txtselect(0)")->isReadOnly());
+        QVERIFY(!child<QLabel>(lookup, "qd")->isVisible());
+        QVERIFY(!child<QLabel>(lookup, "Image1(0)")->isVisible());
+        QVERIFY(!child<QLabel>(lookup, "Image2(0)")->isVisible());
+        QVERIFY(child<QLabel>(lookup, "Label2")->isVisible());
+        QVERIFY(!child<QLineEdit>(lookup, "txtselect(0)")->isReadOnly());
     }
 
     void modify_through_the_controls_keeps_the_masked_password() {
@@ -91,22 +87,22 @@ private slots:
         t.shared.curop = "修改管理员";
         ui::mangerview view(t.ctx());
         view.show();
-        rentora::testing::type(at(view, "txtselect(0)"), "小王");
-        click(at<QWidget>(view, "search(0)"));
-        QCOMPARE(at(view, "Text1(0)")->text(), QString("小王"));
-        QCOMPARE(at<QComboBox>(view, "Combo1")->currentText(), QString("普通管理员"));
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "小王");
+        click(child<QWidget>(view, "search(0)"));
+        QCOMPARE(child<QLineEdit>(view, "Text1(0)")->text(), QString("小王"));
+        QCOMPARE(child<QComboBox>(view, "Combo1")->currentText(), QString("普通管理员"));
         // The fields show a mask, never what is stored.
-        QCOMPARE(at(view, "Text1(1)")->displayText(), QString("********"));
-        QVERIFY(!ishash(at(view, "Text1(1)")->text().toStdString()));
+        QCOMPARE(child<QLineEdit>(view, "Text1(1)")->displayText(), QString("********"));
+        QVERIFY(!ishash(child<QLineEdit>(view, "Text1(1)")->text().toStdString()));
         // A level typed freely, and a new unlock password in place of the mask.
-        auto* level = at<QComboBox>(view, "Combo1")->lineEdit();
+        auto* level = child<QComboBox>(view, "Combo1")->lineEdit();
         level->selectAll();
         rentora::testing::type(level, "值班经理");
-        at(view, "Text1(3)")->clear();
-        rentora::testing::type(at(view, "Text1(3)"), "New-un");
-        click(at<QWidget>(view, "qd"));
+        child<QLineEdit>(view, "Text1(3)")->clear();
+        rentora::testing::type(child<QLineEdit>(view, "Text1(3)"), "New-un");
+        click(child<QWidget>(view, "qd"));
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("修改成功！！！"));
-        QCOMPARE(at<QComboBox>(view, "Combo1")->count(), 2);
+        QCOMPARE(child<QComboBox>(view, "Combo1")->count(), 2);
         QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小王'")), QString("值班经理"));
 
         loadma login(t.ctx());
@@ -123,12 +119,12 @@ private slots:
         t.shared.curop = "添加管理员";
         ui::mangerview view(t.ctx());
         view.show();
-        rentora::testing::type(at(view, "Text1(0)"), "小李");
-        rentora::testing::type(at(view, "Text1(1)"), "Li-pw");
-        rentora::testing::type(at(view, "Text1(3)"), "Li-un");
-        rentora::testing::type(at<QComboBox>(view, "Combo1")->lineEdit(), "普通管理员");
+        rentora::testing::type(child<QLineEdit>(view, "Text1(0)"), "小李");
+        rentora::testing::type(child<QLineEdit>(view, "Text1(1)"), "Li-pw");
+        rentora::testing::type(child<QLineEdit>(view, "Text1(3)"), "Li-un");
+        rentora::testing::type(child<QComboBox>(view, "Combo1")->lineEdit(), "普通管理员");
         rentora::testing::sweep(view);
-        click(at<QWidget>(view, "qd"));
+        click(child<QWidget>(view, "qd"));
         QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小李'")), QString("普通管理员"));
         QVERIFY(verifyhash(t.value("select 密码 from 管理员 where 名字 = '小李'"), "Li-pw"));
         QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小李'"), "Li-un"));
@@ -141,10 +137,10 @@ private slots:
         t.shared.curop = "修改管理员";
         ui::mangerview view(t.ctx());
         view.show();
-        rentora::testing::type(at(view, "txtselect(0)"), "小王");
-        click(at<QWidget>(view, "search(0)"));
-        auto* pw = at(view, "Text1(1)");
-        auto* unlock = at(view, "Text1(3)");
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "小王");
+        click(child<QWidget>(view, "search(0)"));
+        auto* pw = child<QLineEdit>(view, "Text1(1)");
+        auto* unlock = child<QLineEdit>(view, "Text1(3)");
         // Three characters of the mask erased from its end.
         pw->setFocus();
         QTest::keyClick(pw, Qt::Key_End);
@@ -155,7 +151,7 @@ private slots:
         unlock->setCursorPosition(4);
         rentora::testing::type(unlock, "New-un");
         QCOMPARE(unlock->text(), QString("New-un"));
-        click(at<QWidget>(view, "qd"));
+        click(child<QWidget>(view, "qd"));
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("修改成功！！！"));
         QCOMPARE(t.value("select 密码 from 管理员 where 名字 = '小王'"), oldpw);
         QVERIFY(verifyhash(t.value("select 解屏密码 from 管理员 where 名字 = '小王'"), "New-un"));
@@ -170,12 +166,12 @@ private slots:
         ui::mangerview view(ctx);
         msg.view = &view;
         view.show();
-        rentora::testing::type(at(view, "txtselect(0)"), "小王");
-        click(at<QWidget>(view, "qd"));
+        rentora::testing::type(child<QLineEdit>(view, "txtselect(0)"), "小王");
+        click(child<QWidget>(view, "qd"));
         QCOMPARE(msg.seen, QStringList{"删除成功！！！ / 小王"});
-        QCOMPARE(at(view, "Text1(0)")->text(), QString());
-        QCOMPARE(at(view, "Text1(1)")->text(), QString());
-        QCOMPARE(at<QComboBox>(view, "Combo1")->currentText(), QString());
+        QCOMPARE(child<QLineEdit>(view, "Text1(0)")->text(), QString());
+        QCOMPARE(child<QLineEdit>(view, "Text1(1)")->text(), QString());
+        QCOMPARE(child<QComboBox>(view, "Combo1")->currentText(), QString());
         QCOMPARE(t.count("管理员"), 1LL);
     }
 
@@ -184,12 +180,12 @@ private slots:
         t.shared.curop = "修改管理员";
         ui::mangerview view(t.ctx());
         view.show();
-        rentora::testing::type(at(view, "Text1(0)"), "未保存");
+        rentora::testing::type(child<QLineEdit>(view, "Text1(0)"), "未保存");
         QTest::keyClick(&view, Qt::Key_Escape);
         QVERIFY(view.isVisible());
         view.close();
         QVERIFY(view.isVisible());
-        click(at<QWidget>(view, "Label2"));
+        click(child<QWidget>(view, "Label2"));
         QVERIFY(!view.isVisible());
         QCOMPARE(view.result(), int(QDialog::Accepted));
         QVERIFY(t.msg.shown.empty());

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "controls.h"
+#include "counterscreen.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmview.h"
@@ -15,7 +17,8 @@
 #include "ui/userview.h"
 
 using namespace rentora;
-using rentora::testing::recordingopener;
+using rentora::testing::child;
+using rentora::testing::counterscreen;
 using rentora::testing::testdb;
 
 namespace {
@@ -40,21 +43,13 @@ void shop(testdb& t) {
 class picklisttest : public QObject {
     Q_OBJECT
 
-    template <class W>
-    static W* child(QWidget& parent, const QString& name) {
-        auto* w = parent.findChild<W*>(name);
-        if (w == nullptr) qFatal("no control %s", qPrintable(name));
-        return w;
-    }
 
 private slots:
     void counter_film_name_chosen_with_down_and_enter_starts_no_lookup() {
         testdb t;
         shop(t);
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.refresh();
         view.show();
         auto* field = child<QLineEdit>(view, "txtselect(0)");
@@ -79,10 +74,8 @@ private slots:
     void counter_customer_name_and_escape_keeps_what_was_typed() {
         testdb t;
         shop(t);
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.refresh();
         view.show();
         auto* field = child<QLineEdit>(view, "txtselect(1)");
@@ -107,10 +100,8 @@ private slots:
     void the_list_is_announced_and_each_entry_is_named_by_its_text() {
         testdb t;
         shop(t);
-        recordingopener opener;
-        mainwin win(t.ctx(), opener);
-        win.loaded();
-        ui::counterview view(win);
+        counterscreen screen(t);
+        auto& view = screen.view;
         view.show();
         auto* field = child<QLineEdit>(view, "txtselect(0)");
         auto* list = child<QListWidget>(view, "txtselect(0)-picks");

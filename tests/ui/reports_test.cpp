@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "controls.h"
 #include "naming.h"
 #include "testdb.h"
 #include "typing.h"
@@ -23,6 +24,7 @@
 
 using namespace rentora;
 using rentora::testing::tempfolder;
+using rentora::testing::child;
 using rentora::testing::testdb;
 
 namespace {
@@ -62,12 +64,6 @@ QString run(const QString& program, const QStringList& args) {
 class reportstest : public QObject {
     Q_OBJECT
 
-    template <class W = QWidget>
-    static W* child(QWidget& parent, const char* name) {
-        auto* w = parent.findChild<W*>(name);
-        if (w == nullptr) qFatal("no control %s", name);
-        return w;
-    }
     // The pointer goes to the control, then it is clicked, as a person does.
     static void click(QWidget* w) {
         QTest::mouseMove(w);

@@ -1,27 +1,14 @@
 // report: the reports of the shop's books, as an aligned table or a CSV file.
-#include <ctime>
 #include <iostream>
 
 #include "commands.h"
 #include "reports/export.h"
 #include "reports/reports.h"
+#include "shell/ports.h"
 
 using namespace rentora;
 
 namespace rentoradb {
-
-namespace {
-
-std::string localtoday() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-    return buf;
-}
-
-}  // namespace
 
 void cmd_report(cmdcontext& ctx) {
     auto& a = ctx.a;
@@ -35,7 +22,7 @@ void cmd_report(cmdcontext& ctx) {
     else fail("report: no report named " + which + " (out, takings, top or stock)", 2);
 
     reportoptions o;
-    o.today = localtoday();
+    o.today = localtime_text("%Y-%m-%d");
     // This month unless told otherwise, as the reports screen starts.
     o.range.from = o.today.substr(0, 8) + "01";
     o.range.to = isodate(*daynumber(nextmonth(o.today)) - 1);
