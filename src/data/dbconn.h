@@ -96,6 +96,13 @@ dberror::kind engine_kind(int rc, bool file_exists);
 // Throws the dberror that matches an engine result code.
 [[noreturn]] void raise_engine(sqlite3* db, int rc, const std::string& context);
 
+// The engine's own guards against a file made to attack it, set on every
+// connection before its first statement: no writes to the schema or to a
+// full-text index's own tables but through the engine, no function of the
+// program run from a file's views or triggers unless it is harmless, every
+// cell's size checked as it is read, and limits that fit the program's own statements.
+void engine_defences(sqlite3* db);
+
 // "name" with embedded quotes doubled: for identifiers that come from the schema.
 std::string quoteid(const std::string& name);
 

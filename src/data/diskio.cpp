@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace rentora {
 
@@ -33,6 +34,23 @@ void syncfolder(diskio& io, const std::string& folder) {
 diskio& diskio::system() {
     static diskio real;
     return real;
+}
+
+std::string localtime_text(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char out[64];
+    return std::string(out, std::strftime(out, sizeof out, format, &local));
+}
+
+std::filesystem::path datedname(const std::filesystem::path& file, const std::string& stamp) {
+    std::error_code ec;
+    std::filesystem::path dated = file.string() + "." + stamp + ".bak";
+    for (int n = 2; std::filesystem::exists(dated, ec) || std::filesystem::exists(dated.string() + "-journal", ec); ++n) {
+        dated = file.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
+    }
+    return dated;
 }
 
 }  // namespace rentora

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace rentora {
@@ -31,5 +32,14 @@ public:
 // folder that cannot be synced still holds the new name, so there is nothing
 // to undo then.
 void syncfolder(diskio& io, const std::string& folder);
+
+// The local date and time in a strftime format: "%Y%m%d-%H%M%S" names dated
+// copies, "%Y-%m-%d" is today.
+std::string localtime_text(const char* format);
+
+// The name `file` (cd.mdb) is kept under when it is replaced:
+// cd.mdb.STAMP.bak, or cd.mdb.STAMP-2.bak and on when a copy of the same
+// second, or its journal, is there already.
+std::filesystem::path datedname(const std::filesystem::path& file, const std::string& stamp);
 
 }  // namespace rentora

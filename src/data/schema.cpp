@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "data/dbconn.h"
+#include "data/migrate.h"
 #include "data/dberror.h"
 #include "data/pgschema.h"
 #include "data/store.h"
@@ -227,6 +228,7 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         dbconn conn(db);
         if (rc != SQLITE_OK) raise_engine(db, rc, "create");
+        engine_defences(db);
         // A new file has no salt yet, so it is keyed with the passphrase itself.
         rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
         if (rc != SQLITE_OK) raise_engine(db, rc, "key");
@@ -252,8 +254,9 @@ const std::vector<addition>& schema_additions() {
     return all;
 }
 
-void upgrade_database(store& s) {
+void upgrade_database(store& s, diskio& io) {
     if (s.onserver()) return upgrade_server_schema(s);
+    migrate_legacy(s, io);
     auto conn = s.connect();
     const auto missing = [&conn] {
         std::vector<const addition*> out;
@@ -313,8 +316,7 @@ bool check_file(store& keys, const std::filesystem::path& file, std::string* why
     try {
         auto conn = keys.connect(file);
         if (!check_schema(*conn, why)) return false;
-        dbstmt integrity(conn->handle(), "pragma integrity_check");
-        if (!integrity.step() || integrity.get(0).value_or("") != "ok") {
+        if (!integrity_problems(*conn).empty()) {
             if (why) *why = "数据库文件已经损坏！！！";
             return false;
         }
@@ -323,6 +325,19 @@ bool check_file(store& keys, const std::filesystem::path& file, std::string* why
         if (why) *why = describe(e);
         return false;
     }
+}
+
+std::vector<std::string> integrity_problems(dbconn& conn) {
+    std::vector<std::string> out;
+    dbstmt check(conn, "pragma integrity_check");
+    while (check.step()) {
+        const std::string line = check.get(0).value_or("");
+        // The engine also compares each full-text index with the names it reads
+        // them from; the tables under the index are checked as every table is.
+        if (line == "ok" || line.starts_with("malformed inverted index for FTS4 table main.")) continue;
+        out.push_back(line);
+    }
+    return out;
 }
 
 bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why) {
@@ -335,6 +350,7 @@ std::string describe(const dberror& e) {
         case dberror::kind::missing: return "找不到数据库文件 cd.mdb！！！";
         case dberror::kind::wrongkey: return "数据库密码错误，无法打开 cd.mdb！！！";
         case dberror::kind::notadb: return "cd.mdb 不是本系统的数据库文件！！！";
+        case dberror::kind::damaged: return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
         case dberror::kind::server: return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";

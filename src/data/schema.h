@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/diskio.h"
+
 namespace rentora {
 
 class store;
@@ -52,8 +54,9 @@ struct addition {
 const std::vector<addition>& schema_additions();
 
 // Brings a file made before the additions up to date, all of them in one
-// transaction; a file that has them all is not written. Throws dberror.
-void upgrade_database(store& s);
+// transaction; a file that has them all is not written. A file of the first
+// release's encryption is migrated to the current one first. Throws dberror.
+void upgrade_database(store& s, diskio& io = diskio::system());
 
 // The members whose numbers are numbers, largest first by value, with the
 // terms of the index 客户_号码 that ranks them: one index entry read.
@@ -68,6 +71,10 @@ bool check_schema(dbconn& conn, std::string* why, bool* foreign = nullptr);
 // True when a file at any path opens with the store's password, passes
 // check_schema and the engine's integrity check. `why` receives the reason otherwise.
 bool check_file(store& keys, const std::filesystem::path& file, std::string* why);
+// What the engine's integrity check finds wrong with an open file. A search
+// index that lags behind its names (another tool wrote them, and the next
+// start catches up) is no damage and is not listed.
+std::vector<std::string> integrity_problems(dbconn& conn);
 bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why);
 
 }  // namespace rentora

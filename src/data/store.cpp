@@ -1,15 +1,13 @@
 #include "data/store.h"
 
-#include <openssl/evp.h>
 #include <sodium.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <array>
 #include <chrono>
-#include <fstream>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/pageone.h"
 #include "data/pgengine.h"
 #include "data/serverfind.h"
 #include "find/index.h"
@@ -18,27 +16,13 @@ namespace rentora {
 
 namespace {
 
-constexpr int kdf_iterations = 64000;  // SQLCipher 3's default for a passphrase
 constexpr std::size_t salt_size = 16;
-
-std::string hex(const unsigned char* data, std::size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 0xf];
-    }
-    return out;
-}
 
 }  // namespace
 
 std::string filesalt(const std::filesystem::path& file) {
-    std::string salt(salt_size, '\0');
-    std::ifstream in(file, std::ios::binary);
-    in.read(salt.data(), static_cast<std::streamsize>(salt.size()));
-    if (!in) throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
+    std::string salt = read_head(file, salt_size);
+    if (salt.size() != salt_size) throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
     return salt;
 }
 
@@ -86,19 +70,13 @@ int store::onbusy(void* self, int count) {
     return 1;
 }
 
-std::string store::rawkey(const std::string& salt) {
-    if (auto it = keys_.find(salt); it != keys_.end()) return it->second;
-    std::array<unsigned char, 32> key{};
-    if (PKCS5_PBKDF2_HMAC_SHA1(password_.data(), static_cast<int>(password_.size()),
-                               reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                               kdf_iterations, static_cast<int>(key.size()), key.data()) != 1) {
-        throw dberror(dberror::kind::engine, "key derivation failed");
-    }
+std::string store::rawkey(const std::string& salt, cipherformat format) {
+    // The two formats derive different keys from the same salt.
+    const std::string slot = (format == cipherformat::current ? "4" : "3") + salt;
+    if (auto it = keys_.find(slot); it != keys_.end()) return it->second;
+    std::string raw = derive_rawkey(password_, salt, format);
     ++derivations_;
-    std::string raw = "x'" + hex(key.data(), key.size()) +
-                      hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size()) + "'";
-    sodium_memzero(key.data(), key.size());
-    return keys_.emplace(salt, std::move(raw)).first->second;
+    return keys_.emplace(slot, std::move(raw)).first->second;
 }
 
 void store::adoptkeys(const store& other) {
@@ -129,22 +107,23 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
         throw dberror(dberror::kind::missing, "no database file at " + path.string());
     }
     const auto size = std::filesystem::file_size(path, ec);
-    std::string head(32, '\0');
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw dberror(dberror::kind::notwritable, "cannot read " + path.string());
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    // The shop's old program kept an Access file under the same name.
+    const std::string head = read_head(path, 32);
+    if (head.empty() && size > 0) throw dberror(dberror::kind::notwritable, "cannot read " + path.string());
+    // The shop's Access file was kept under the same name.
     if (head.size() >= 19 && (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
         throw dberror(dberror::kind::oldfile, "an Access file, not converted yet: " + path.string());
     }
     if (head.size() < salt_size) throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
-    const std::string salt = head.substr(0, salt_size);
     // An encrypted file is a whole number of pages and has no plain SQLite header.
-    if (ec || size < 512 || size % 512 != 0 || salt.compare(0, 15, "SQLite format 3") == 0) {
+    if (ec || size < 512 || size % 512 != 0 || head.compare(0, 15, "SQLite format 3") == 0) {
         throw dberror(dberror::kind::notadb, "not an encrypted database: " + path.string());
+    }
+    // The first page is read here before the engine sees any of the file: a
+    // header that lies about its pages is refused, and the format is known.
+    const auto first = read_pageone(path, [this](const std::string& salt, cipherformat f) { return rawkey(salt, f); });
+    if (!first) throw dberror(dberror::kind::wrongkey, "file is not a database or is encrypted with another password");
+    if (const std::string fault = pageone_fault(*first); !fault.empty()) {
+        throw dberror(dberror::kind::damaged, fault + ": " + path.string());
     }
     sqlite3* db = nullptr;
     // Each connection serves one thread, so the engine need not take a mutex
@@ -152,10 +131,14 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto conn = std::make_shared<dbconn>(db);
     if (rc != SQLITE_OK) raise_engine(db, rc, "open");
-    const std::string& key = rawkey(salt);
+    engine_defences(db);
+    const std::string& key = rawkey(head.substr(0, salt_size), first->format);
     if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
         raise_engine(db, SQLITE_ERROR, "key");
     }
+    // A file of the first release, read until it is migrated.
+    if (first->format == cipherformat::legacy) conn->execute("PRAGMA cipher_compatibility = 3");
+    conn->execute("PRAGMA cell_size_check = ON");
     sqlite3_busy_handler(db, &store::onbusy, this);
     // A commit ends by removing the journal. Until the folder is synced too, a
     // power cut can bring the journal back, and the next open rolls back a

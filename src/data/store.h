@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/pageone.h"
 #include "data/serversettings.h"
 
 struct sqlite3;
@@ -53,8 +54,9 @@ public:
     void setpassword(std::string password);
     const pwcost& cost() const { return cost_; }
 
-    // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt, not per open.
-    std::string rawkey(const std::string& salt);
+    // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt and
+    // format, not per open.
+    std::string rawkey(const std::string& salt, cipherformat format = cipherformat::current);
     std::size_t derivations() const { return derivations_; }
     // Takes over the keys another store of the same password has derived.
     void adoptkeys(const store& other);

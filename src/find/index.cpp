@@ -264,11 +264,15 @@ bool has_index(sqlite3* db) {
 
 void attach(sqlite3* db) {
     auto* cache = new spellcache;
-    sqlite3_create_function_v2(db, "rentora_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, grams_fn, nullptr,
+    // The index's views call these three, so they are marked harmless: they
+    // read their arguments and nothing else. The fourth writes the index and
+    // runs only from the program's own temporary trigger.
+    const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "rentora_grams", 2, pure, nullptr, grams_fn, nullptr,
                                nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache,
+    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, pure, cache,
                                initial_grams_fn, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, cache, initial_fn, nullptr,
+    sqlite3_create_function_v2(db, "rentora_initial", 2, pure, cache, initial_fn, nullptr,
                                nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
     // The file's triggers queue every write of a name; on the program's own
@@ -300,6 +304,23 @@ bool stale(sqlite3* db) {
     const bool current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
     sqlite3_finalize(st);
     return !current;
+}
+
+void drop_index(sqlite3* db) {
+    // Triggers first, so that no drop below fires one; a full-text table
+    // drops its own tables with it.
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"create trigger ", "trigger"}, {"create virtual table ", "table"}, {"create view ", "view"},
+        {"create table ", "table"}, {"create index ", "index"}};
+    const auto& ddl = index_ddl();
+    for (const auto& [lead, kind] : kinds) {
+        const std::string prefix = lead;
+        for (const auto& statement : ddl) {
+            if (statement.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string name = statement.substr(prefix.size(), statement.find(' ', prefix.size()) - prefix.size());
+            run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
+        }
+    }
 }
 
 void rebuild(sqlite3* db) {

@@ -44,6 +44,10 @@ void pause(sqlite3* db);
 // (another tool wrote the file), or the index is missing or from another
 // initials table. One row read.
 bool stale(sqlite3* db);
+// Drops every object of the index a file holds (its full-text tables with
+// their own tables, views, lists and triggers), whatever it brought with it,
+// without reading any of their rows. The caller holds the transaction.
+void drop_index(sqlite3* db);
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db);

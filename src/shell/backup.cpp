@@ -17,6 +17,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/ports.h"
+#include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
 
 namespace rentora {
@@ -164,26 +165,6 @@ std::string reason(const failure& f, const std::string& folder, const std::strin
     return std::string(f.writing ? "写入" : "读取") + "文件时出错（错误代码 " + std::to_string(f.err) + "）";
 }
 
-// Why a file that failed the check is not a database we can use.
-std::string refusal(const fs::path& file, store& db) {
-    try {
-        auto conn = db.connect(file);
-        bool foreign = false;
-        if (!check_schema(*conn, nullptr, &foreign)) {
-            return foreign ? "所选的 cd.mdb 含有本系统之外的内容（触发器、视图或别的表）" : "所选的 cd.mdb 缺少本系统的数据表";
-        }
-    } catch (const dberror& e) {
-        if (e.what_kind() == dberror::kind::wrongkey) return "所选的 cd.mdb 与本系统的数据库密码不符";
-        if (e.what_kind() == dberror::kind::notadb) return "所选的 cd.mdb 不是本系统的数据库文件";
-        if (e.what_kind() == dberror::kind::oldfile) {
-            return "所选的 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它";
-        }
-        if (e.what_kind() == dberror::kind::busy) return "所选的 cd.mdb 正在被其他程序使用";
-        return "无法打开所选的 cd.mdb";
-    }
-    return "所选的 cd.mdb 已经损坏";
-}
-
 // Why the working file cannot be backed up as it is.
 std::string unfit(const dberror& e) {
     switch (e.what_kind()) {
@@ -220,21 +201,13 @@ std::vector<fs::path> datedcopies(const fs::path& folder) {
 
 }  // namespace
 
-fs::path datedname(const fs::path& file, const std::string& stamp) {
-    std::error_code ec;
-    fs::path dated = file.string() + "." + stamp + ".bak";
-    for (int n = 2; fs::exists(dated, ec) || fs::exists(dated.string() + "-journal", ec); ++n) {
-        dated = file.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
-    }
-    return dated;
-}
-
 std::string withseparator(const std::string& folder) {
     if (folder.empty() || folder.back() == '/') return folder;
     return folder + "/";
 }
 
-dbcopy::dbcopy(context& ctx, diskio& io) : ctx_(ctx), io_(io) {}
+dbcopy::dbcopy(context& ctx, diskio& io, std::filesystem::path checker)
+    : ctx_(ctx), io_(io), checker_(std::move(checker)) {}
 
 std::optional<std::string> dbcopy::choose() {
     auto picked = ctx_.folders.pick(title);
@@ -328,33 +301,54 @@ void dbcopy::prune() {
 bool dbcopy::restore(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
-    if (ctx_.db.onserver()) return server_restore(ctx_, *folder, progress);
     const fs::path source = *folder + dbname;
     const fs::path working = ctx_.db.file();
-    const std::string unchanged = "，当前的数据库没有改变！！！";
+    const std::string unchanged = ctx_.db.onserver() ? "，服务器上的数据没有改变！！！" : "，当前的数据库没有改变！！！";
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) {
         ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
         return false;
     }
-    std::string why;
-    if (!offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, source, &why); })) {
-        ctx_.msg.show("恢复数据库失败：" + refusal(source, ctx_.db) + unchanged, icon::information);
+    // The chosen file is read once, into a private copy in the program's
+    // folder: every check is made on that copy, and that copy is what goes in
+    // place, so that the file cannot be swapped between the check and the copy.
+    fs::path fresh;
+    const std::uint64_t size = fs::file_size(source, ec);
+    if (outcome failed = offloop(progress, 0, size,
+                                 [&](const copyprogress& report) { return stage(io_, source, working, fresh, report); })) {
+        ctx_.msg.show("恢复数据库失败：" + reason(*failed, "程序文件夹", "所选的 cd.mdb") + unchanged,
+                      icon::information);
         return false;
+    }
+    const auto discard = [&] {
+        io_.unlink(fresh.string());
+        io_.unlink(fresh.string() + "-journal");
+    };
+    const checkverdict verdict = offloop(progress, 0, 0, [&](const copyprogress& report) {
+        return check_in_child(checker_, fresh, ctx_.db.password(), [&] { return !report || report(0, 0); });
+    });
+    if (!verdict.accepted) {
+        discard();
+        ctx_.msg.show("恢复数据库失败：" + (verdict.cancelled ? std::string("已经取消") : verdict.reason) + unchanged,
+                      icon::information);
+        return false;
+    }
+    if (ctx_.db.onserver()) {
+        const bool done = server_restore(ctx_, fresh, progress);
+        discard();
+        return done;
     }
     const std::string stamp = ctx_.clock.stamp();
     if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
                       ".bak。确定要恢复吗？")) {
+        discard();
         return false;
     }
     settle();
-    fs::path fresh;
     fs::path kept;
     const bool hasold = fs::exists(working, ec);
-    const std::uint64_t size = fs::file_size(source, ec);
-    outcome failed = offloop(progress, 0, size,
-                             [&](const copyprogress& report) { return stage(io_, source, working, fresh, report); });
-    if (!failed && hasold) {
+    outcome failed;
+    if (hasold) {
         failed = keepaside(io_, working, kept);
         if (failed) io_.unlink(fresh.string());
     }

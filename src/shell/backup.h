@@ -7,17 +7,13 @@
 #include <string>
 
 #include "shell/diskio.h"
+#include "shell/restorecheck.h"
 #include "shell/session.h"
 
 namespace rentora {
 
 // The picker's path with the separator at its end; a root already has one.
 std::string withseparator(const std::string& folder);
-
-// The name `file` (cd.mdb) is kept under when it is replaced:
-// cd.mdb.STAMP.bak, or cd.mdb.STAMP-2.bak and on when a copy of the same
-// second, or its journal, is there already.
-std::filesystem::path datedname(const std::filesystem::path& file, const std::string& stamp);
 
 // Told how many bytes of a copy are done of how many (a total of 0 while the
 // copy is checked or renamed); false cancels the copy, which then changes nothing.
@@ -28,7 +24,10 @@ using copyprogress = std::function<bool(std::uint64_t done, std::uint64_t total)
 // cancelled picker does nothing at all.
 class dbcopy {
 public:
-    explicit dbcopy(context& ctx, diskio& io = diskio::system());
+    // `checker` is the tool that checks a file chosen for restore in a
+    // process of its own: rentora-db beside the program.
+    explicit dbcopy(context& ctx, diskio& io = diskio::system(),
+                    std::filesystem::path checker = checker_beside_program());
 
     static constexpr const char* title = "请选择文件夹........";
     // How many dated copies of replaced files a restore keeps.
@@ -40,7 +39,9 @@ public:
     bool backup(const copyprogress& progress = {});
     // Puts the chosen folder's cd.mdb in place of the working one, if it is a
     // sound database of ours with the current password and the user agrees.
-    // The replaced file stays beside it as cd.mdb.YYYYMMDD-HHMMSS.bak.
+    // The replaced file stays beside it as cd.mdb.YYYYMMDD-HHMMSS.bak. What
+    // goes in place is a private copy, checked in a process of its own and
+    // given a search index built anew; a file in the old format is migrated.
     bool restore(const copyprogress& progress = {});
 
 private:
@@ -50,6 +51,7 @@ private:
 
     context& ctx_;
     diskio& io_;
+    std::filesystem::path checker_;
 };
 
 }  // namespace rentora

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "data/diskio.h"  // localtime_text
+
 namespace rentora {
 
 enum class icon { information, question };
@@ -20,9 +22,6 @@ public:
     }
 };
 
-// The local date and time in a strftime format: "%Y%m%d-%H%M%S" names dated
-// copies, "%Y-%m-%d" is today.
-std::string localtime_text(const char* format);
 
 // Today's date, and how a stored date is shown.
 class clockport {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/schema.h"
 #include "data/store.h"
@@ -70,19 +71,8 @@ bool server_backup(context& ctx, diskio& io, const fs::path& folder, const copyp
     }
 }
 
-bool server_restore(context& ctx, const fs::path& folder, const copyprogress& progress) {
-    const fs::path source = folder / "cd.mdb";
+bool server_restore(context& ctx, const fs::path& checked, const copyprogress& progress) {
     const std::string unchanged = "，服务器上的数据没有改变！！！";
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-        ctx.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
-        return false;
-    }
-    std::string why;
-    if (!check_file(ctx.db, source, &why)) {
-        ctx.msg.show("恢复数据库失败：" + why + unchanged, icon::information);
-        return false;
-    }
     const std::string stamp = ctx.clock.stamp();
     // A name of its own: a restore in the same second takes the next free number.
     const fs::path dated = datedname(ctx.db.file(), stamp);
@@ -93,9 +83,21 @@ bool server_restore(context& ctx, const fs::path& folder, const copyprogress& pr
     try {
         // Nothing the server held is lost: it is kept first, as a file of its own.
         snapshot_to_file(ctx.db, dated, ctx.db.password());
-        store from(folder, ctx.db.password(), ctx.db.cost());
-        rowprogress rows{progress, std::max(1LL, count_rows(from))};
-        copy_all_tables(from, ctx.db, std::ref(rows));
+        auto reader = ctx.db.connect(checked);
+        reader->beginread();
+        long long total = 0;
+        for (const auto& t : schema_tables()) {
+            try {
+                dbstmt n(*reader, "select count(*) from " + quoteid(t.name));
+                if (n.step()) total += n.integer(0);
+            } catch (const dberror&) {
+                // An older file lacks a table added since; it copies as empty.
+            }
+        }
+        rowprogress rows{progress, std::max(1LL, total)};
+        dbtxn txn(ctx.db);
+        copy_rows(*reader, *ctx.db.transaction_connection(), std::ref(rows));
+        txn.commit();
         return true;
     } catch (const dberror& e) {
         if (!cancelled(e)) ctx.msg.show("恢复数据库失败：" + describe(e) + unchanged, icon::information);

@@ -8,10 +8,11 @@ namespace rentora {
 
 // Backup and restore when the data lives on the shop's server. Backup writes a
 // cd.mdb of the server's data, read at one moment, into `folder`; restore loads
-// a checked cd.mdb from `folder` into the server in one transaction, which the
-// other counters see whole or not at all, after keeping what the server held as
-// a dated copy in the program's folder.
+// the private copy of a chosen cd.mdb, which the restore has already checked,
+// into the server in one transaction, which the other counters see whole or
+// not at all, after keeping what the server held as a dated copy in the
+// program's folder.
 bool server_backup(context& ctx, diskio& io, const std::filesystem::path& folder, const copyprogress& progress);
-bool server_restore(context& ctx, const std::filesystem::path& folder, const copyprogress& progress);
+bool server_restore(context& ctx, const std::filesystem::path& checked, const copyprogress& progress);
 
 }  // namespace rentora

@@ -17,6 +17,7 @@
 #include "find/pinyin.h"
 #include "members/userscreen.h"
 #include "picks.h"
+#include "data/schema.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -110,7 +111,12 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
         const bool tripped = vfs.tripped();
         vfs.failafter(-1);
         ++runs;
-        EXPECT_EQ(work.value("pragma integrity_check"), "ok") << "write " << n;
+        {
+            // The fixture's index may lag behind names another tool wrote; that
+            // is told apart below, and the tables themselves must be whole.
+            auto conn = work.db().connect();
+            EXPECT_EQ(integrity_problems(*conn), std::vector<std::string>{}) << "write " << n;
+        }
         const std::string why = disagreement(work);
         if (!why.empty()) {
             auto conn = work.db().connect();

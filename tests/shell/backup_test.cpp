@@ -225,7 +225,8 @@ TEST_F(backups, a_restore_failing_at_any_call_leaves_the_working_file_whole) {
     testdb other;
     other.addfilm("900", "别处的影片");
     const std::string before = slurp(work.db().file());
-    const std::string restored = slurp(other.db().file());
+    // What goes in place is the chosen file with its index built anew: its rows, not its bytes.
+    const auto restored = rowsof(other.db().file(), "select 影片编号 || 影片名称 from 影片资料 order by 1");
     int kept = 0, swapped = 0;
     everycall([&](faultyio& io, long n) {
         SCOPED_TRACE("call " + std::to_string(n));
@@ -242,7 +243,7 @@ TEST_F(backups, a_restore_failing_at_any_call_leaves_the_working_file_whole) {
             EXPECT_TRUE(hidden(work.folder()).empty());
         } else {
             ++swapped;
-            EXPECT_EQ(now, restored);
+            EXPECT_EQ(rowsof(work.db().file(), "select 影片编号 || 影片名称 from 影片资料 order by 1"), restored);
             const auto left = hidden(work.folder());
             EXPECT_EQ(slurp(work.folder() / "cd.mdb.bak"), "older bak");
             if (work.msg.shown.empty()) {
@@ -409,7 +410,8 @@ TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_ol
     // Let through, the same restore takes place.
     work.folders.answers.push_back(other.folder().string());
     EXPECT_TRUE(dbcopy(work.ctx()).restore([](std::uint64_t, std::uint64_t) { return true; }));
-    EXPECT_EQ(slurp(work.db().file()), slurp(other.db().file()));
+    EXPECT_EQ(rowsof(work.db().file(), "select count(*) from 影片资料"),
+              rowsof(other.db().file(), "select count(*) from 影片资料"));
     EXPECT_TRUE(slurp(bak()) == before);
 }
 

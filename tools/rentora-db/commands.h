@@ -16,6 +16,8 @@ void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
 void cmd_reindex(cmdcontext& ctx);
 void cmd_import(cmdcontext& ctx);
+void cmd_check(cmdcontext& ctx);
+void cmd_restore(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -53,6 +55,12 @@ inline const command commands[] = {
     {"import", cmd_import,
      "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
      "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},
+    {"check", cmd_check,
+     "  check FILE [--password-stdin]\n"
+     "        检查一个备份能否用来恢复（0：可以；1：不可以，并说明原因），FILE 本身不会被改动\n"},
+    {"restore", cmd_restore,
+     "  restore FOLDER [--yes]\n"
+     "        用 FOLDER 中的 cd.mdb 恢复数据库，原来的数据库保存为 cd.mdb.YYYYMMDD-HHMMSS.bak；--yes 不再询问\n"},
 };
 
 }  // namespace rentoradb

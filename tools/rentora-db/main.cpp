@@ -69,10 +69,12 @@ int main(int argc, char** argv) {
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
+        // The check reads the file it is given, never the folder's own.
+        const bool own = name != "check" && std::filesystem::exists(s.file());
         // A change of the database password that stopped halfway is settled first.
-        if (std::filesystem::exists(s.file())) settle_password(s);
+        if (own) settle_password(s);
         // Every command but the one that makes a new file first brings an older one up to date.
-        if (name != "init" && std::filesystem::exists(s.file())) upgrade_database(s);
+        if (own && name != "init") upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");

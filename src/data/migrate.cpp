@@ -1,0 +1,154 @@
+#include "data/migrate.h"
+
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/dberror.h"
+#include "data/pageone.h"
+#include "data/store.h"
+#include "find/index.h"
+
+namespace rentora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<pageone> formatof(store& s, const fs::path& file) {
+    return read_pageone(file, [&s](const std::string& salt, cipherformat f) { return s.rawkey(salt, f); });
+}
+
+bool islegacy(store& s, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    const auto p = formatof(s, file);
+    return p && p->format == cipherformat::legacy;
+}
+
+// Rows in each table of a file, in name order: what the migration must keep.
+std::vector<std::pair<std::string, long long>> census(dbconn& conn, const std::string& schema) {
+    std::vector<std::string> tables;
+    {
+        dbstmt list(conn, "select name from " + schema +
+                              ".sqlite_master where type = 'table' and sql not like 'create virtual%' order by name");
+        while (list.step()) tables.push_back(list.get(0).value_or(""));
+    }
+    std::vector<std::pair<std::string, long long>> out;
+    for (const auto& t : tables) {
+        dbstmt n(conn, "select count(*) from " + schema + "." + quoteid(t));
+        n.step();
+        out.emplace_back(t, n.integer(0));
+    }
+    return out;
+}
+
+// Builds the current-format copy of `from` at `to`, synced, through one
+// connection of its own: the engine's export writes the schema as the old
+// file holds it (views, triggers and the index's tables included), which
+// its guard against schema writes would refuse, so that guard is left off
+// here alone. Every table's rows are counted in both before it is trusted.
+void export_current(const fs::path& from, const fs::path& to, store& s, diskio& io) {
+    const int fd = io.open(to.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw dberror(dberror::kind::notwritable, "cannot create " + to.string() + ": " + std::strerror(errno));
+    io.close(fd);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    dbconn conn(db);
+    if (rc != SQLITE_OK) raise_engine(db, rc, "open");
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    const std::string key = s.rawkey(read_head(from, 16), cipherformat::legacy);
+    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) raise_engine(db, SQLITE_ERROR, "key");
+    conn.execute("PRAGMA cipher_compatibility = 3");
+    find::attach(db);  // the index's views read names through the program's functions
+    // The new file is keyed with the password itself, as a new file is: the
+    // engine derives its key with its current defaults over a fresh salt.
+    conn.execute("ATTACH ? AS migrated KEY ?", {dbvalue(to.string()), dbvalue(s.password())});
+    conn.execute("PRAGMA migrated.synchronous = EXTRA");
+    dbstmt(conn, "select sqlcipher_export('migrated')").step();
+    if (census(conn, "main") != census(conn, "migrated")) {
+        throw dberror(dberror::kind::engine, "the migrated copy does not hold every row of " + from.string());
+    }
+    conn.execute("DETACH migrated");
+    const int sync = io.open(to.string(), O_RDONLY | O_CLOEXEC, 0);
+    if (sync < 0 || io.fsync(sync) != 0) {
+        const int err = errno;
+        if (sync >= 0) io.close(sync);
+        throw dberror(dberror::kind::notwritable, "cannot sync " + to.string() + ": " + std::strerror(err));
+    }
+    io.close(sync);
+}
+
+fs::path hidden(const fs::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".migrating-" + std::to_string(::getpid()));
+}
+
+void drop(const fs::path& temp) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+    fs::remove(temp.string() + "-journal", ec);
+}
+
+}  // namespace
+
+fs::path migrate_legacy(store& s, diskio& io) {
+    if (s.onserver() || !islegacy(s, s.file())) return {};
+    const fs::path file = s.file();
+    // The write lock of the old file, held until the new one is in its place,
+    // keeps every other copy of the program from writing what the copy would miss.
+    auto guard = s.connect();
+    guard->execute("BEGIN IMMEDIATE");
+    // Another copy may have migrated the file while this one waited for the lock.
+    if (!islegacy(s, file)) return {};
+    const fs::path temp = hidden(file);
+    drop(temp);
+    try {
+        export_current(file, temp, s, io);
+    } catch (...) {
+        drop(temp);
+        throw;
+    }
+    const fs::path dated = datedname(file, localtime_text("%Y%m%d-%H%M%S"));
+    // The old bytes keep a name of their own first: a link costs nothing; where
+    // the file system has none, nothing is renamed and the file stays as it was.
+    if (io.link(file.string(), dated.string()) != 0) {
+        const int err = errno;
+        drop(temp);
+        throw dberror(dberror::kind::notwritable, "cannot keep the old file as " + dated.string() + ": " + std::strerror(err));
+    }
+    if (io.rename(temp.string(), file.string()) != 0) {
+        const int err = errno;
+        io.unlink(dated.string());
+        drop(temp);
+        throw dberror(dberror::kind::notwritable, "cannot put the migrated file in place: " + std::string(std::strerror(err)));
+    }
+    syncfolder(io, file.parent_path().string());
+    guard->execute("ROLLBACK");
+    return dated;
+}
+
+bool migrate_copy(store& s, const fs::path& file, diskio& io) {
+    if (!islegacy(s, file)) return false;
+    const fs::path temp = hidden(file);
+    drop(temp);
+    try {
+        export_current(file, temp, s, io);
+    } catch (...) {
+        drop(temp);
+        throw;
+    }
+    if (io.rename(temp.string(), file.string()) != 0) {
+        const int err = errno;
+        drop(temp);
+        throw dberror(dberror::kind::notwritable, "cannot put the migrated copy in place: " + std::string(std::strerror(err)));
+    }
+    syncfolder(io, file.parent_path().string());
+    return true;
+}
+
+}  // namespace rentora

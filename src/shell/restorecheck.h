@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "shell/diskio.h"
+
+namespace rentora {
+
+class store;
+
+// Readies a private copy of a file chosen for restore, in place: a file of
+// the first release's settings is rewritten in the current ones, its schema
+// must be the program's own, whatever search index it brought is dropped
+// unread, the engine's integrity check must pass, and the index is built
+// again from the tables (which also proves the copy takes writes). Empty when
+// the copy is fit to be put in place; otherwise why not, in Chinese.
+std::string vet_restore_copy(store& keys, const std::filesystem::path& copy, diskio& io = diskio::system());
+
+// The verdict of the check made in a process of its own, so that an engine
+// crash on a crafted file cannot take the counter down with it.
+struct checkverdict {
+    bool accepted = false;
+    bool cancelled = false;
+    std::string reason;  // why not, in Chinese, when refused
+};
+
+// The checking tool: rentora-db beside the running program.
+std::filesystem::path checker_beside_program();
+
+// Runs `tool check --in-place` on `copy`, handing it the password on its
+// standard input. A crash, a signal, an answer it cannot give, or no answer
+// within the time allowed for a file of that size reads as a damaged file.
+// `keepgoing` is asked between waits; false stops the check.
+checkverdict check_in_child(const std::filesystem::path& tool, const std::filesystem::path& copy,
+                            const std::string& password, const std::function<bool()>& keepgoing = {});
+
+// How long a check of a file of `bytes` may take before it counts as hung.
+std::chrono::seconds check_timeout(std::uintmax_t bytes);
+
+}  // namespace rentora

@@ -1,0 +1,142 @@
+// check and restore: the restore check alone, and the menu's restore from the terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "commands.h"
+#include "data/store.h"
+#include "shell/backup.h"
+#include "shell/ports.h"
+#include "shell/restorecheck.h"
+#include "shell/session.h"
+
+using namespace rentora;
+
+namespace rentoradb {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prints why the file was refused on standard output, where the program
+// that started the check reads it, and ends with 1.
+[[noreturn]] void refused(const std::string& reason) {
+    std::cout << reason << std::endl;
+    std::exit(1);
+}
+
+// A private copy of `file` beside the folder's cd.mdb, made exclusively: the
+// file given is read once, and never changed.
+fs::path privatecopy(const fs::path& folder, const fs::path& file) {
+    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) refused("找不到所选的 cd.mdb");
+    for (int n = 0; n < 100; ++n) {
+        const fs::path copy = folder / (".cd.mdb.check-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+        const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0 && errno == EEXIST) continue;
+        if (out < 0) break;
+        char buffer[1 << 16];
+        bool ok = true;
+        for (ssize_t got; ok && (got = ::read(in, buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                ok = errno == EINTR;
+                continue;
+            }
+            ok = ::write(out, buffer, static_cast<std::size_t>(got)) == got;
+        }
+        ok = ::close(out) == 0 && ok;
+        ::close(in);
+        if (!ok) {
+            fs::remove(copy);
+            fail("无法在 " + folder.string() + " 中复制所选的文件");
+        }
+        return copy;
+    }
+    ::close(in);
+    fail("无法在 " + folder.string() + " 中复制所选的文件");
+}
+
+class terminalmsg : public msgport {
+public:
+    explicit terminalmsg(bool yes) : yes_(yes) {}
+    void show(const std::string& text, icon) override { std::cerr << "rentora-db: " << text << "\n"; }
+    bool ask(const std::string& text) override {
+        if (yes_) return true;
+        std::cerr << text << "（是/否，y/n）：" << std::flush;
+        std::string line;
+        if (!std::getline(std::cin, line)) return false;
+        return line == "y" || line == "Y" || line == "yes" || line == "是";
+    }
+
+private:
+    bool yes_;
+};
+
+class terminalclock : public clockport {
+public:
+    std::string today() const override { return localtime_text("%Y-%m-%d"); }
+    std::string moment() const override { return localtime_text("%Y-%m-%dT%H:%M:%S"); }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+
+class givenfolder : public folderport {
+public:
+    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> pick(const std::string&) override { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+void cmd_check(cmdcontext& ctx) {
+    bool inplace = false, from_stdin = false;
+    std::optional<fs::path> file;
+    while (ctx.a.more()) {
+        const std::string w = ctx.a.next();
+        if (w == "--in-place") inplace = true;
+        else if (w == "--password-stdin") from_stdin = true;
+        else if (!file && !w.starts_with("--")) file = w;
+        else fail("check：未知的选项 " + w, 2);
+    }
+    if (!file) fail("check：请给出要检查的文件", 2);
+    std::error_code ec;
+    if (!fs::is_regular_file(*file, ec)) refused("找不到所选的 cd.mdb");
+    if (from_stdin) ctx.db.setpassword(readline_stdin());
+    // Without --in-place the file given stays as it is: the check, which
+    // rewrites the copy's index, runs on a private copy.
+    const fs::path copy = inplace ? *file : privatecopy(ctx.folder, *file);
+    const std::string reason = vet_restore_copy(ctx.db, copy);
+    if (!inplace) {
+        fs::remove(copy, ec);
+        fs::remove(copy.string() + "-journal", ec);
+    }
+    if (!reason.empty()) refused(reason);
+    std::cout << "检查通过：" << file->string() << " 可以用来恢复数据库" << std::endl;
+}
+
+void cmd_restore(cmdcontext& ctx) {
+    bool yes = false;
+    std::optional<std::string> folder;
+    while (ctx.a.more()) {
+        const std::string w = ctx.a.next();
+        if (w == "--yes") yes = true;
+        else if (!folder && !w.starts_with("--")) folder = w;
+        else fail("restore：未知的选项 " + w, 2);
+    }
+    if (!folder) fail("restore：请给出备份所在的文件夹", 2);
+    session shared;
+    terminalmsg msg(yes);
+    terminalclock clock;
+    givenfolder folders(*folder);
+    context c{ctx.db, shared, msg, clock, folders};
+    if (!dbcopy(c).restore()) std::exit(1);
+    std::cout << "数据库已经从 " << withseparator(*folder) << "cd.mdb 恢复" << std::endl;
+}
+
+}  // namespace rentoradb
