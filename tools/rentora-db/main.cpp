@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     try {
         // A change of the database password that stopped halfway is settled first.
         if (std::filesystem::exists(s.file())) settle_password(s);
-        // Every command but the one that makes a new file first brings an older one up to date.
-        if (name != "init" && std::filesystem::exists(s.file())) upgrade_database(s);
+        // Every command but those that make a new file first brings an older one up to date;
+        // the import replaces cd.mdb, which may be the very Access file it reads.
+        if (name != "init" && name != "import" && std::filesystem::exists(s.file())) upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");
