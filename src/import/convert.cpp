@@ -8,6 +8,7 @@
 #include <set>
 
 #include "data/schema.h"
+#include "import/mdbparts.h"
 
 namespace rentora {
 
@@ -46,12 +47,31 @@ bool isodate(const std::string& text, std::string& out) {
     int used = 0;
     const std::string s = trim(text);
     if (std::sscanf(s.c_str(), "%4d%c%2d%c%2d%n", &y, &s1, &m, &s2, &d, &used) != 5) return false;
-    if (s1 != s2 || (s1 != '-' && s1 != '/') || y < 1000 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+    if (s1 != s2 || (s1 != '-' && s1 != '/') || y < 1000 || !mdbparts::realdate(y, m, d)) return false;
     if (used < static_cast<int>(s.size()) && s[static_cast<std::size_t>(used)] != ' ') return false;
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
     out = buf;
     return true;
+}
+
+// Blanks as a typist leaves them around a word: ASCII white space and the
+// ideographic space of a Chinese input method.
+std::string trimblank(std::string s) {
+    static const std::string wide = "\xe3\x80\x80";
+    for (bool again = true; again;) {
+        again = false;
+        const std::size_t b = s.find_first_not_of(" \t\r\n");
+        s.erase(0, b == std::string::npos ? s.size() : b);
+        const std::size_t e = s.find_last_not_of(" \t\r\n");
+        s.erase(e == std::string::npos ? 0 : e + 1);
+        if (s.rfind(wide, 0) == 0) s.erase(0, wide.size()), again = true;
+        if (s.size() >= wide.size() && s.compare(s.size() - wide.size(), wide.size(), wide) == 0) {
+            s.resize(s.size() - wide.size());
+            again = true;
+        }
+    }
+    return s;
 }
 
 std::string fold(const std::string& s) {
@@ -73,9 +93,10 @@ newtable& tableof(std::vector<newtable>& tables, const std::string& name) {
 
 struct keyed {
     const char* table;
-    const char* label;  // the number's column
+    const char* label;  // the key's column, the first of the table
+    bool named;         // the second column names the row; an account's is its password, never shown
 };
-const keyed keyed_tables[] = {{"影片资料", "影片编号"}, {"客户", "客户号"}};
+const keyed keyed_tables[] = {{"影片资料", "影片编号", true}, {"客户", "客户号", true}, {"管理员", "名字", false}};
 
 // Rows by folded number, in file order; only numbers held by more than one row.
 std::map<std::string, std::vector<std::size_t>> groups(const newtable& t) {
@@ -142,9 +163,11 @@ std::vector<std::string> duplicates(const std::vector<newtable>& tables) {
             std::string line = std::string(k.table) + " " + k.label + " " + *textof(t->rows[rows[0]][0]) + "：";
             for (std::size_t j = 0; j < rows.size(); ++j) {
                 const std::size_t i = rows[j];
-                line += (j ? "，" : "") + std::string("第 ") + std::to_string(t->positions[i]) + " 行 " +
-                        nameof(t->rows[i]);
-                if (*textof(t->rows[i][0]) != *textof(t->rows[rows[0]][0])) line += "（编号 " + *textof(t->rows[i][0]) + "）";
+                line += (j ? "，" : "") + std::string("第 ") + std::to_string(t->positions[i]) + " 行" +
+                        (k.named ? " " + nameof(t->rows[i]) : "");
+                if (*textof(t->rows[i][0]) != *textof(t->rows[rows[0]][0])) {
+                    line += std::string("（") + (k.named ? "编号 " : "名字 ") + *textof(t->rows[i][0]) + "）";
+                }
             }
             lines.push_back(line);
         }
@@ -190,6 +213,29 @@ std::vector<renumbered> renumber(std::vector<newtable>& tables) {
             }
         }
     }
+    // Accounts: the new file finds an account by its name without case, so a
+    // later "boss" beside "Boss" would be reset and logged in as the same one.
+    {
+        newtable& admins = tableof(tables, "管理员");
+        std::set<std::string> used;
+        for (const auto& r : admins.rows) {
+            if (const std::string* n = textof(r[0])) used.insert(fold(*n));
+        }
+        for (const auto& [key, rows] : groups(admins)) {
+            for (std::size_t j = 1; j < rows.size(); ++j) {
+                const std::size_t i = rows[j];
+                const std::string from = *textof(admins.rows[i][0]);
+                std::string to;
+                for (int k = 2;; ++k) {
+                    to = from + "-" + std::to_string(k);
+                    if (!used.count(fold(to))) break;
+                }
+                used.insert(fold(to));
+                out.push_back({"管理员", admins.positions[i], "", from, to});
+                admins.rows[i][0] = to;
+            }
+        }
+    }
     // Members: rentals name the customer, not the number, so nothing else moves.
     {
         newtable& members = tableof(tables, "客户");
@@ -216,6 +262,42 @@ std::vector<renumbered> renumber(std::vector<newtable>& tables) {
         }
     }
     return out;
+}
+
+std::vector<std::string> trimlevels(std::vector<newtable>& tables) {
+    std::vector<std::string> names;
+    for (auto& r : tableof(tables, "管理员").rows) {
+        const std::string* level = textof(r[2]);
+        if (level == nullptr) continue;
+        std::string trimmed = trimblank(*level);
+        if (trimmed == *level) continue;
+        const std::string* n = textof(r[0]);
+        names.push_back(n ? *n : "（无名字）");
+        r[2] = std::move(trimmed);
+    }
+    return names;
+}
+
+bool hassenior(const std::vector<newtable>& tables) {
+    for (const auto& t : tables) {
+        if (t.name != "管理员") continue;
+        for (const auto& r : t.rows) {
+            const std::string* level = textof(r[2]);
+            if (level && *level == senior_level && textof(r[0])) return true;
+        }
+    }
+    return false;
+}
+
+bool hasadmin(const std::vector<newtable>& tables, const std::string& name) {
+    for (const auto& t : tables) {
+        if (t.name != "管理员") continue;
+        for (const auto& r : t.rows) {
+            const std::string* n = textof(r[0]);
+            if (n && fold(*n) == fold(name)) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace rentora

@@ -20,13 +20,25 @@ struct newtable {
 // their row a bad row.
 newtable convert(const oldtable& old, std::vector<badrow>& bad, std::size_t& rounded);
 
-// Every number that two rows of 影片资料 (影片编号) or 客户 (客户号) share, as
-// the new file compares them: Latin letters without case. One line each.
+// Every number that two rows of 影片资料 (影片编号) or 客户 (客户号) share, and
+// every name two accounts of 管理员 share, as the new file compares them:
+// Latin letters without case. One line each.
 std::vector<std::string> duplicates(const std::vector<newtable>& tables);
 
-// Gives each later duplicate a new unique number; actor and rental rows move
-// with a film where their number tells it apart from the one that keeps it.
+// Gives each later duplicate a new unique number (an account a new name);
+// actor and rental rows move with a film where their number tells it apart
+// from the one that keeps it.
 std::vector<renumbered> renumber(std::vector<newtable>& tables);
+
+inline constexpr const char* senior_level = "高级管理员";
+
+// Takes the blanks from around each account's level, so that "高级管理员 "
+// counts as the senior level it was meant as. The names of the accounts changed.
+std::vector<std::string> trimlevels(std::vector<newtable>& tables);
+// Whether an account with a name has the senior level.
+bool hassenior(const std::vector<newtable>& tables);
+// Whether an account has this name, as the new file compares names.
+bool hasadmin(const std::vector<newtable>& tables, const std::string& name);
 
 // Builds cd.mdb in the store's folder from the tables, as import_jet describes.
 void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report);

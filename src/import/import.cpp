@@ -13,6 +13,51 @@ namespace {
 
 std::string rowline(const badrow& b) { return b.table + " 第 " + std::to_string(b.position) + " 行：" + b.what; }
 
+// An Access file that holds none of the shop's tables is another program's
+// file, or one whose Jet 3 names were read in the wrong code page.
+void shoptables(const jetfile& old, const importoptions& o) {
+    std::string wanted;
+    for (const auto& t : schema_tables()) {
+        if (t.added) continue;
+        if (old.hastable(t.name)) return;
+        wanted += (wanted.empty() ? "" : "、") + t.name;
+    }
+    std::string held;
+    for (const auto& name : old.tables()) held += (held.empty() ? "" : "、") + name;
+    std::vector<std::string> lines{held.empty() ? "文件中没有任何表。" : "文件中的表：" + held};
+    if (old.version() == 3) {
+        lines.push_back("这是 Jet 3 文件，表名是按代码页 " + old.codepage() + " 读出的" +
+                        (o.codepage.empty() ? "（文件头所记）" : "") +
+                        "；如果表名看起来是乱码，请用 --codepage 指定旧文件的代码页（如 CP936、BIG5、GB18030）。");
+    }
+    throw importerror(o.source.string() + " 不是本店的 Access 文件：其中没有本店九个表（" + wanted +
+                          "）中的任何一个，没有写入任何数据。",
+                      lines);
+}
+
+// The new file must have an account that can manage the others: without one,
+// neither the program nor `passwd` and `level` could make one senior again.
+void senior(std::vector<newtable>& tables, store& target, const importoptions& o, importreport& report) {
+    report.trimmedlevels = trimlevels(tables);
+    if (o.admin.empty()) {
+        if (hassenior(tables)) return;
+        throw importerror("旧文件中没有高级管理员（级别为“高级管理员”的账号），导入后将无人能管理账号，"
+                          "没有写入任何数据。要同时加入一个高级管理员，请加 --admin 名字（会询问其密码）。");
+    }
+    if (hasadmin(tables, o.admin)) {
+        throw importerror("旧文件中已有名为“" + o.admin + "”的管理员（字母不分大小写），没有写入任何数据。"
+                          "请用 --admin 给要加入的高级管理员另起一个名字。");
+    }
+    for (auto& t : tables) {
+        if (t.name != "管理员") continue;
+        const std::string hash = hashpw(o.adminpassword, target.cost());
+        const std::string unlock = hashpw(o.adminpassword, target.cost());
+        t.rows.push_back({dbvalue(o.admin), dbvalue(hash), dbvalue(std::string(senior_level)), dbvalue(unlock)});
+        t.positions.push_back(0);
+    }
+    report.addedadmin = o.admin;
+}
+
 }  // namespace
 
 importreport import_jet(store& target, const importoptions& o) {
@@ -31,6 +76,7 @@ importreport import_jet(store& target, const importoptions& o) {
         // very cd.mdb that is then kept as the .bak.
         jetfile old(o.source, o.codepage);
         report.version = old.version();
+        shoptables(old, o);
         for (const auto& name : old.tables()) {
             const table* known = find_table(name);
             if (known == nullptr || known->added) report.left.push_back("表“" + name + "”");
@@ -63,11 +109,15 @@ importreport import_jet(store& target, const importoptions& o) {
 
     const auto dups = duplicates(tables);
     if (!dups.empty() && !o.renumber) {
-        throw importerror("旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。"
-                          "要给后出现的重复者新编号，请加 --renumber。",
+        const bool names = std::any_of(dups.begin(), dups.end(), [](const std::string& d) { return d.rfind("管理员 ", 0) == 0; });
+        throw importerror(names ? "旧文件中有重复的编号或管理员名字（字母不分大小写），新数据库不允许重复，没有写入任何数据。"
+                                  "要给后出现的重复者新编号或新名字，请加 --renumber。"
+                                : "旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。"
+                                  "要给后出现的重复者新编号，请加 --renumber。",
                           dups);
     }
     if (!dups.empty()) report.renumbering = renumber(tables);
+    senior(tables, target, o, report);
 
     for (const auto& r : std::find_if(tables.begin(), tables.end(), [](const newtable& t) { return t.name == "管理员"; })->rows) {
         const std::string* pw = std::get_if<std::string>(&r[1]);
@@ -86,6 +136,10 @@ std::vector<std::string> importreport::lines() const {
         out.push_back(c.table + "：读出 " + std::to_string(c.read) + " 行，写入 " + std::to_string(c.written) + " 行");
     }
     for (const auto& r : renumbering) {
+        if (r.table == "管理员") {
+            out.push_back("重新命名：管理员 第 " + std::to_string(r.position) + " 行 " + r.from + " → " + r.to);
+            continue;
+        }
         std::string line = "重新编号：" + r.table + " 第 " + std::to_string(r.position) + " 行 " + r.name + " " +
                            r.from + " → " + r.to;
         if (r.followed) line += "（演员和租借记录随之改号 " + std::to_string(r.followed) + " 行）";
@@ -99,6 +153,12 @@ std::vector<std::string> importreport::lines() const {
     for (const auto& b : skipped) out.push_back("跳过：" + rowline(b));
     for (const auto& l : left) out.push_back("新数据库中没有位置、未导入：旧文件的" + l);
     if (rounded) out.push_back("带小数的数字已取整：" + std::to_string(rounded) + " 个");
+    if (!trimmedlevels.empty()) {
+        std::string names;
+        for (const auto& n : trimmedlevels) names += (names.empty() ? "" : "、") + n;
+        out.push_back("已去掉级别前后的空白：" + std::to_string(trimmedlevels.size()) + " 个管理员（" + names + "）");
+    }
+    if (!addedadmin.empty()) out.push_back("已加入高级管理员：" + addedadmin + "（解屏密码与登录密码相同）");
     if (addedprices) out.push_back("旧文件的“自定义”表没有行，已加入一行（购买价格 0，出租价格 0）");
     out.push_back("仍是明文密码的管理员：" + std::to_string(plainpasswords) +
                   " 个（各自第一次登录时自动改为加密保存）");

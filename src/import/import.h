@@ -19,6 +19,8 @@ struct importoptions {
     bool renumber = false;          // give later duplicates of a film or member number new numbers
     bool skipbad = false;           // leave out rows that cannot be read, listing them, instead of stopping
     std::string codepage;           // Jet 3 text encoding; empty: from the file, else CP936
+    std::string admin;              // a senior administrator to add, for a file that has none
+    std::string adminpassword;      // its login and unlock password, stored only as hashes
     std::function<void(const std::string&)> progress;  // a line for each 10,000 rows of a big table
     diskio* io = nullptr;           // the file-system calls; the real ones when null
 };
@@ -48,6 +50,8 @@ struct importreport {
     bool addedprices = false;        // the old file had no 自定义 row, so one (0, 0) was added
     std::filesystem::path backup;    // where the replaced cd.mdb was kept, if one was replaced
     std::vector<std::string> left;   // tables and columns of the old file the new one has no place for
+    std::vector<std::string> trimmedlevels;  // accounts whose level had blanks around it
+    std::string addedadmin;          // the senior administrator added with `admin`
     // The summary, one line each, in Chinese.
     std::vector<std::string> lines() const;
 };
@@ -56,7 +60,8 @@ struct importreport {
 // from them: under a temporary name, in one transaction, and renamed into place
 // only when complete. Throws importerror, with nothing written, when the file
 // cannot be read, when it holds duplicates and `renumber` is off, when rows are
-// unreadable and `skipbad` is off, or when cd.mdb exists and `force` is off.
+// unreadable and `skipbad` is off, when no account is a senior administrator
+// and `admin` names none to add, or when cd.mdb exists and `force` is off.
 importreport import_jet(store& target, const importoptions& o);
 
 }  // namespace rentora

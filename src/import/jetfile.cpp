@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "import/mdbparts.h"
+
 namespace rentora {
 
 namespace {
@@ -18,13 +20,14 @@ namespace {
 // never cut.
 constexpr std::size_t max_value = 64u << 20;
 std::size_t room_for(std::size_t stored) { return 3 * stored + 64; }
-constexpr int offset_mask = 0x1fff;
-constexpr int deleted_flag = 0x4000;
 
-bool fits_pages(const std::filesystem::path& file, std::size_t pagesize, std::uintmax_t* size) {
+// Whole pages only: a few bytes after the last page, as some copies of a
+// file carry, are read past as every other reader does. A page that is really
+// missing is found where a table or a long value needs it.
+bool enough_pages(const std::filesystem::path& file, std::size_t pagesize, std::uintmax_t* size) {
     std::error_code ec;
     *size = std::filesystem::file_size(file, ec);
-    return !ec && *size >= 3 * pagesize && *size % pagesize == 0;
+    return !ec && *size >= 3 * pagesize;
 }
 
 // The encoding libmdb reads Jet 3 texts with comes from the environment when
@@ -76,6 +79,11 @@ MdbCatalogEntry* find_entry(MdbHandle* mdb, const std::string& name) {
 
 struct tabledef {
     MdbTableDef* t;
+    explicit tabledef(MdbTableDef* d) : t(d) {}
+    tabledef(tabledef&& o) noexcept : t(o.t) { o.t = nullptr; }
+    tabledef(const tabledef&) = delete;
+    tabledef& operator=(const tabledef&) = delete;
+    tabledef& operator=(tabledef&&) = delete;
     ~tabledef() {
         if (t) mdb_free_tabledef(t);
     }
@@ -92,39 +100,40 @@ bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
     return true;
 }
 
-// The question marks a Jet 3 text or memo holds as stored. libmdb puts one in
-// for each byte that its code page cannot read, so more of them after the
-// conversion mean that the file was written in another code page.
-std::size_t stored_marks(MdbHandle* mdb, int type, int start, int size) {
-    const auto count = [](const unsigned char* p, long n) {
-        std::size_t k = 0;
-        for (long i = 0; i < n; ++i) k += p[i] == '?';
-        return k;
-    };
-    if (type == MDB_TEXT) return count(mdb->pg_buf + start, size);
-    const auto head = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, start));
-    if (head & 0x80000000u) return count(mdb->pg_buf + start + MDB_MEMO_OVERHEAD, size - MDB_MEMO_OVERHEAD);
-    void* buf = nullptr;
-    int at = 0;
-    std::size_t len = 0;
-    int pg_row = static_cast<int>(mdb_get_int32(mdb->pg_buf, start + 4));
-    if (head & 0x40000000u) {
-        if (mdb_find_pg_row(mdb, pg_row, &buf, &at, &len) != 0) return 0;
-        return count(static_cast<unsigned char*>(buf) + at, static_cast<long>(len));
+// The column types libmdb turns into text; it prints a warning for any other.
+bool readable_type(int type) {
+    switch (type) {
+        case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_FLOAT: case MDB_DOUBLE:
+        case MDB_TEXT: case MDB_DATETIME: case MDB_MEMO: case MDB_MONEY: case MDB_NUMERIC: case MDB_REPID:
+        case MDB_COMPLEX: return true;
+        default: return false;
     }
-    std::size_t marks = 0;
-    for (int parts = 0; pg_row != 0 && parts < 100000; ++parts) {
-        if (mdb_find_pg_row(mdb, pg_row, &buf, &at, &len) != 0 || len < 4) break;
-        marks += count(static_cast<unsigned char*>(buf) + at + 4, static_cast<long>(len) - 4);
-        pg_row = static_cast<int>(mdb_get_int32(buf, at));
+}
+
+// A table's definition, read by libmdb once every page it names is known to
+// be in the file: its definition page, its map pages and its data pages. A
+// page that is not there means the file was cut short or damaged, whatever
+// the import's options.
+tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesystem::path& file,
+                    std::uintmax_t pages) {
+    const std::string name = entry->object_name;
+    if (entry->table_pg >= pages) throw importerror(mdbparts::truncated(file, static_cast<std::uint32_t>(entry->table_pg)));
+    tabledef def{nullptr};
+    mdbparts::voice v;
+    def.t = mdb_read_table(entry);
+    const bool columns = def.t != nullptr && mdb_read_columns(def.t) != nullptr;
+    mdbparts::heard(v.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));
+    if (!columns) throw importerror("旧文件中表“" + name + "”的定义无法读取（文件已损坏）。");
+    if (!maps_inside(def.t, pages)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
+    for (const std::uint32_t pg : mdbparts::datapages(mdb, def.t)) {
+        if (pg >= pages) throw importerror(mdbparts::truncated(file, pg));
     }
-    return marks;
+    return def;
 }
 
 }  // namespace
 
-jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage) {
-    MdbHandle* mdb_ = nullptr;
+jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage) : file_(file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw importerror("找不到旧数据库文件：" + file.string());
     {
@@ -138,33 +147,56 @@ jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage)
             throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
         }
     }
-    mdb_ = mdb_open(file.c_str(), MDB_NOFLAGS);
-    handle_ = mdb_;
-    if (mdb_ == nullptr) throw importerror(file.string() + " 不是可以读取的 Access（Jet）数据库文件。");
-    version_ = mdb_->f->jet_version == MDB_VER_JET3 ? 3 : mdb_->f->jet_version == MDB_VER_JET4 ? 4 : 5;
-    std::uintmax_t size = 0;
-    if (!fits_pages(file, static_cast<std::size_t>(mdb_->fmt->pg_size), &size)) {
-        mdb_close(mdb_);
-        handle_ = nullptr;
-        throw importerror(file.string() + " 不完整（文件被截断或已损坏），没有导入任何数据。");
+    MdbHandle* mdb = nullptr;
+    {
+        mdbparts::voice v;
+        mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
+        const auto said = v.lines();
+        if (mdb == nullptr) throw importerror(file.string() + " 不是可以读取的 Access（Jet）数据库文件。");
+        handle_ = mdb;
+        // The handle is closed by hand until the constructor is through.
+        try {
+            mdbparts::heard(said, file, static_cast<std::size_t>(mdb->fmt->pg_size));
+        } catch (...) {
+            mdb_close(mdb);
+            throw;
+        }
     }
+    try {
+        open(codepage);
+    } catch (...) {
+        mdb_close(mdb);
+        throw;
+    }
+}
+
+void jetfile::open(const std::string& codepage) {
+    auto* mdb = static_cast<MdbHandle*>(handle_);
+    version_ = mdb->f->jet_version == MDB_VER_JET3 ? 3 : mdb->f->jet_version == MDB_VER_JET4 ? 4 : 5;
+    const auto pgsize = static_cast<std::size_t>(mdb->fmt->pg_size);
+    std::uintmax_t size = 0;
+    if (!enough_pages(file_, pgsize, &size)) {
+        throw importerror(file_.string() + " 不完整（文件被截断或已损坏），没有导入任何数据。");
+    }
+    pages_ = size / pgsize;
     if (version_ == 3) {
         codepage_ = codepage;
-        if (codepage_.empty()) codepage_ = encoding_of(mdb_->f->code_page);
-        if (!known_encoding(codepage_)) {
-            mdb_close(mdb_);
-            mdb_ = nullptr;
-            throw importerror("不认识的代码页：" + codepage_);
-        }
-        jet3_charset(mdb_, codepage_);
+        if (codepage_.empty()) codepage_ = encoding_of(mdb->f->code_page);
+        if (!known_encoding(codepage_)) throw importerror("不认识的代码页：" + codepage_);
+        jet3_charset(mdb, codepage_);
     }
-    mdb_set_date_fmt(mdb_, "%Y-%m-%d");
-    if (mdb_read_catalog(mdb_, MDB_TABLE) == nullptr) {
-        mdb_close(mdb_);
-        handle_ = nullptr;
-        throw importerror(file.string() + " 的表目录无法读取（文件已损坏），没有导入任何数据。");
-    }
-    pages_ = size / static_cast<std::uintmax_t>(mdb_->fmt->pg_size);
+    mdb_set_date_fmt(mdb, "%Y-%m-%d");
+    // The catalogue is a table too: its pages are checked as any other's first.
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = mdb;
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = 2;
+    std::snprintf(catalogue.object_name, sizeof catalogue.object_name, "MSysObjects");
+    definition(mdb, &catalogue, file_, pages_);
+    mdbparts::voice v;
+    GPtrArray* read = mdb_read_catalog(mdb, MDB_TABLE);
+    mdbparts::heard(v.lines(), file_, pgsize);
+    if (read == nullptr) throw importerror(file_.string() + " 的表目录无法读取（文件已损坏），没有导入任何数据。");
 }
 
 jetfile::~jetfile() {
@@ -192,12 +224,8 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
     out.name = name;
     MdbCatalogEntry* entry = find_entry(mdb_, name);
     if (entry == nullptr) throw importerror("旧文件中没有表“" + name + "”。");
-    tabledef def{mdb_read_table(entry)};
-    if (def.t == nullptr || mdb_read_columns(def.t) == nullptr) {
-        throw importerror("旧文件中表“" + name + "”的定义无法读取（文件已损坏）。");
-    }
+    tabledef def = definition(mdb_, entry, file_, pages_);
     MdbTableDef* t = def.t;
-    if (!maps_inside(t, pages_)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
     std::vector<int> index;
     for (const auto& c : columns) {
         int found = -1;
@@ -217,74 +245,46 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
     out.stated = t->num_rows;
     std::vector<MdbField> fields(t->num_cols + 1);
     const int pgsize = static_cast<int>(mdb_->fmt->pg_size);
+    const int rco = mdb_->fmt->row_count_offset;
     std::size_t position = 0;
-    mdb_rewind_table(t);
-    while (t->num_rows > 0 && mdb_read_next_dpg(t)) {
-        const int rows = mdb_get_int16(mdb_->pg_buf, mdb_->fmt->row_count_offset);
+    for (const std::uint32_t pg : t->num_rows > 0 ? mdbparts::datapages(mdb_, t) : std::vector<std::uint32_t>{}) {
+        if (mdb_read_pg(mdb_, pg) != pgsize) throw importerror(mdbparts::truncated(file_, pg));
+        // A map can name a page the table no longer owns; libmdb passes over it too.
+        if (mdb_->pg_buf[0] != 0x01 || static_cast<unsigned long>(mdb_get_int32(mdb_->pg_buf, 4)) != entry->table_pg) {
+            continue;
+        }
+        const int rows = mdbparts::slots(mdb_->pg_buf, rco, pgsize);
         for (int r = 0; r < rows; ++r) {
-            int start = 0;
+            int rowstart = 0;
             std::size_t len = 0;
-            if (mdb_find_row(mdb_, r, &start, &len) != 0) {
-                out.bad.push_back({name, ++position, "行位置无效（第 " + std::to_string(t->cur_phys_pg) + " 页）"});
+            const mdbparts::slot where = mdbparts::findrow(mdb_->pg_buf, rco, pgsize, r, rowstart, len);
+            if (where == mdbparts::slot::deleted) continue;  // not part of the table, as Access sees it
+            ++position;
+            if (where == mdbparts::slot::bad) {
+                out.bad.push_back({name, position, "行位置无效（第 " + std::to_string(pg) + " 页）"});
                 continue;
             }
-            if (start & deleted_flag) continue;  // a deleted row: not part of the table
-            ++position;
-            const int rowstart = start & offset_mask;
-            if (len == 0 || mdb_crack_row(t, rowstart, len, fields.data()) <= 0) {
-                out.bad.push_back({name, position, "行无法解读（第 " + std::to_string(t->cur_phys_pg) + " 页）"});
+            if (mdb_crack_row(t, rowstart, len, fields.data()) <= 0) {
+                out.bad.push_back({name, position, "行无法解读（第 " + std::to_string(pg) + " 页）"});
                 continue;
             }
             oldrow row{position, {}};
             std::string trouble;
-            for (std::size_t k = 0; k < index.size(); ++k) {
+            for (std::size_t k = 0; k < index.size() && trouble.empty(); ++k) {
                 const MdbField& f = fields[static_cast<std::size_t>(index[k])];
                 auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, index[k]));
                 if (col->col_type == MDB_BOOL) {
                     row.cells.emplace_back(f.is_null ? "0" : "1");
-                    continue;
-                }
-                if (f.is_null) {
+                } else if (f.is_null) {
                     row.cells.emplace_back(std::nullopt);
-                    continue;
-                }
-                if (f.siz < 0 || f.start < rowstart || f.start + f.siz > rowstart + static_cast<int>(len) ||
-                    f.start + f.siz > pgsize) {
+                } else if (f.siz < 0 || f.start < rowstart || f.start + f.siz > rowstart + static_cast<int>(len) ||
+                           f.start + f.siz > pgsize) {
                     trouble = "列“" + columns[k] + "”超出了行的范围";
-                    break;
+                } else {
+                    std::string value;
+                    trouble = cell(col, &f, columns[k], name, position, value);
+                    row.cells.emplace_back(std::move(value));
                 }
-                std::size_t stored = static_cast<std::size_t>(f.siz);
-                if (col->col_type == MDB_MEMO && f.siz >= MDB_MEMO_OVERHEAD) {
-                    stored = static_cast<std::size_t>(mdb_get_int32(mdb_->pg_buf, f.start) & 0x3fffffff);
-                }
-                if (stored > max_value) {
-                    trouble = "列“" + columns[k] + "”的内容过长";
-                    break;
-                }
-                mdb_set_bind_size(mdb_, room_for(stored));
-                char* text = col->col_type == MDB_NUMERIC
-                                 ? mdb_numeric_to_string(mdb_, f.start, col->col_scale, col->col_prec)
-                                 : mdb_col_to_string(mdb_, mdb_->pg_buf, f.start, col->col_type, f.siz);
-                std::string value = text ? text : "";
-                g_free(text);
-                if (value.size() + 8 >= room_for(stored)) {
-                    trouble = "列“" + columns[k] + "”的内容过长";
-                    break;
-                }
-                if (version_ == 3 && (col->col_type == MDB_TEXT || col->col_type == MDB_MEMO) &&
-                    static_cast<std::size_t>(std::count(value.begin(), value.end(), '?')) >
-                        stored_marks(mdb_, col->col_type, f.start, f.siz)) {
-                    trouble = "列“" + columns[k] + "”中有文字不属于代码页 " + codepage_ +
-                              "（可用 --codepage 指定旧文件的代码页）";
-                    break;
-                }
-                // libmdb gives an empty text when a long value's pages cannot be followed.
-                if (col->col_type == MDB_MEMO && value.empty() && f.siz >= MDB_MEMO_OVERHEAD &&
-                    (mdb_get_int32(mdb_->pg_buf, f.start) & 0x3fffffff) != 0) {
-                    trouble = "列“" + columns[k] + "”的长文本无法读取";
-                    break;
-                }
-                row.cells.emplace_back(std::move(value));
             }
             if (!trouble.empty()) {
                 out.bad.push_back({name, position, trouble});
@@ -301,6 +301,54 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                                " 行（文件被截断或已损坏）"});
     }
     return out;
+}
+
+std::string jetfile::cell(void* column, const void* field, const std::string& colname, const std::string& table,
+                          std::size_t position, std::string& value) {
+    auto* mdb = static_cast<MdbHandle*>(handle_);
+    auto* col = static_cast<MdbColumn*>(column);
+    const auto& f = *static_cast<const MdbField*>(field);
+    const std::string named = "列“" + colname + "”";
+    if (!readable_type(col->col_type)) return named + "的类型无法读取（类型 " + std::to_string(col->col_type) + "）";
+    if (col->col_type == MDB_DATETIME) {
+        // libmdb prints a day before 1899-12-30 or after about 2700 as 1900-01-00.
+        if (f.siz < 8 || !mdbparts::accessdate(mdb_get_double(mdb->pg_buf, f.start), value)) {
+            return named + "不是有效的日期";
+        }
+        return "";
+    }
+    std::size_t stored = static_cast<std::size_t>(f.siz);
+    std::size_t marks = 0;
+    if (col->col_type == MDB_MEMO) {
+        if (f.siz == 0) return "";  // an empty memo: no header, nothing to follow
+        if (f.siz < MDB_MEMO_OVERHEAD) return named + "的长文本无法读取";
+        const mdbparts::memo m = mdbparts::lookmemo(mdb, f.start, f.siz, pages_);
+        if (m.state == mdbparts::memo::missing) {
+            throw importerror(mdbparts::truncated(file_, m.page),
+                              {table + " 第 " + std::to_string(position) + " 行：" + named + "的长文本无法读取"});
+        }
+        if (m.state == mdbparts::memo::broken) return named + "的长文本无法读取";
+        stored = static_cast<std::size_t>(mdb_get_int32(mdb->pg_buf, f.start) & 0x3fffffff);
+        marks = m.marks;
+    } else if (col->col_type == MDB_TEXT) {
+        marks = static_cast<std::size_t>(std::count(mdb->pg_buf + f.start, mdb->pg_buf + f.start + f.siz, '?'));
+    }
+    if (stored > max_value) return named + "的内容过长";
+    mdb_set_bind_size(mdb, room_for(stored));
+    char* text = col->col_type == MDB_NUMERIC ? mdb_numeric_to_string(mdb, f.start, col->col_scale, col->col_prec)
+                                              : mdb_col_to_string(mdb, mdb->pg_buf, f.start, col->col_type, f.siz);
+    value = text ? text : "";
+    g_free(text);
+    if (value.size() + 8 >= room_for(stored)) return named + "的内容过长";
+    // libmdb puts a question mark in for each byte its code page cannot read,
+    // so more of them than were stored mean the file was written in another one.
+    if (version_ == 3 && (col->col_type == MDB_TEXT || col->col_type == MDB_MEMO) &&
+        static_cast<std::size_t>(std::count(value.begin(), value.end(), '?')) > marks) {
+        return named + "中有文字不属于代码页 " + codepage_ + "（可用 --codepage 指定旧文件的代码页）";
+    }
+    // libmdb gives an empty text when a long value's pages cannot be followed.
+    if (col->col_type == MDB_MEMO && value.empty() && stored != 0) return named + "的长文本无法读取";
+    return "";
 }
 
 }  // namespace rentora

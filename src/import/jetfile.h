@@ -69,10 +69,16 @@ public:
                   const std::function<void(std::size_t)>& progress = {});
 
 private:
+    void open(const std::string& codepage);
+    // One value of a row (libmdb's MdbColumn and MdbField) as text into `value`;
+    // what is wrong with it otherwise. Throws when a page it needs is missing.
+    std::string cell(void* column, const void* field, const std::string& colname, const std::string& table,
+                     std::size_t position, std::string& value);  // the rest of the constructor, once libmdb has the file
     void* handle_ = nullptr;  // libmdb's MdbHandle, which has no name to declare it by
+    std::filesystem::path file_;
     int version_ = 0;
     std::string codepage_;
-    std::uintmax_t pages_ = 0;
+    std::uintmax_t pages_ = 0;  // the whole pages in the file; bytes after the last one are not read
 };
 
 }  // namespace rentora

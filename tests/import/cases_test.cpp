@@ -76,7 +76,7 @@ TEST(import_cases, a_file_that_cannot_be_imported_is_refused_with_a_clear_messag
              const std::string b = read_bytes(s.old);
              write_bytes(s.old, b.substr(0, datapages(b, tdefof("演员")).front()));
          },
-         "旧文件中有 "},
+         "不完整（文件被截断或已损坏）：第 "},
         {"a table missing",
          [](shop& s) {
              auto tables = smallshop();
@@ -104,22 +104,56 @@ TEST(import_cases, a_file_that_cannot_be_imported_is_refused_with_a_clear_messag
     }
 }
 
-TEST(import_cases, rows_missing_from_a_truncated_file_are_listed_by_table_and_the_import_can_go_on_without_them) {
+// Cut at a whole page, a file still opens, and its rows seem only fewer: the
+// missing pages are what tells it is damaged, and no option may take it.
+TEST(import_cases, a_file_cut_at_a_page_is_refused_whatever_the_flags_naming_the_missing_page) {
     shop s;
     const std::string b = read_bytes(s.old);
-    write_bytes(s.old, b.substr(0, datapages(b, tdefof("演员")).front()));
-    const auto said = s.refused();
-    ASSERT_GE(said.size(), 2u);
-    EXPECT_EQ(said[1], "演员 第 1 行：表的定义记有 4 行，只找到 0 行（文件被截断或已损坏）");
-    importoptions go;
-    go.skipbad = true;
-    const auto report = s.run(go);
-    EXPECT_EQ(s.db.count("影片资料"), 3);
-    EXPECT_EQ(s.db.count("演员"), 0);
-    EXPECT_EQ(report.skipped.size(), said.size() - 1);
-    EXPECT_EQ(report.counts[1].read, 0u);  // the actors: none were found to be read
-    EXPECT_EQ(report.counts[1].written, 0u);
+    const std::size_t cut = datapages(b, tdefof("演员")).front();
+    write_bytes(s.old, b.substr(0, cut));
+    const std::string want = " 不完整（文件被截断或已损坏）：第 " + std::to_string(cut / 4096) + " 页不在文件中，没有导入任何数据。";
+    for (const bool skip : {false, true}) {
+        importoptions o;
+        o.skipbad = skip;
+        o.renumber = skip;
+        const auto said = s.refused(o);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said[0], s.old.string() + want) << skip;
+        EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{}) << skip;
+    }
 }
+
+// Access deletes a row by marking its slot, often pointing it at the page
+// end, and keeps the slot until the file is compacted; the rows around it on
+// the page must still read whole, their no-values in place.
+class deleted_rows : public ::testing::TestWithParam<int> {};
+
+TEST_P(deleted_rows, rows_access_deleted_are_left_out_silently_and_the_rows_around_them_read_whole) {
+    auto tables = smallshop();
+    auto& rentals = jetfixture::find(tables, "客户日志");
+    rentals.rows.clear();
+    for (int i = 0; i < 300; ++i) {
+        rentals.rows.push_back({t(("客" + std::to_string(i)).c_str()), i % 3 ? t("F001") : null, t("2026-01-05")});
+    }
+    // A page's first rows (slots pointing at the page end), one in the middle, and the last.
+    rentals.deleted = {0, 1, 2, 150, 299};
+    jetfixture::options o;
+    o.version = GetParam();
+    shop s(tables, o);
+    const auto report = s.run();
+    EXPECT_TRUE(report.skipped.empty()) << ::testing::PrintToString(report.lines());
+    EXPECT_EQ(report.counts[3].read, 295u);
+    EXPECT_EQ(report.counts[3].written, 295u);
+    const auto rows = rowsof(s.db, "客户日志");
+    ASSERT_EQ(rows.size(), 295u);
+    EXPECT_EQ(rows.front(), "客3|<null>|2026-01-05");
+    EXPECT_EQ(rows[1], "客4|F001|2026-01-05");
+    EXPECT_EQ(rows[146], "客149|F001|2026-01-05");
+    EXPECT_EQ(rows[147], "客151|F001|2026-01-05");
+    EXPECT_EQ(rows.back(), "客298|F001|2026-01-05");
+}
+
+INSTANTIATE_TEST_SUITE_P(jet, deleted_rows, ::testing::Values(4, 3));
 
 TEST(import_cases, a_journal_left_without_its_file_is_never_beside_the_new_file) {
     shop s;

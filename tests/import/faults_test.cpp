@@ -45,10 +45,17 @@ struct arranged {
 };
 
 TEST(import_faults, a_write_failing_at_any_point_leaves_no_new_file_and_the_old_cd_mdb_as_it_was) {
-    for (const bool existing : {false, true}) {
+    // The third run adds a senior administrator to the rows written.
+    const struct {
+        bool existing;
+        const char* admin;
+    } runs[] = {{false, ""}, {true, ""}, {false, "店长"}};
+    for (const auto& [existing, admin] : runs) {
         arranged a(existing);
         importoptions o;
         o.force = true;
+        o.admin = admin;
+        o.adminpassword = "新密码";
         rentora::testing::faultvfs vfs;
         int failures = 0;
         for (long n = 0;; ++n) {
@@ -70,6 +77,7 @@ TEST(import_faults, a_write_failing_at_any_point_leaves_no_new_file_and_the_old_
         vfs.failafter(-1);
         EXPECT_GT(failures, 20);  // the schema, the rows and the commit all met a fault
         EXPECT_EQ(a.s.db.count("影片资料"), 1);
+        EXPECT_EQ(a.s.db.count("管理员"), *admin ? 2 : 1);
         EXPECT_EQ(entries(a.s.db.folder()).size(), existing ? 2u : 1u);
     }
 }

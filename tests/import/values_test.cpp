@@ -1,4 +1,7 @@
 // What arrives in the new file: every row of the nine tables, as it was.
+#include <limits>
+
+#include "data/passwords.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "find/index.h"
@@ -73,9 +76,18 @@ INSTANTIATE_TEST_SUITE_P(jet, versions, ::testing::Values(4, 3));
 
 TEST(import_values, an_empty_old_file_gives_empty_tables_and_the_one_price_row_the_program_needs) {
     shop s(jetfixture::shoptables());
-    const auto report = s.run();
-    for (const auto& c : report.counts) EXPECT_EQ(c.read + c.written, 0u) << c.table;
-    EXPECT_EQ(s.db.count("影片资料") + s.db.count("管理员") + s.db.count("客户日志"), 0);
+    // No account at all: the file is refused until a senior administrator is named to add.
+    EXPECT_NE(s.refused().at(0).find("旧文件中没有高级管理员"), std::string::npos);
+    EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{});
+    importoptions o;
+    o.admin = "店长";
+    o.adminpassword = "新密码";
+    const auto report = s.run(o);
+    for (const auto& c : report.counts) EXPECT_EQ(c.read + c.written, c.table == "管理员" ? 1u : 0u) << c.table;
+    EXPECT_EQ(s.db.count("影片资料") + s.db.count("客户日志"), 0);
+    EXPECT_EQ(s.db.rows("select 名字, 级别 from 管理员"), std::vector<std::string>{"店长|高级管理员"});
+    EXPECT_TRUE(rentora::verifyhash(s.db.value("select 密码 from 管理员"), "新密码"));
+    EXPECT_EQ(report.plainpasswords, 0u);
     EXPECT_EQ(rowsof(s.db, "自定义"), std::vector<std::string>{"0|0"});
     EXPECT_TRUE(report.addedprices);
     const auto lines = report.lines();
@@ -113,6 +125,67 @@ TEST(import_values, numbers_and_dates_kept_as_text_in_an_old_file_are_converted_
     EXPECT_EQ(report.counts[0].written, 2u);
     const auto lines = report.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "跳过：影片资料 第 2 行：列“时间长度”不是数字：九十"), lines.end());
+}
+
+// Every date written is a day of the calendar: one that Access holds is
+// written as it is, from year 100 to 9999; any other value is reported.
+TEST(import_values, dates_arrive_as_the_day_they_are_across_the_whole_access_range_and_impossible_ones_are_reported) {
+    const struct {
+        jetfixture::value stored;  // a "YYYY-MM-DD" or a raw day number
+        const char* want;          // the date written, or the row's report
+    } cases[] = {
+        {t("1850-06-01"), "1850-06-01"},
+        {t("1899-12-29"), "1899-12-29"},
+        {t("1899-12-30"), "1899-12-30"},
+        {t("9999-12-31"), "9999-12-31"},
+        {t("2024-02-29"), "2024-02-29"},
+        {-1.25, "1899-12-29"},  // a day before day 0, its time of day counted forward
+        {45000.75, "2023-03-15"},
+        {-700000.0, "列“借盘时期”不是有效的日期"},
+        {3.0e6, "列“借盘时期”不是有效的日期"},
+        {std::numeric_limits<double>::quiet_NaN(), "列“借盘时期”不是有效的日期"},
+    };
+    auto tables = smallshop();
+    auto& rentals = jetfixture::find(tables, "客户日志").rows;
+    rentals.clear();
+    for (const auto& c : cases) rentals.push_back({t("王五"), t("F001"), c.stored});
+    for (const int version : {4, 3}) {
+        jetfixture::options o;
+        o.version = version;
+        shop s(tables, o);
+        importoptions go;
+        go.skipbad = true;
+        const auto report = s.run(go);
+        const auto written = s.db.rows("select 借盘时期 from 客户日志 order by rowid");
+        std::size_t w = 0, b = 0;
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const std::string want = cases[i].want;
+            if (want.rfind("列", 0) == 0) {
+                ASSERT_LT(b, report.skipped.size()) << version << " case " << i;
+                EXPECT_EQ(report.skipped[b].position, i + 1) << version;
+                EXPECT_EQ(report.skipped[b++].what, want) << version << " case " << i;
+            } else {
+                ASSERT_LT(w, written.size()) << version << " case " << i;
+                EXPECT_EQ(written[w++], want) << version << " case " << i;
+            }
+        }
+        EXPECT_EQ(w, written.size()) << version;
+        EXPECT_EQ(b, report.skipped.size()) << version;
+    }
+}
+
+TEST(import_values, a_date_kept_as_text_must_be_a_day_of_the_calendar) {
+    auto tables = smallshop();
+    auto& rentals = jetfixture::find(tables, "客户日志");
+    rentals.columns[2].type = jetfixture::t_text;
+    rentals.rows = {{t("王五"), t("F001"), t("2026-02-30")}, {t("王五"), t("F001"), t("2025-02-29")},
+                    {t("王五"), t("F001"), t("2024-02-29")}, {t("王五"), t("F001"), t("2026-04-31")}};
+    shop s(tables);
+    EXPECT_EQ(s.refused(), (std::vector<std::string>{
+                               "旧文件中有 3 行无法读取，没有写入任何数据。要跳过这些行继续导入，请加 --skip-bad。",
+                               "客户日志 第 1 行：列“借盘时期”不是日期：2026-02-30",
+                               "客户日志 第 2 行：列“借盘时期”不是日期：2025-02-29",
+                               "客户日志 第 4 行：列“借盘时期”不是日期：2026-04-31"}));
 }
 
 TEST(import_values, tables_and_columns_the_new_file_has_no_place_for_are_named_in_the_summary) {
@@ -153,6 +226,7 @@ std::vector<jetfixture::table> gb18030shop() {
     jetfixture::find(tables, "影片资料").rows.push_back(
         {t("F001"), t("㐀字"), n(99), t("张艺谋"), null, null, null, null, null, null, n(5), null});
     jetfixture::find(tables, "自定义").rows.push_back({n(30), n(5)});
+    jetfixture::find(tables, "管理员").rows.push_back({t("老板"), t("abc123"), t("高级管理员"), null});
     return tables;
 }
 

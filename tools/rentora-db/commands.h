@@ -53,8 +53,9 @@ inline const command commands[] = {
      "  reindex\n"
      "        build the index of film, member, director and actor names again (after another tool wrote the file)\n"},
     {"import", cmd_import,
-     "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936]\n"
-     "        build cd.mdb from the shop's old Access (Jet 3/4) file; an existing one is kept as .bak\n"},
+     "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936] [--admin NAME [--password-stdin]]\n"
+     "        build cd.mdb from the shop's Access (Jet 3/4) file; an existing one is kept as .bak;\n"
+     "        --admin adds a senior administrator, for a file that has none\n"},
     {"check", cmd_check,
      "  check FILE [--password-stdin]\n"
      "        检查一个备份能否用来恢复（0：可以；1：不可以，并说明原因），FILE 本身不会被改动\n"},

@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
         const bool own = name != "check" && std::filesystem::exists(s.file());
         // A change of the database password that stopped halfway is settled first.
         if (own) settle_password(s);
-        // Every command but the one that makes a new file first brings an older one up to date.
-        if (own && name != "init") upgrade_database(s);
+        // Every command but those that make a new file first brings an older one up to date;
+        // the import replaces cd.mdb, which may be the very Access file it reads.
+        if (own && name != "init" && name != "import") upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
         fail(describe(e) + " (" + e.what() + ")");

@@ -70,6 +70,16 @@ public:
         put16(p, 2, static_cast<unsigned>(room(pg)));
         return (pg << 8) | static_cast<std::uint32_t>(n);
     }
+    // A slot as Access leaves it for a deleted row; gives its page.
+    std::uint32_t deleted(std::uint32_t& current, std::uint32_t owner) {
+        const std::uint32_t pg = page_for(current, owner, false, 0);
+        bytes& p = pages[pg];
+        const std::size_t n = count(pg);
+        put16(p, f_.rowcount() + 2 + n * 2, static_cast<unsigned>(0xc000 | lowest(pg)));
+        put16(p, f_.rowcount(), static_cast<unsigned>(n + 1));
+        put16(p, 2, static_cast<unsigned>(room(pg)));
+        return pg;
+    }
 };
 
 struct laidtable {
@@ -207,9 +217,10 @@ void writetdef(file& out, const laidtable& lt) {
     for (const auto& c : t.columns) nvar += !fixed(c.type);
     const std::size_t ncols = t.columns.size();
     const std::size_t b = 8;  // the definition block follows the page header
+    const auto live = static_cast<std::uint32_t>(t.rows.size() - t.deleted.size());
     std::size_t at;
     if (f.jet4()) {
-        put32(p, b + 8, static_cast<std::uint32_t>(t.rows.size()));
+        put32(p, b + 8, live);
         p[40] = lt.system ? 0x53 : 0x4e;
         put16(p, 41, static_cast<unsigned>(ncols));
         put16(p, 43, nvar);
@@ -218,7 +229,7 @@ void writetdef(file& out, const laidtable& lt) {
         put32(p, 59, lt.freemap);
         at = 63;
     } else {
-        put32(p, b + 4, static_cast<std::uint32_t>(t.rows.size()));
+        put32(p, b + 4, live);
         p[20] = lt.system ? 0x53 : 0x4e;
         put16(p, 21, static_cast<unsigned>(ncols));
         put16(p, 23, nvar);
@@ -329,10 +340,12 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
 
     for (auto& lt : laid) {
         std::uint32_t current = 0, lvalpage = 0;
-        for (const auto& r : lt.t->rows) {
-            const bytes encoded = encoderow(out, lvalpage, *lt.t, r);
-            const std::uint32_t at = out.place(current, lt.tdef, false, encoded);
-            if (lt.datapages.empty() || lt.datapages.back() != at >> 8) lt.datapages.push_back(at >> 8);
+        const auto& gone = lt.t->deleted;
+        for (std::size_t i = 0; i < lt.t->rows.size(); ++i) {
+            const std::uint32_t pg = std::find(gone.begin(), gone.end(), i) != gone.end()
+                                         ? out.deleted(current, lt.tdef)
+                                         : out.place(current, lt.tdef, false, encoderow(out, lvalpage, *lt.t, lt.t->rows[i])) >> 8;
+            if (lt.datapages.empty() || lt.datapages.back() != pg) lt.datapages.push_back(pg);
         }
     }
     // Page 1 is an empty data page of owner 0; place() fills it, then more if needed.

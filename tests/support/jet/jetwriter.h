@@ -35,6 +35,11 @@ struct table {
     std::string name;
     std::vector<column> columns;
     std::vector<row> rows;
+    // Rows (by index) that Access has deleted: each keeps its slot on the page,
+    // marked deleted and pointing at the end of the row before it (the page
+    // end for a page's first), and its bytes are gone, as Access leaves a page
+    // until the file is compacted. The table's row count leaves them out.
+    std::vector<std::size_t> deleted = {};
 };
 
 struct options {

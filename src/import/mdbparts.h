@@ -1,0 +1,73 @@
+#pragma once
+
+// The pieces of an Access file that the import reads past libmdb: the row
+// slots of a data page, the pages a table owns, long values and dates. libmdb
+// reads each of them too, but stops the process, prints English lines or
+// gives a wrong value where a shop's real file is damaged or uncommon.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <type_traits>  // before glib, whose C++ parts must not fall under libmdb's extern "C"
+#include <vector>
+
+#include <mdbtools.h>
+
+namespace rentora::mdbparts {
+
+// What libmdb writes on standard error while one of these lives is caught
+// instead of reaching the shop owner's terminal.
+class voice {
+public:
+    voice();
+    ~voice();
+    voice(const voice&) = delete;
+    voice& operator=(const voice&) = delete;
+    // Ends the catching and gives the lines caught.
+    std::vector<std::string> lines();
+
+private:
+    void restore();
+    int saved_ = -1;
+    std::FILE* caught_ = nullptr;
+};
+
+// Turns what libmdb said into an importerror: a page it could not read is a
+// file cut short, anything else a damaged file. Does nothing for no lines.
+void heard(const std::vector<std::string>& lines, const std::filesystem::path& file, std::size_t pagesize);
+
+// The message for a file in which page `page` is missing.
+std::string truncated(const std::filesystem::path& file, std::uint32_t page);
+
+// One row slot of a data page.
+enum class slot { row, deleted, bad };
+// Where row `r` of the page in `pg` lies. A row ends where the nearest row
+// above it on the page starts, or at the page end.
+slot findrow(const unsigned char* pg, int rowcount_offset, int pagesize, int r, int& start, std::size_t& len);
+// The row slots a page holds, no more than fit on it.
+int slots(const unsigned char* pg, int rowcount_offset, int pagesize);
+
+// The data pages the usage map of a table names, in order. Its map pages must
+// lie inside the file (see jetfile::read).
+std::vector<std::uint32_t> datapages(MdbHandle* mdb, MdbTableDef* t);
+
+// A memo as its header tells it: where its parts are and whether they add up.
+struct memo {
+    enum { fine, missing, broken } state = fine;
+    std::uint32_t page = 0;   // the missing page
+    std::size_t marks = 0;    // question marks among the stored bytes
+};
+// Follows the long-value pages of the memo at `start` (of `size` bytes) in
+// libmdb's page buffer, never asking for a page at or past `pages`.
+memo lookmemo(MdbHandle* mdb, int start, int size, std::uintmax_t pages);
+
+// An Access date (days since 1899-12-30, the time of day as the fraction, a
+// negative day counted back with the time still forward) as YYYY-MM-DD; false
+// for a value outside Access's years 100 to 9999.
+bool accessdate(double value, std::string& out);
+// Whether a year, month and day name a day of the calendar.
+bool realdate(int y, int m, int d);
+
+}  // namespace rentora::mdbparts
