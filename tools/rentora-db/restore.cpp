@@ -63,7 +63,11 @@ fs::path privatecopy(const fs::path& folder, const fs::path& file) {
 class terminalmsg : public msgport {
 public:
     explicit terminalmsg(bool yes) : yes_(yes) {}
-    void show(const std::string& text, icon) override { std::cerr << "rentora-db: " << text << "\n"; }
+    void show(const std::string& text, icon) override {
+        std::cerr << "rentora-db: " << text << "\n";
+        told = true;
+    }
+    bool told = false;
     bool ask(const std::string& text) override {
         if (yes_) return true;
         std::cerr << text << "（是/否，y/n）：" << std::flush;
@@ -135,7 +139,10 @@ void cmd_restore(cmdcontext& ctx) {
     terminalclock clock;
     givenfolder folders(*folder);
     context c{ctx.db, shared, msg, clock, folders};
-    if (!dbcopy(c).restore()) std::exit(1);
+    if (!dbcopy(c).restore()) {
+        if (!msg.told) std::cerr << "rentora-db: 没有恢复，当前的数据库没有改变\n";
+        std::exit(1);
+    }
     std::cout << "数据库已经从 " << withseparator(*folder) << "cd.mdb 恢复" << std::endl;
 }
 
