@@ -316,6 +316,7 @@ bool check_file(store& keys, const std::filesystem::path& file, std::string* why
     try {
         auto conn = keys.connect(file);
         if (!check_schema(*conn, why)) return false;
+        find::detach(conn->handle());
         if (!integrity_problems(*conn).empty()) {
             if (why) *why = "数据库文件已经损坏！！！";
             return false;
@@ -333,8 +334,12 @@ std::vector<std::string> integrity_problems(dbconn& conn) {
     while (check.step()) {
         const std::string line = check.get(0).value_or("");
         // The engine also compares each full-text index with the names it reads
-        // them from; the tables under the index are checked as every table is.
-        if (line == "ok" || line.starts_with("malformed inverted index for FTS4 table main.")) continue;
+        // them from (or cannot, on a connection without the index's functions);
+        // the tables under the index are checked as every table is.
+        if (line == "ok" || line.starts_with("malformed inverted index for FTS4 table main.") ||
+            line.starts_with("unable to validate the inverted index for FTS4 table main.")) {
+            continue;
+        }
         out.push_back(line);
     }
     return out;

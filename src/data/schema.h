@@ -73,7 +73,8 @@ bool check_schema(dbconn& conn, std::string* why, bool* foreign = nullptr);
 bool check_file(store& keys, const std::filesystem::path& file, std::string* why);
 // What the engine's integrity check finds wrong with an open file. A search
 // index that lags behind its names (another tool wrote them, and the next
-// start catches up) is no damage and is not listed.
+// start catches up) is no damage and is not listed, nor is an index that a
+// connection without the index's functions could not compare with its names.
 std::vector<std::string> integrity_problems(dbconn& conn);
 bool check_database(const std::filesystem::path& file, const std::string& password, std::string* why);
 

@@ -262,6 +262,13 @@ bool has_index(sqlite3* db) {
     return rc == SQLITE_ROW;
 }
 
+void detach(sqlite3* db) {
+    for (const char* name : {"rentora_grams", "rentora_initial_grams", "rentora_initial"}) {
+        sqlite3_create_function_v2(db, name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    }
+}
+
 void attach(sqlite3* db) {
     auto* cache = new spellcache;
     // The index's views call these three, so they are marked harmless: they

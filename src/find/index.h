@@ -35,6 +35,11 @@ const std::vector<std::string>& index_ddl();
 // same transaction, as its write. Does nothing on a file without the index.
 void attach(sqlite3* db);
 
+// Takes the functions the index's views call off a connection that is about
+// to be checked and closed: the engine's integrity check then skips comparing
+// every full-text index with its names, which costs as much as building it.
+void detach(sqlite3* db);
+
 bool has_index(sqlite3* db);
 // Leaves the names written from now on in the queue, for a rebuild to index
 // all at once; the rebuild sets the connection up again. The caller holds
