@@ -14,7 +14,7 @@ public:
         wrongkey,  // the file is encrypted with another password
         notadb,    // the file is not a database of ours at all
         damaged,   // ours, but its pages or header are not as the engine writes them
-        oldfile,   // the shop's old Access file, not yet converted
+        oldfile,   // the shop's Access file, not yet converted
         readonly,  // the file may be read but not changed
         notwritable,  // the folder (or the file) refuses the engine's writes
         busy,      // another program holds the file past the one wait

@@ -358,7 +358,7 @@ std::string describe(const dberror& e) {
         case dberror::kind::damaged: return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
         case dberror::kind::server: return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
         case dberror::kind::oldfile:
-            return "cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
+            return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly: return "cd.mdb 是只读文件，不能保存修改！！！";
         case dberror::kind::notwritable: return "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！";
         case dberror::kind::busy: return "cd.mdb 正在被其他程序使用，请稍后再试！！！";

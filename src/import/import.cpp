@@ -82,7 +82,7 @@ importreport import_jet(store& target, const importoptions& o) {
             if (known == nullptr || known->added) report.left.push_back("表“" + name + "”");
         }
         for (const auto& t : schema_tables()) {
-            if (t.added) continue;  // newer than the old program: the new file starts it empty
+            if (t.added) continue;  // newer than the shop's Access file: the new file starts it empty
             std::vector<std::string> names;
             for (const auto& c : t.columns) names.push_back(c.name);
             const auto progress = [&](std::size_t n) {

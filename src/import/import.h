@@ -14,7 +14,7 @@ class store;
 class diskio;
 
 struct importoptions {
-    std::filesystem::path source;   // the old Access file
+    std::filesystem::path source;   // the shop's Access file
     bool force = false;             // replace an existing cd.mdb, keeping it as a dated .bak
     bool renumber = false;          // give later duplicates of a film or member number new numbers
     bool skipbad = false;           // leave out rows that cannot be read, listing them, instead of stopping
@@ -56,7 +56,7 @@ struct importreport {
     std::vector<std::string> lines() const;
 };
 
-// Reads the nine tables of an old Access file and builds the store's cd.mdb
+// Reads the nine tables of the shop's Access file and builds the store's cd.mdb
 // from them: under a temporary name, in one transaction, and renamed into place
 // only when complete. Throws importerror, with nothing written, when the file
 // cannot be read, when it holds duplicates and `renumber` is off, when rows are

@@ -135,7 +135,9 @@ tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesyste
 
 jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage) : file_(file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) throw importerror("找不到旧数据库文件：" + file.string());
+    if (!std::filesystem::exists(file, ec)) throw importerror("找不到 Access 数据库文件：" + file.string());
+    // A folder, a device (/dev/null) or a pipe is there, but holds no Access file.
+    if (!std::filesystem::is_regular_file(file, ec)) throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
     {
         std::ifstream in(file, std::ios::binary);
         char head[0x18] = {};

@@ -172,7 +172,7 @@ std::string unfit(const dberror& e) {
         case dberror::kind::wrongkey: return "数据库文件 cd.mdb 与本系统的数据库密码不符";
         case dberror::kind::missing: return "程序文件夹中找不到数据库文件 cd.mdb";
         case dberror::kind::oldfile:
-            return "数据库文件 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它";
+            return "数据库文件 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
         case dberror::kind::notadb: return "数据库文件 cd.mdb 不是本系统的数据库文件";
         default: break;
     }

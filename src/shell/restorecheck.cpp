@@ -33,7 +33,7 @@ std::string refusal(const dberror& e) {
     switch (e.what_kind()) {
         case dberror::kind::wrongkey: return "所选的 cd.mdb 与本系统的数据库密码不符";
         case dberror::kind::notadb: return "所选的 cd.mdb 不是本系统的数据库文件";
-        case dberror::kind::oldfile: return "所选的 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它";
+        case dberror::kind::oldfile: return "所选的 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
         case dberror::kind::busy: return "所选的 cd.mdb 正在被其他程序使用";
         case dberror::kind::missing: return "找不到所选的 cd.mdb";
         case dberror::kind::notwritable: return "无法打开所选的 cd.mdb";

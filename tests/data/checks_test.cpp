@@ -65,7 +65,7 @@ TEST(schemacheck, a_wrong_password_or_a_foreign_file_is_named_for_what_it_is) {
     const auto file = junk.path() / "cd.mdb";
     const std::pair<std::string, std::string> files[] = {
         {std::string("\0\x01\0\0Standard Jet DB\0", 20) + std::string(4076, '\0'),
-         "cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！"},
+         "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！"},
         {std::string(4095, 'x'), "cd.mdb 不是本系统的数据库文件！！！"},
         {"", "cd.mdb 不是本系统的数据库文件！！！"},
         {std::string("SQLite format 3\0", 16) + std::string(4080, '\0'), "cd.mdb 不是本系统的数据库文件！！！"},

@@ -213,6 +213,8 @@ TEST(import_tool, each_case_of_a_real_shops_file_through_the_tool_as_the_shop_ow
          },
          nothing, "OLD", 1, {"不是本店的 Access 文件", "\n  文件中的表：Users\n", "按代码页 CP936 读出的（文件头所记）", "--codepage"},
          untouched},
+        {"a device in place of the file", keep, nothing, "/dev/null", 1, {"/dev/null 不是 Access（Jet）数据库文件。"}, untouched},
+        {"a missing file", keep, nothing, "OLD.none", 1, {"找不到 Access 数据库文件："}, untouched},
         {"an empty Jet 3 memo",
          [](std::vector<jetfixture::table>& t, jetfixture::options& o) {
              jetfixture::find(t, "影片资料").rows[0][5] = std::string("");

@@ -41,7 +41,7 @@ TEST_F(backups, a_working_file_that_is_not_a_sound_database_of_ours_is_not_backe
          "数据库文件 cd.mdb 与本系统的数据库密码不符"},
         {"the old Access file",
          [](const fs::path& f) { put(f, std::string("\0\x01\0\0Standard Jet DB\0", 20) + std::string(4076, '\0')); },
-         "数据库文件 cd.mdb 是原来系统的 Access 数据库文件，请先用“rentora-db import”转换它"},
+         "数据库文件 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它"},
         {"a trigger of its own",
          [](const fs::path& f) {
              store s(f.parent_path(), testdb::dbpassword, pwcost::minimum());
