@@ -248,7 +248,18 @@ pgsession::pgsession(const serversettings& where) {
         const std::string why = conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory";
         if (conn_ != nullptr) PQfinish(conn_);
         conn_ = nullptr;
-        throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, SQLITE_CANTOPEN);
+        // A server that answers and refuses says why; the shop owner is told
+        // which setting to look at, never the password itself.
+        int cause = SQLITE_CANTOPEN;
+        if (why.find("password authentication failed") != std::string::npos ||
+            why.find("no password supplied") != std::string::npos) {
+            cause = SQLITE_AUTH;
+        } else if (why.find("role \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
+            cause = SQLITE_PERM;
+        } else if (why.find("database \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
+            cause = SQLITE_NOTFOUND;
+        }
+        throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, cause);
     }
     PQsetClientEncoding(conn_, "UTF8");
     // The server's notices (a shutdown under way, say) are not for a counter's terminal.

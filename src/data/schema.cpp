@@ -356,7 +356,14 @@ std::string describe(const dberror& e) {
         case dberror::kind::wrongkey: return "数据库密码错误，无法打开 cd.mdb！！！";
         case dberror::kind::notadb: return "cd.mdb 不是本系统的数据库文件！！！";
         case dberror::kind::damaged: return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
-        case dberror::kind::server: return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
+        case dberror::kind::server:
+            switch (e.code()) {
+                case SQLITE_AUTH: return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
+                case SQLITE_PERM: return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
+                case SQLITE_NOTFOUND: return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
+                default: break;
+            }
+            return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly: return "cd.mdb 是只读文件，不能保存修改！！！";

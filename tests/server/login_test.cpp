@@ -1,6 +1,8 @@
 // A counter whose server cannot be reached at login is told so and stays on the login.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "shell/login.h"
 #include "testdb.h"
 
@@ -40,4 +42,31 @@ TEST(serverlogin, a_reachable_server_logs_the_administrator_in) {
     login.Text1[1].text = rentora::testing::testdb::adminpw;
     EXPECT_TRUE(login.qd_click());
     EXPECT_EQ(t.shared.curadmin, rentora::testing::testdb::admin);
+}
+
+TEST(serverlogin, a_server_that_refuses_the_settings_says_which_one) {
+    rentora::testing::testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    const std::pair<std::function<void(serversettings&)>, const char*> cases[] = {
+        {[](serversettings& s) { s.dbname = "no_such_shop"; },
+         "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！"},
+        {[](serversettings& s) { s.user = "no_such_clerk"; },
+         "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！"},
+    };
+    for (const auto& [change, told] : cases) {
+        serversettings wrong = *t.db().server();
+        change(wrong);
+        store db(t.folder(), "jq", pwcost::minimum());
+        db.useserver(wrong);
+        session shared;
+        recordingmsg msg;
+        fixedclock clock;
+        scriptedfolders folders;
+        context ctx{db, shared, msg, clock, folders};
+        loadma login(ctx);
+        login.Text1[0].text = rentora::testing::testdb::admin;
+        login.Text1[1].text = rentora::testing::testdb::adminpw;
+        EXPECT_FALSE(login.qd_click());
+        EXPECT_EQ(msg.last(), told);
+    }
 }
