@@ -94,6 +94,20 @@ void drop(const fs::path& temp) {
     fs::remove(temp.string() + "-journal", ec);
 }
 
+// The current-format copy of `file` under its hidden name, whole and synced;
+// nothing is left behind when it cannot be made.
+fs::path exported(store& s, const fs::path& file, diskio& io) {
+    const fs::path temp = hidden(file);
+    drop(temp);
+    try {
+        export_current(file, temp, s, io);
+    } catch (...) {
+        drop(temp);
+        throw;
+    }
+    return temp;
+}
+
 }  // namespace
 
 fs::path migrate_legacy(store& s, diskio& io) {
@@ -105,14 +119,7 @@ fs::path migrate_legacy(store& s, diskio& io) {
     guard->execute("BEGIN IMMEDIATE");
     // Another copy may have migrated the file while this one waited for the lock.
     if (!islegacy(s, file)) return {};
-    const fs::path temp = hidden(file);
-    drop(temp);
-    try {
-        export_current(file, temp, s, io);
-    } catch (...) {
-        drop(temp);
-        throw;
-    }
+    const fs::path temp = exported(s, file, io);
     const fs::path dated = datedname(file, localtime_text("%Y%m%d-%H%M%S"));
     // The old bytes keep a name of their own first: a link costs nothing; where
     // the file system has none, nothing is renamed and the file stays as it was.
@@ -134,14 +141,7 @@ fs::path migrate_legacy(store& s, diskio& io) {
 
 bool migrate_copy(store& s, const fs::path& file, diskio& io) {
     if (!islegacy(s, file)) return false;
-    const fs::path temp = hidden(file);
-    drop(temp);
-    try {
-        export_current(file, temp, s, io);
-    } catch (...) {
-        drop(temp);
-        throw;
-    }
+    const fs::path temp = exported(s, file, io);
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         drop(temp);

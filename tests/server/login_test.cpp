@@ -12,6 +12,25 @@ using rentora::testing::recordingmsg;
 using rentora::testing::scriptedfolders;
 using rentora::testing::tempfolder;
 
+namespace {
+
+// A login on the store as the counter does it; what it said, and whether it let the administrator in.
+std::pair<bool, std::string> logon(store& db) {
+    session shared;
+    recordingmsg msg;
+    fixedclock clock;
+    scriptedfolders folders;
+    context ctx{db, shared, msg, clock, folders};
+    loadma login(ctx);
+    login.Text1[0].text = rentora::testing::testdb::admin;
+    login.Text1[1].text = rentora::testing::testdb::adminpw;
+    const bool in = login.qd_click();
+    EXPECT_EQ(in, !shared.curadmin.empty());
+    return {in, msg.last()};
+}
+
+}  // namespace
+
 TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
     tempfolder folder;
     store db(folder.path(), "jq", pwcost::minimum());
@@ -58,15 +77,6 @@ TEST(serverlogin, a_server_that_refuses_the_settings_says_which_one) {
         change(wrong);
         store db(t.folder(), "jq", pwcost::minimum());
         db.useserver(wrong);
-        session shared;
-        recordingmsg msg;
-        fixedclock clock;
-        scriptedfolders folders;
-        context ctx{db, shared, msg, clock, folders};
-        loadma login(ctx);
-        login.Text1[0].text = rentora::testing::testdb::admin;
-        login.Text1[1].text = rentora::testing::testdb::adminpw;
-        EXPECT_FALSE(login.qd_click());
-        EXPECT_EQ(msg.last(), told);
+        EXPECT_EQ(logon(db), std::make_pair(false, std::string(told)));
     }
 }
