@@ -97,24 +97,27 @@ counterdesk::counterdesk(context& ctx, counterform& form, dblink& link) : ctx_(c
 
 void counterdesk::search_click() {
     form_.clearfilm();
-    if (!lookupfilm()) {
-        ctx_.msg.show(nofilm, icon::information);
+    std::string failure;
+    if (!lookupfilm(failure)) {
+        ctx_.msg.show(failure.empty() ? std::string(nofilm) : failure, icon::information);
         return;
     }
     lookupactors();
     lookuprental();
 }
 
-bool counterdesk::lookupfilm() {
+bool counterdesk::lookupfilm(std::string& failure) {
     try {
         dbclose closer(link_);
         link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
         if (link_.myrec.eof()) return false;
         for (const auto& c : filmcolumns) form_.txtinfo[c.field].text = link_.myrec.text(c.column);
         return true;
-    } catch (const dberror&) {
-        // A film that cannot be read is told as one that is not there.
+    } catch (const dberror& e) {
+        // A film that cannot be read is told as one that is not there; a
+        // server that cannot be reached is told as such, as every write tells it.
         form_.clearfilm();
+        if (e.what_kind() == dberror::kind::server) failure = describe(e);
         return false;
     }
 }

@@ -21,7 +21,9 @@ public:
 
 private:
     // The three steps of the lookup; each one that fails is skipped.
-    bool lookupfilm();
+    // False when no film has the name; `failure` then says why when the data
+    // could not be reached at all.
+    bool lookupfilm(std::string& failure);
     void lookupactors();
     void lookuprental();
 

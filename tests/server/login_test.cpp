@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "counter/counter.h"
+#include "data/dblink.h"
 #include "shell/login.h"
 #include "testdb.h"
 
@@ -79,4 +81,26 @@ TEST(serverlogin, a_server_that_refuses_the_settings_says_which_one) {
         db.useserver(wrong);
         EXPECT_EQ(logon(db), std::make_pair(false, std::string(told)));
     }
+}
+
+TEST(serverlogin, a_counter_lookup_on_an_unreachable_server_says_so_rather_than_no_such_film) {
+    tempfolder folder;
+    store db(folder.path(), "jq", pwcost::minimum());
+    serversettings nowhere;
+    nowhere.host = (folder.path() / "no-server-here").string();
+    nowhere.user = "rentora";
+    nowhere.dbname = "shop";
+    db.useserver(nowhere);
+    session shared;
+    recordingmsg msg;
+    fixedclock clock;
+    scriptedfolders folders;
+    context ctx{db, shared, msg, clock, folders};
+    counterform form;
+    dblink link(db);
+    counterdesk desk(ctx, form, link);
+    form.txtselect[0].text = "英雄";
+    form.txtselect[1].text = "张三";
+    desk.search_click();
+    EXPECT_EQ(msg.last(), "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！");
 }
