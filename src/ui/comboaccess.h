@@ -1,5 +1,7 @@
 #pragma once
 
+class QComboBox;
+
 namespace rentora::ui {
 
 // Makes screen readers announce a combo box by its accessible name, its
@@ -7,5 +9,8 @@ namespace rentora::ui {
 // interface gives its current text as the name on this platform, so a person
 // hears "动作" where "影片类型：" is meant. Installing twice does nothing.
 void announcecombos();
+// Marks a combo box of the program's as one to announce so; other combo
+// boxes (those of Qt's own dialogs) keep Qt's interface.
+void announce(QComboBox* combo);
 
 }  // namespace rentora::ui

@@ -165,7 +165,7 @@ void masked(QLineEdit* w) {
 void name(QWidget* w, const QString& control, const QString& accessible) {
     w->setObjectName(control);
     w->setAccessibleName(accessible.trimmed());
-    if (qobject_cast<QComboBox*>(w) != nullptr) announcecombos();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) announce(combo);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "typing.h"
 #include "ui/cdmview.h"
 #include "ui/mangerview.h"
+#include "ui/reportsview.h"
 #include "ui/userview.h"
 
 using namespace rentora;
@@ -34,6 +35,7 @@ private slots:
             {"添加光盘", "Combo2", "影片类型："}, {"添加光盘", "Combo3", "影片格式："},
             {"添加光盘", "Combo4", "影片语言："}, {"光盘查询", "comsel(0)", "查询字段"},
             {"查询会员", "comsel(0)", "查询项目"}, {"修改管理员", "Combo1", "管理员级别："},
+            {"统计报表", "Combo1", "报表："},       {"统计报表", "Combo2", "期间："},
         };
         for (const auto& k : cases) {
             t.shared.curop = k.screen;
@@ -41,6 +43,7 @@ private slots:
             const QString op = QString::fromUtf8(k.screen);
             if (op.endsWith("光盘") || op == "光盘查询") view = std::make_unique<ui::cdmview>(t.ctx());
             else if (op.endsWith("会员")) view = std::make_unique<ui::userview>(t.ctx());
+            else if (op == "统计报表") view = std::make_unique<ui::reportsview>(t.ctx());
             else view = std::make_unique<ui::mangerview>(t.ctx());
             view->show();
             auto* combo = view->findChild<QComboBox*>(k.combo);
@@ -61,11 +64,42 @@ private slots:
             QCOMPARE(a->role(), QAccessible::ComboBox);
             QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(k.name));
             QCOMPARE(a->text(QAccessible::Value), combo->currentText());
+            // Its entries are under it, each by its text.
+            QVERIFY2(a->childCount() >= 1, qPrintable(where));
+            QAccessibleInterface* list = a->child(0);
+            QVERIFY2(list != nullptr && list->role() == QAccessible::List, qPrintable(where));
+            QCOMPARE(a->indexOfChild(list), 0);
+            QStringList entries;
+            for (int i = 0; i < list->childCount(); ++i) entries << list->child(i)->text(QAccessible::Name);
+            for (int i = 0; i < combo->count(); ++i) {
+                QVERIFY2(entries.contains(combo->itemText(i)), qPrintable(where + " " + combo->itemText(i)));
+            }
             // The label beside it, where there is one, says the same.
             for (QLabel* l : view->findChildren<QLabel*>()) {
                 if (l->buddy() == combo) QCOMPARE(l->text().trimmed(), QString::fromUtf8(k.name));
             }
         }
+    }
+
+    // A combo box the program did not name, as in Qt's own folder picker,
+    // keeps Qt's interface: its name, its entries and its label's relation.
+    void a_combo_box_of_qts_own_keeps_qts_interface() {
+        testdb t;
+        ui::cdmview named(t.ctx());  // the program's combo boxes are announced from here on
+        QWidget dialog;
+        auto* label = new QLabel("查找范围：", &dialog);
+        auto* combo = new QComboBox(&dialog);
+        combo->addItems({"/home", "/media/usb"});
+        label->setBuddy(combo);
+        dialog.show();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(combo);
+        QVERIFY(a != nullptr);
+        QVERIFY(!a->text(QAccessible::Name).isEmpty());
+        QCOMPARE(a->childCount(), 1);
+        QCOMPARE(a->child(0)->childCount(), 2);
+        bool labelled = false;
+        for (const auto& [other, relation] : a->relations(QAccessible::Label)) labelled |= other->object() == label;
+        QVERIFY(labelled);
     }
 };
 
