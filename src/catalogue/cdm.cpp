@@ -49,7 +49,7 @@ std::string cdmform::gridcell(int row, int col) const {
 listcontrol cdmform::searchfields() {
     listcontrol l;
     l.items = {"影片编号", "影片名称", "时间长度", "导演",     "发行年度",
-               "影片类型", "影片格式", "购买价格", "出租价格", "总数"};
+               "影片类型", "影片格式", "购买价格", "出租价格", "总数", "演员"};
     return l;
 }
 

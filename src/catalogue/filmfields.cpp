@@ -10,11 +10,18 @@ namespace rentora {
 
 searchclass classify(const std::string& field) {
     if (field == "影片编号" || field == "影片名称") return searchclass::single;
-    if (field == "导演" || field == "影片类型" || field == "影片格式" || field == "影片语言") return searchclass::list;
+    if (field == "导演" || field == "影片类型" || field == "影片格式" || field == "影片语言" || field == "演员") {
+        return searchclass::list;
+    }
     return searchclass::number;
 }
 
 std::optional<filmquery> filmsearch(const std::string& field, const std::string& value) {
+    // Every film with the actor: the actors live in a table of their own.
+    if (field == "演员") {
+        return filmquery{"select * from 影片资料 where 影片编号 in (select 影片编号 from 演员 where 演员 = ?)",
+                         {dbvalue(value)}};
+    }
     // Only a column of the table may reach the query text, quoted; the value is a parameter.
     if (!hascolumn("影片资料", field)) return std::nullopt;
     const std::string sql = "select * from 影片资料 where " + quoteid(field) + " = ?";

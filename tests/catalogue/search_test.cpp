@@ -59,6 +59,8 @@ TEST_F(catalogue, list_and_numeric_searches_fill_the_grid_with_every_column_in_t
         {"总数", "0", {"F2"}},
         {"时间长度", "117.0", {"F3"}},  // numbers compare as numbers
         {"时间长度", " +90 ", {"F1", "F2"}},
+        {"演员", "甲", {"F1"}},  // every film with the actor, as the actor pick list offers it
+        {"演员", "keanu", {"F2"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.field);

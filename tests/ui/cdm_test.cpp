@@ -53,7 +53,9 @@ private slots:
         QCOMPARE(child<QLabel>(view, "qd")->accessibleName(), QString("确定"));
         QCOMPARE(child(view, "txtinfo(7)")->accessibleName(), QString("影片总数："));
         QCOMPARE(child(view, "search(0)")->accessibleName(), QString("查询"));
-        QCOMPARE(child<QComboBox>(view, "comsel(0)")->count(), 10);
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->count(), 11);
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->itemText(9), QString("总数"));
+        QCOMPARE(child<QComboBox>(view, "comsel(0)")->itemText(10), QString("演员"));
         // A letter in a read-only number field is refused with the message.
         type(child(view, "txtinfo(4)"), "a");
         QCOMPARE(last(t), QString("请输入数字！！！"));
@@ -281,6 +283,25 @@ private slots:
         QCOMPARE(QString::fromStdString(t.shared.curop), QString("修改光盘"));
         QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
         QVERIFY(!grid->isVisible());
+    }
+
+    void an_actor_chosen_as_the_search_field_lists_every_film_with_that_actor() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5, {"甲", "乙"});
+        t.addfilm("F2", "Matrix", 2, {"甲"});
+        t.addfilm("F3", "无间道", 2, {"丙"});
+        t.shared.curop = "光盘查询";
+        ui::cdmview view(t.ctx());
+        view.show();
+        type(child<QComboBox>(view, "comsel(0)")->lineEdit(), "演员");
+        type(child(view, "txtselect(0)"), "甲");
+        QTest::keyClick(child(view, "txtselect(0)"), Qt::Key_Return);
+        QCOMPARE(last(t), QString());
+        auto* grid = child<QTableView>(view, "MSHFlexGrid1");
+        QVERIFY(grid->isVisible());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), QString("F1"));
+        QCOMPARE(grid->model()->index(1, 0).data().toString(), QString("F2"));
     }
 
     void a_grid_cell_opens_the_grid_menu_whose_delete_refreshes_the_grid() {
