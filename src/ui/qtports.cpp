@@ -33,7 +33,7 @@ std::string qtclock::moment() const {
 std::string qtclock::shortdate(const std::string& iso) const {
     const QDate d = QDate::fromString(QString::fromStdString(iso), Qt::ISODate);
     if (!d.isValid()) return iso;
-    return QLocale::system().toString(d, QLocale::ShortFormat).toStdString();
+    return QLocale().toString(d, QLocale::ShortFormat).toStdString();
 }
 
 std::optional<std::string> qtfolders::pick(const std::string& title) {

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -6,14 +9,37 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "ui/qtports.h"
 #include "ui/translations.h"
 
-// The texts that Qt draws itself, after the start-up has installed its Chinese.
+// The texts that Qt draws itself, after the start-up has made the program's
+// locale Chinese and installed Qt's Chinese. The suite runs under the C locale,
+// so what follows the machine's locale would read in English here.
 class translationstest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(rentora::ui::loadqtchinese(*QCoreApplication::instance())); }
+    void initTestCase() { QVERIFY(rentora::ui::usechinese(*QCoreApplication::instance())); }
+
+    void dates_and_numbers_follow_chinese_whatever_the_machine() {
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCOMPARE(QLocale().territory(), QLocale::China);
+        // The borrow date on the counter, in the platform's short form.
+        QCOMPARE(QString::fromStdString(rentora::ui::qtclock().shortdate("2026-12-05")),
+                 chinese.toString(QDate(2026, 12, 5), QLocale::ShortFormat));
+        QCOMPARE(QLocale().toString(QDate(2026, 12, 5), "MMM"), QString::fromUtf8("12月"));
+    }
+
+    void the_folder_pickers_list_reads_in_chinese() {
+        QTemporaryDir top;
+        QVERIFY(QDir(top.path()).mkdir("backup"));
+        QFileSystemModel model;
+        const QModelIndex root = model.setRootPath(top.path());
+        QTRY_COMPARE(model.rowCount(root), 1);
+        const QModelIndex folder = model.index(0, 0, root);
+        QCOMPARE(model.data(folder.siblingAtColumn(2)).toString(), QString::fromUtf8("文件夹"));
+    }
 
     void message_box_buttons_read_in_chinese() {
         QMessageBox box(QMessageBox::Question, "Rentora", "?",
