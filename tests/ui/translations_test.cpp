@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +42,43 @@ private slots:
         QTRY_COMPARE(model.rowCount(root), 1);
         const QModelIndex folder = model.index(0, 0, root);
         QCOMPARE(model.data(folder.siblingAtColumn(2)).toString(), QString::fromUtf8("文件夹"));
+    }
+
+    // The picker the backup and the restore open: its list writes a folder's date
+    // as the program's locale does. What is seen is kept and the dialog closed
+    // in any case; the assertions follow once it is gone.
+    void the_folder_pickers_dates_read_in_chinese() {
+        QString shown, wanted;
+        bool open = false;
+        int waited = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                if (++waited > 100) poll.stop();
+                return;
+            }
+            open = true;
+            auto* list = dialog->findChild<QTreeView*>("treeView");
+            const QModelIndex root = list != nullptr ? list->rootIndex() : QModelIndex();
+            if (list != nullptr && list->model()->rowCount(root) > 0) {
+                const QModelIndex first = list->model()->index(0, 3, root);
+                shown = first.data().toString();
+                const QString path = first.siblingAtColumn(0).data(QFileSystemModel::FilePathRole).toString();
+                wanted = QLocale(QLocale::Chinese, QLocale::China)
+                             .toString(QFileInfo(path).lastModified(), QLocale::ShortFormat);
+            }
+            if (!shown.isEmpty() || ++waited > 100) {
+                poll.stop();
+                dialog->reject();
+            }
+        });
+        poll.start(50);
+        rentora::ui::qtfolders folders;
+        QVERIFY(!folders.pick("选择文件夹").has_value());
+        QVERIFY2(open, "no folder picker was shown");
+        QVERIFY2(!shown.isEmpty(), "the picker listed no folder of /");
+        QCOMPARE(shown, wanted);
     }
 
     void message_box_buttons_read_in_chinese() {
