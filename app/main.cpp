@@ -51,9 +51,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     app.setApplicationName(appname);
     app.setQuitOnLastWindowClosed(false);
-    // Qt's own dialogs and menus in Chinese, as every other text; without
-    // the translation they stay in English and the program runs on.
-    ui::loadqtchinese(app);
+    // Qt's own dialogs, menus, dates and numbers in Chinese, as every other
+    // text, on any machine; without the translation Qt's own words stay in
+    // English and the program runs on.
+    ui::usechinese(app);
 
     const std::filesystem::path folder = datafolder();
     store db(folder, read_db_password(folder));

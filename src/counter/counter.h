@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "counter/counterform.h"
+#include "shell/counterform.h"
 #include "shell/session.h"
 
 namespace rentora {

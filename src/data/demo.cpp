@@ -37,6 +37,12 @@ bool empty_table(dbconn& c, const std::string& t) {
     return q.integer(0) == 0;
 }
 
+// The largest number a query of one whole number gives, or 0 when it gives none.
+long long largest(dbconn& c, const std::string& sql) {
+    dbstmt q(c.handle(), sql);
+    return q.step() && !q.null(0) ? q.integer(0) : 0;
+}
+
 }  // namespace
 
 std::string demo_person(int i) { return std::string(surnames[i % surnames.size()]) + padded("", i, 4); }
@@ -89,7 +95,15 @@ void fill_demo(store& s, const demosize& size) {
     dbstmt actor(conn->handle(), "insert into 演员 values (?, ?)");
     dbstmt rental(conn->handle(), "insert into 客户日志 values (?, ?, ?)");
     dbstmt member(conn->handle(), "insert into 客户 values (?, ?, ?, ?, ?)");
-    for (int i = 1; i <= size.films; ++i) {
+    // A second demo goes on after the first: its films and members are numbered
+    // after the largest demo number and member number there, so none collides.
+    const int film0 = static_cast<int>(largest(*conn,
+        "select max(cast(substr(影片编号, 2) as integer)) from 影片资料 "
+        "where 影片编号 glob 'F[0-9][0-9][0-9][0-9][0-9][0-9][0-9]'"));
+    const int member0 = static_cast<int>(largest(*conn,
+        "select max(cast(客户号 as integer)) from 客户 "
+        "where 客户号 <> '' and 客户号 not glob '*[^0-9]*' and length(客户号) < 10"));
+    for (int i = film0 + 1; i <= film0 + size.films; ++i) {
         const std::string number = demo_number(i);
         film.rebind({dbvalue(number), dbvalue(demo_name(i)), dbvalue(80LL + i % 80),
                        dbvalue(demo_person(i % demo_directors)), dbvalue(1980LL + i % 45),
@@ -102,12 +116,12 @@ void fill_demo(store& s, const demosize& size) {
             actor.step();
         }
         if (size.members > 0) {
-            rental.rebind({dbvalue(demo_member(1 + i % size.members)), dbvalue(number),
+            rental.rebind({dbvalue(demo_member(member0 + 1 + i % size.members)), dbvalue(number),
                              dbvalue(padded("2026-12-", 1 + i % 20, 2))});
             rental.step();
         }
     }
-    for (int m = 1; m <= size.members; ++m) {
+    for (int m = member0 + 1; m <= member0 + size.members; ++m) {
         member.rebind({dbvalue(std::to_string(m)), dbvalue(demo_member(m)), dbvalue(padded("1380000", m, 4)),
                          dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();

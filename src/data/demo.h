@@ -18,7 +18,9 @@ struct demosize {
 };
 
 // Adds demo films, actors, rentals and members, and the basic-data lists when
-// they are empty. Film i (from 1) is numbered demo_number(i) and named demo_name(i).
+// they are empty. Film i is numbered demo_number(i) and named demo_name(i); i
+// starts after the largest demo number already there (at 1 in a new file), and
+// the members after the largest member number.
 void fill_demo(store& s, const demosize& size);
 
 std::string demo_number(int i);

@@ -69,7 +69,7 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     for (const auto& l : lines) text += l + '\n';
     io.unlink(temp.string());
     const int fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
+    if (fd < 0) throw std::runtime_error("无法写入 " + temp.string() + "：" + std::strerror(errno));
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
@@ -82,7 +82,7 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     if (!ok || io.rename(temp.string(), target.string()) != 0) {
         const std::string why = std::strerror(errno);
         io.unlink(temp.string());
-        throw std::runtime_error("cannot write " + target.string() + ": " + why);
+        throw std::runtime_error("无法写入 " + target.string() + "：" + why);
     }
     syncfolder(io, folder.string());
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "data/dberror.h"
+#include "base/dberror.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "data/dberror.h"
+#include "base/dberror.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 

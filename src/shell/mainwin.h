@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "counter/counterform.h"
+#include "shell/counterform.h"
 #include "shell/session.h"
 
 namespace rentora {

@@ -4,6 +4,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -33,12 +35,38 @@ std::string qtclock::moment() const {
 std::string qtclock::shortdate(const std::string& iso) const {
     const QDate d = QDate::fromString(QString::fromStdString(iso), Qt::ISODate);
     if (!d.isValid()) return iso;
-    return QLocale::system().toString(d, QLocale::ShortFormat).toStdString();
+    return QLocale().toString(d, QLocale::ShortFormat).toStdString();
 }
 
+namespace {
+
+// Qt's file list writes the dates of its fourth column in the machine's locale
+// ("25 Dec 2026" on an English one), not in the program's: they are written
+// again here in the program's.
+class localdates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && index.column() == 3 && files != nullptr) {
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+}  // namespace
+
 std::optional<std::string> qtfolders::pick(const std::string& title) {
-    const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
-                                                          QString("/"), QFileDialog::ShowDirsOnly);
+    // Qt's own dialog, whose words and dates follow the program's Chinese; a
+    // desktop's dialog would follow the machine's language.
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title), QString("/"));
+    dialog.setObjectName("folderpicker");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new localdates(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString dir = dialog.selectedFiles().constFirst();
     if (dir.isEmpty()) return std::nullopt;
     return dir.toStdString();
 }

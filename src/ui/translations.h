@@ -9,4 +9,9 @@ namespace rentora::ui {
 // program does. False when the system holds no such translation.
 bool loadqtchinese(QCoreApplication& app);
 
+// Makes Chinese (China) the program's locale, whatever the machine's is, so
+// that Qt writes dates and numbers, and its own dialogs their texts, as the
+// rest of the program; then installs Qt's Chinese texts as above.
+bool usechinese(QCoreApplication& app);
+
 }  // namespace rentora::ui

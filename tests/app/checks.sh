@@ -9,3 +9,24 @@ check() {  # check DESCRIPTION EXPECTED-STATUS COMMAND...
 says() {  # says DESCRIPTION TEXT: the last command's output holds TEXT
   case "$out" in *"$2"*) ;; *) echo "FAIL: $1: output lacks '$2': $out"; fails=$((fails + 1)) ;; esac
 }
+chinese() {  # chinese DESCRIPTION [WORD...]: the last command's output holds no English word once
+  # the names that stay as they are (options, files and folders, commands, placeholders such
+  # as NAME, the tool's own name) and the WORDs the user typed are taken out. The C locale
+  # keeps \b off the Chinese letters.
+  local left=$out what=$1 w
+  shift
+  for w in "$@"; do left=${left//"$w"/}; done
+  left=$(printf '%s\n' "$left" | LC_ALL=C sed -E \
+    -e 's#[^[:space:]]*/[^[:space:]]*##g' \
+    -e 's/(^|[^A-Za-z])--?[a-z][a-z-]*/\1/g' \
+    -e 's/[A-Za-z0-9_.-]*\.(mdb|ini|lock|bak|csv)//g' \
+    -e 's/\[server\]//g' \
+    -e 's/\brentora(-db)?\b//g' \
+    -e 's/\b[A-Z][A-Z0-9_-]*\b//g' \
+    -e 's/\b(init|demo|passwd|rekey|migrate|level|report|reindex|import|check|restore|out|takings|top|stock)\b//g' \
+    -e 's/\b(Access|Jet)\b//g')
+  if LC_ALL=C grep -qE '[A-Za-z]{2,}' <<<"$left"; then
+    echo "FAIL: $what: English in the output: $(LC_ALL=C grep -oE '[A-Za-z]{2,}' <<<"$left" | sort -u | tr '\n' ' '): $out"
+    fails=$((fails + 1))
+  fi
+}

@@ -33,8 +33,9 @@ for f in ./usr/bin/rentora ./usr/bin/rentora-db ./usr/share/applications/org.ren
   grep -qx -- "$f" <<<"$contents" || bad "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libsqlcipher1 libsodium23 libqt6svg6; do
-  grep -q "$lib" <<<"$depends" || bad "Depends lacks $lib: $depends"
+for lib in libqt6widgets6 libsqlcipher1 libsodium23 libqt6svg6 "fonts-wqy-zenhei | fonts-noto-cjk" \
+           qt6-translations-l10n; do
+  grep -qF -- "$lib" <<<"$depends" || bad "Depends lacks $lib: $depends"
 done
 
 root=$tmp/root

@@ -31,7 +31,7 @@ grep -q $'^1,F1,甲,1,5\r$' "$folder/top.csv" || { echo "FAIL: top.csv lacks F1:
 check "out" 0 "$tool" --dir "$folder" report out --to 2026-12-31 --days 0
 says "out" "借盘日期    客户姓名    影片编号  影片名称"
 check "an unknown report" 2 "$tool" --dir "$folder" report profits
-says "an unknown report" "no report named profits"
+says "an unknown report" "没有名为 profits 的报表"
 check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30
 says "a date that is none" "YYYY-MM-DD"
 check "a period backwards" 2 "$tool" --dir "$folder" report takings --from 2026-12-02 --to 2026-12-01

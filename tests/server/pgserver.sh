@@ -1,39 +1,90 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL for the tests: its own cluster in DIR, a Unix socket in DIR, no TCP.
+# A throwaway PostgreSQL for the tests: its own cluster, a Unix socket, no TCP.
 #   pgserver.sh start DIR   makes the cluster (once) and starts it; prints nothing on success
-#   pgserver.sh stop DIR    stops it at once and removes DIR
+#   pgserver.sh stop DIR    stops it at once and removes it and DIR
 #   pgserver.sh kill DIR    stops it at once, as a power cut would, and keeps its data
-# The server will not run as root, so under root the cluster belongs to the user nobody.
+# DIR is what the tests are told (the socket folder); it is a link to a private
+# folder under /tmp that the server's user owns, with the cluster, its socket and
+# its logs. The build folder may lie where that user cannot reach (root's home
+# is 0700), and the server will not run as root, so under root the cluster
+# belongs to the user nobody.
 # Commits do not wait for the disc here (RENTORA_PG_DURABLE=1 makes them wait):
 # the suite checks what each counter sees, and the bench keeps the default.
 set -euo pipefail
+if [ $# -ne 2 ]; then echo "用法：pgserver.sh start|stop|kill DIR" >&2; exit 2; fi
 action=$1
-dir=$2
-bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || dirname "$(command -v pg_ctl)")
+# The tools run from / so that the server's user never needs the caller's folder.
+dir=$(realpath -m -s "$2")
+cd /
 as=()
 if [ "$(id -u)" -eq 0 ]; then as=(runuser -u nobody --); fi
+
+say() { echo "pgserver.sh：$*" >&2; }
+# The private folder DIR leads to, or nothing when there is none (yet).
+home() { if [ -L "$dir" ]; then readlink "$dir"; fi; }
+# The last lines of a log the server or initdb wrote, to show why it failed.
+show() { if [ -f "$1" ]; then sed 's/^/    /' "$1" | tail -n 20 >&2; fi; }
+
 case "$action" in
   start)
-    mkdir -p "$dir"
-    if [ ${#as[@]} -gt 0 ]; then chown nobody "$dir"; fi
-    chmod 700 "$dir"
-    if [ ! -f "$dir/data/PG_VERSION" ]; then
+    bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || true)
+    if [ -z "$bin" ] && command -v pg_ctl >/dev/null; then bin=$(dirname "$(command -v pg_ctl)"); fi
+    if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+      say "找不到 PostgreSQL 的 initdb 和 pg_ctl（应在 /usr/lib/postgresql/15/bin）；请先运行 scripts/setup.sh"
+      exit 1
+    fi
+    pgdata=$(home)
+    if [ -n "$pgdata" ] && [ ! -d "$pgdata" ]; then rm -f "$dir"; pgdata=""; fi  # /tmp was emptied
+    if [ -z "$pgdata" ]; then
+      # A folder left by an older form of this script, which kept the cluster in DIR itself.
+      if [ -e "$dir" ]; then rm -rf "$dir"; fi
+      if ! mkdir -p "$(dirname "$dir")"; then say "无法建立文件夹 $(dirname "$dir")"; exit 1; fi
+      # mktemp makes it 0700 under a name nobody can guess; then it is handed to the server's user.
+      if ! pgdata=$(mktemp -d /tmp/rentora-pg.XXXXXX); then say "无法在 /tmp 中建立临时文件夹"; exit 1; fi
+      if [ ${#as[@]} -gt 0 ] && ! chown nobody "$pgdata"; then
+        say "无法把 $pgdata 交给用户 nobody"; rm -rf "$pgdata"; exit 1
+      fi
+      if ! ln -s "$pgdata" "$dir"; then say "无法建立链接 $dir"; rm -rf "$pgdata"; exit 1; fi
+    fi
+    if [ ${#as[@]} -gt 0 ] && ! "${as[@]}" test -w "$pgdata"; then
+      say "用户 nobody 无法写入 $pgdata"; exit 1
+    fi
+    if [ ! -f "$pgdata/data/PG_VERSION" ]; then
       # The C locale makes lower() fold the 26 ASCII letters only, as the embedded file does.
-      "${as[@]}" "$bin/initdb" -D "$dir/data" -U rentora --auth=trust --locale=C --encoding=UTF8 >"$dir/initdb.log" 2>&1
+      if ! "${as[@]}" "$bin/initdb" -D "$pgdata/data" -U rentora --auth=trust --locale=C --encoding=UTF8 \
+          >"$pgdata/initdb.log" 2>&1; then
+        say "initdb 未能建立数据库集群（$pgdata/data）："
+        show "$pgdata/initdb.log"
+        exit 1
+      fi
     fi
     commit=off
     [ -n "${RENTORA_PG_DURABLE:-}" ] && commit=on
-    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c synchronous_commit=$commit -c max_connections=100" start >/dev/null
+    if ! "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -l "$pgdata/server.log" -w -t 60 \
+        -o "-c listen_addresses='' -c unix_socket_directories='$pgdata' -c synchronous_commit=$commit -c max_connections=100" \
+        start >"$pgdata/pg_ctl.log" 2>&1; then
+      say "PostgreSQL 未能启动（数据在 $pgdata/data）："
+      show "$pgdata/pg_ctl.log"
+      show "$pgdata/server.log"
+      exit 1
+    fi
     ;;
   kill)
-    "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    pgdata=$(home)
+    if [ -n "$pgdata" ] && [ -f "$pgdata/data/postmaster.pid" ]; then
+      bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || dirname "$(command -v pg_ctl)")
+      "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
     ;;
   stop)
-    if [ -f "$dir/data/postmaster.pid" ]; then
-      "${as[@]}" "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+    pgdata=$(home)
+    if [ -n "$pgdata" ] && [ -f "$pgdata/data/postmaster.pid" ]; then
+      bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || dirname "$(command -v pg_ctl)")
+      "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
+    # Only a folder this script made is removed, never whatever a link might name.
+    case "$pgdata" in /tmp/rentora-pg.*) rm -rf "$pgdata" ;; esac
     rm -rf "$dir"
     ;;
-  *) echo "usage: pgserver.sh start|stop|kill DIR" >&2; exit 2 ;;
+  *) echo "用法：pgserver.sh start|stop|kill DIR" >&2; exit 2 ;;
 esac

@@ -13,19 +13,29 @@ on_server() { psql -h "$host" -U rentora -d "$db" -tAc "$1"; }
 in_file() { printf "PRAGMA key='jq';\n%s\n" "$1" | sqlcipher "$folder/cd.mdb" 2>/dev/null | tail -n 1; }
 
 check "no [server] section" 1 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
-says "no [server] section" "no [server] section"
+chinese "no [server] section"
+says "no [server] section" "没有 [server] 一节"
 psql -h "$host" -U rentora -d postgres -qc "create database $db" >/dev/null
 printf '[server]\nhost=%s\nuser=rentora\ndbname=%s\n' "$host" "$db" >"$folder/rentora.ini"
 check "init --server" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
+chinese "init --server"
 [ "$(on_server 'select 名字 || 级别 from 管理员')" = "店长高级管理员" ] || { echo "FAIL: no administrator on the server"; fails=$((fails + 1)); }
 check "a second init --server" 1 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --server --admin 店长 --password-stdin"
-says "a second init --server" "already holds the tables"
+chinese "a second init --server"
+says "a second init --server" "已经有本程序的数据表"
 
 check "init of the file" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin 老板 --password-stdin"
+chinese "init of the file"
 check "demo in the file" 0 "$tool" --dir "$folder" demo --films 30 --members 5
+chinese "demo in the file"
 check "migrate to a server holding data" 1 "$tool" --dir "$folder" migrate --to-server
-says "migrate to a server holding data" "add --force"
+chinese "migrate to a server holding data"
+says "migrate to a server holding data" "已经有数据；要替换它，请加 --force"
 check "migrate --to-server --force" 0 "$tool" --dir "$folder" migrate --to-server --force
+chinese "migrate --to-server --force"
+# Piped, the progress is one whole line per table, never run together by carriage returns.
+says "migrate --to-server --force" $'rentora-db: 影片资料：30 行\nrentora-db: 演员：90 行\n'
+case "$out" in *$'\r'*) echo "FAIL: migrate's progress holds a carriage return: $out"; fails=$((fails + 1)) ;; esac
 [ "$(on_server 'select count(*) from 影片资料')" = 30 ] || { echo "FAIL: films not on the server"; fails=$((fails + 1)); }
 [ "$(on_server 'select count(*) from 演员')" = 90 ] || { echo "FAIL: actors not on the server"; fails=$((fails + 1)); }
 [ "$(on_server 'select 名字 from 管理员')" = "老板" ] || { echo "FAIL: the server kept its old administrator"; fails=$((fails + 1)); }
@@ -34,11 +44,14 @@ first_file=$(in_file 'select 影片名称 from 影片资料 order by rowid limit
 
 on_server "update 影片资料 set 总数 = 77 where 影片编号 = 'F0000001'" >/dev/null
 check "migrate to an existing file" 1 "$tool" --dir "$folder" migrate --to-file
-says "migrate to an existing file" "add --force"
+chinese "migrate to an existing file"
+says "migrate to an existing file" "已经存在；要替换它，请加 --force"
 check "migrate --to-file --force" 0 "$tool" --dir "$folder" migrate --to-file --force
+chinese "migrate --to-file --force"
 [ "$(in_file "select 总数 from 影片资料 where 影片编号 = 'F0000001';")" = 77 ] || { echo "FAIL: the file lacks the server's change"; fails=$((fails + 1)); }
 [ "$(in_file 'select count(*) from 客户;')" = 5 ] || { echo "FAIL: members not in the file"; fails=$((fails + 1)); }
 ls "$folder" | grep -q '^\.rentora-migrate' && { echo "FAIL: a work folder was left behind"; fails=$((fails + 1)); }
 check "migrate without a direction" 2 "$tool" --dir "$folder" migrate
+chinese "migrate without a direction"
 [ "$fails" = 0 ] && echo "rentora-db server commands: all checks passed"
 exit "$fails"

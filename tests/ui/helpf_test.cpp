@@ -15,22 +15,34 @@ class helpftest : public QObject {
 private slots:
     void the_introduction_shows_its_text_and_closes_with_its_button() {
         rentora::testing::testdb t;
-        QString text, title, problems;
+        QString text, title, problems, button;
         Qt::WindowFlags flags;
-        bool fixed = false;
+        bool fixed = false, found = false, closed = false;
+        // Nothing is asserted in here: an assertion would leave the lambda with
+        // the form still open, and the test would wait for it until CTest's
+        // time-out. What is seen is kept; the form is closed whatever happens.
         QTimer::singleShot(0, [&] {
             QWidget* form = QApplication::activeModalWidget();
-            QVERIFY(form != nullptr);
+            if (form == nullptr) {
+                for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+                return;
+            }
+            found = true;
             title = form->windowTitle();
             flags = form->windowFlags();
             fixed = form->minimumSize() == form->maximumSize();
-            text = form->findChild<QLabel*>("Label2")->text();
+            if (auto* label = form->findChild<QLabel*>("Label2")) text = label->text();
             problems = rentora::testing::namecheck(*form);
             auto* quit = form->findChild<QPushButton*>("Command1");
-            QCOMPARE(quit->text(), QString("退  出"));
-            QTest::mouseClick(quit, Qt::LeftButton);
+            if (quit != nullptr) button = quit->text();
+            if (quit != nullptr && quit->isVisible()) QTest::mouseClick(quit, Qt::LeftButton);
+            closed = !form->isVisible();
+            if (!closed) form->close();
         });
         ui::show_helpf(nullptr, t.ctx());  // returns once the button has closed it
+        QVERIFY2(found, "the introduction is not shown as a modal form");
+        QCOMPARE(button, QString("退  出"));
+        QVERIFY2(closed, "the button did not close the introduction");
         QCOMPARE(title, QString("Rentora"));
         QVERIFY(fixed);
         QVERIFY(flags & Qt::Tool);

@@ -22,8 +22,8 @@ void holdfolder(instancelock& lock) {
     switch (lock.acquire()) {
         case instancelock::state::mine: return;
         case instancelock::state::running:
-            fail("the program rentora is running in this folder (rentora.lock is held); end it first");
-        case instancelock::state::cannot: fail("cannot take rentora.lock: " + lock.why());
+            fail("程序 rentora 正在这个文件夹中运行（rentora.lock 被占用），请先退出程序。");
+        case instancelock::state::cannot: fail("无法取得 rentora.lock：" + lock.why());
     }
 }
 
@@ -40,14 +40,14 @@ void cmd_init(cmdcontext& ctx) {
         else if (w == "--password-stdin") from_stdin = true;
         else if (w == "--force") force = true;
         else if (w == "--server") server = true;
-        else fail("init: unknown option " + w, 2);
+        else fail("init：未知的选项 " + w, 2);
     }
-    if (admin.empty()) fail("init needs --admin NAME", 2);
-    if (server) return init_on_server(ctx, admin, newpassword(from_stdin, "administrator password"));
+    if (admin.empty()) fail("init：请用 --admin NAME 给出第一个管理员的名字", 2);
+    if (server) return init_on_server(ctx, admin, newpassword(from_stdin, "管理员密码"));
     const bool exists = std::filesystem::exists(s.file());
-    if (exists && !force) fail(s.file().string() + " already exists; add --force to replace it");
+    if (exists && !force) fail(s.file().string() + " 已经存在；要替换它，请加 --force。");
     // Everything is checked before the old file is touched.
-    const std::string password = newpassword(from_stdin, "administrator password");
+    const std::string password = newpassword(from_stdin, "管理员密码");
     if (exists) {
         instancelock lock(ctx.folder);
         holdfolder(lock);
@@ -55,23 +55,23 @@ void cmd_init(cmdcontext& ctx) {
     } else {
         init_database(s, admin, password);
     }
-    std::cerr << "rentora-db: created " << s.file().string() << "\n";
+    std::cerr << "rentora-db: 已建立 " << s.file().string() << "\n";
 }
 
 void cmd_passwd(cmdcontext& ctx) {
     auto& a = ctx.a;
-    if (!a.more()) fail("passwd needs a NAME", 2);
+    if (!a.more()) fail("passwd：请给出管理员的名字", 2);
     const std::string name = a.next();
     bool from_stdin = false;
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--password-stdin") from_stdin = true;
-        else fail("passwd: unknown option " + w, 2);
+        else fail("passwd：未知的选项 " + w, 2);
     }
-    if (!resetpasswords(ctx.db, name, newpassword(from_stdin, "administrator password"))) {
-        fail("no administrator named " + name);
+    if (!resetpasswords(ctx.db, name, newpassword(from_stdin, "管理员密码"))) {
+        fail("没有名叫“" + name + "”的管理员");
     }
-    std::cerr << "rentora-db: passwords of " << name << " reset\n";
+    std::cerr << "rentora-db: 已重设“" << name << "”的登录密码和解屏密码\n";
 }
 
 void cmd_rekey(cmdcontext& ctx) {
@@ -80,19 +80,19 @@ void cmd_rekey(cmdcontext& ctx) {
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--password-stdin") from_stdin = true;
-        else fail("rekey: unknown option " + w, 2);
+        else fail("rekey：未知的选项 " + w, 2);
     }
-    const std::string password = newpassword(from_stdin, "database password");
+    const std::string password = newpassword(from_stdin, "数据库密码");
     if (!usable_db_password(password)) {
-        fail("the database password must not begin or end with a blank or hold control characters");
+        fail("数据库密码的开头和结尾不能是空格，其中也不能有控制字符");
     }
     instancelock lock(ctx.folder);
     holdfolder(lock);
     rekey(ctx.db, password);
-    std::cerr << "rentora-db: database password changed and saved in " << settings_file(ctx.folder).string()
-              << "\n";
+    std::cerr << "rentora-db: 数据库密码已经修改，并保存在 " << settings_file(ctx.folder).string()
+              << " 中\n";
     if (std::getenv("RENTORA_DB_PASSWORD") != nullptr) {
-        std::cerr << "rentora-db: RENTORA_DB_PASSWORD is set and overrides that file: change it too\n";
+        std::cerr << "rentora-db: 环境变量 RENTORA_DB_PASSWORD 已经设定，它优先于这个文件：请把它也改掉\n";
     }
 }
 

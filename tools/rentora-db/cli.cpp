@@ -9,7 +9,7 @@
 namespace rentoradb {
 
 std::string args::value(const std::string& flag) {
-    if (!more()) fail(flag + " needs a value", 2);
+    if (!more()) fail(flag + " 后面缺少它的值", 2);
     return next();
 }
 
@@ -20,7 +20,7 @@ void fail(const std::string& message, int code) {
 
 std::string readline_stdin() {
     std::string line;
-    if (!std::getline(std::cin, line)) fail("no password on standard input");
+    if (!std::getline(std::cin, line)) fail("标准输入中没有密码");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
@@ -38,7 +38,7 @@ std::string prompt(const std::string& question) {
     const bool ok = static_cast<bool>(std::getline(std::cin, line));
     if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &old);
     std::cerr << "\n";
-    if (!ok) fail("no password given");
+    if (!ok) fail("没有输入密码");
     return line;
 }
 
@@ -47,10 +47,10 @@ std::string newpassword(bool from_stdin, const char* what) {
     if (from_stdin) {
         pw = readline_stdin();
     } else {
-        pw = prompt(std::string("New ") + what + ": ");
-        if (prompt(std::string("Repeat the ") + what + ": ") != pw) fail("the two passwords differ");
+        pw = prompt(std::string("新的") + what + "：");
+        if (prompt(std::string("再输入一次") + what + "：") != pw) fail("两次输入的密码不一样");
     }
-    if (pw.empty()) fail(std::string("the ") + what + " must not be empty");
+    if (pw.empty()) fail(std::string(what) + "不能为空");
     return pw;
 }
 
@@ -61,7 +61,7 @@ int number(const std::string& text, const std::string& flag) {
         if (used == text.size() && n >= 0 && n <= 100000000) return static_cast<int>(n);
     } catch (const std::exception&) {
     }
-    fail(flag + " takes a whole number, not '" + text + "'", 2);
+    fail(flag + " 后面应是 0 到 100000000 之间的整数，而不是“" + text + "”", 2);
 }
 
 std::filesystem::path toolfolder() {

@@ -29,33 +29,34 @@ struct command {
 inline const command commands[] = {
     {"init", cmd_init,
      "  init --admin NAME [--password-stdin] [--force] [--server]\n"
-     "        create cd.mdb with its first senior administrator (unlock password = login password)\n"},
+     "        建立 cd.mdb 和它的第一个高级管理员（解屏密码与登录密码相同）；\n"
+     "        --server 改为在 rentora.ini 的 [server] 一节所指的服务器上建立数据表\n"},
     {"demo", cmd_demo,
      "  demo --films N [--members M]\n"
-     "        add demo films (three actors and one open rental each) and members\n"},
+     "        在已有的影片之后加入演示影片（每部三个演员、一条未还的租借记录）和会员\n"},
     {"passwd", cmd_passwd,
      "  passwd NAME [--password-stdin]\n"
-     "        reset an administrator's login and unlock passwords\n"},
+     "        重设一个管理员的登录密码和解屏密码\n"},
     {"rekey", cmd_rekey,
      "  rekey [--password-stdin]\n"
-     "        change the database password and the setting in rentora.ini together\n"},
+     "        修改数据库密码，同时修改 rentora.ini 中的设置\n"},
     {"migrate", cmd_migrate,
      "  migrate --to-server|--to-file [--force]\n"
-     "        copy cd.mdb to the server named in rentora.ini's [server] section, or the server's data to cd.mdb\n"},
+     "        把 cd.mdb 复制到 rentora.ini 的 [server] 一节所指的服务器，或把服务器上的数据复制到 cd.mdb\n"},
     {"level", cmd_level,
      "  level NAME 高级管理员|普通管理员\n"
-     "        set an administrator's level; the last senior administrator keeps it\n"},
+     "        设定管理员的级别；最后一个高级管理员不能降级\n"},
     {"report", cmd_report,
      "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
-     "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
-     "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
+     "        借出未还的光盘（超过 N 天为逾期，默认 7 天）、营业额、出租最多的 K 部影片（默认 20 部）\n"
+     "        或光盘不超过 M 张的影片（默认 2 张）；不给 DATE（YYYY-MM-DD）时为本月\n"},
     {"reindex", cmd_reindex,
      "  reindex\n"
-     "        build the index of film, member, director and actor names again (after another tool wrote the file)\n"},
+     "        重新建立影片、会员、导演和演员名字的索引（在其他工具写过这个文件之后）\n"},
     {"import", cmd_import,
      "  import OLD.mdb [--force] [--renumber] [--skip-bad] [--codepage CP936] [--admin NAME [--password-stdin]]\n"
-     "        build cd.mdb from the shop's Access (Jet 3/4) file; an existing one is kept as .bak;\n"
-     "        --admin adds a senior administrator, for a file that has none\n"},
+     "        由商店的 Access（Jet 3/4）文件建立 cd.mdb，原有的 cd.mdb 保存为 .bak；\n"
+     "        --admin 为没有管理员的文件加入一个高级管理员\n"},
     {"check", cmd_check,
      "  check FILE [--password-stdin]\n"
      "        检查一个备份能否用来恢复（0：可以；1：不可以，并说明原因），FILE 本身不会被改动\n"},

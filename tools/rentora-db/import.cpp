@@ -42,12 +42,12 @@ void cmd_import(cmdcontext& ctx) {
         else if (w == "--codepage") o.codepage = a.value(w);
         else if (w == "--admin") o.admin = a.value(w);
         else if (w == "--password-stdin") from_stdin = true;
-        else if (!w.empty() && w[0] == '-') fail("import: unknown option " + w, 2);
+        else if (!w.empty() && w[0] == '-') fail("import：未知的选项 " + w, 2);
         else if (o.source.empty()) o.source = w;
-        else fail("import takes one OLD.mdb, not also " + w, 2);
+        else fail("import：只能给出一个 OLD.mdb，多出了 " + w, 2);
     }
-    if (o.source.empty()) fail("import needs the OLD.mdb to read", 2);
-    if (from_stdin && o.admin.empty()) fail("import: --password-stdin goes with --admin NAME", 2);
+    if (o.source.empty()) fail("import：请给出要读取的 OLD.mdb", 2);
+    if (from_stdin && o.admin.empty()) fail("import：--password-stdin 要与 --admin NAME 一起使用", 2);
     // The program must not work on a cd.mdb that is replaced under it, nor
     // start while the new one is put in place: the tool holds rentora.lock,
     // as init --force does. Without --force an existing file is never touched.

@@ -11,24 +11,24 @@ namespace rentoradb {
 
 void cmd_level(cmdcontext& ctx) {
     auto& a = ctx.a;
-    if (!a.more()) fail("level needs a NAME and a level", 2);
+    if (!a.more()) fail("level：请给出管理员的名字和级别", 2);
     const std::string name = a.next();
-    if (!a.more()) fail("level needs a level: 高级管理员 or 普通管理员", 2);
+    if (!a.more()) fail("level：请给出级别：高级管理员或普通管理员", 2);
     const std::string level = a.next();
-    if (a.more()) fail("level: unknown option " + a.next(), 2);
+    if (a.more()) fail("level：未知的选项 " + a.next(), 2);
     if (level != senior_level && level != std::string("普通管理员")) {
-        fail("the level is 高级管理员 or 普通管理员, not '" + level + "'", 2);
+        fail("级别只能是高级管理员或普通管理员，不能是“" + level + "”", 2);
     }
     switch (setlevel(ctx.db, name, level)) {
         case levelchange::done:
-            std::cerr << "rentora-db: " << name << " is now " << level << "\n";
+            std::cerr << "rentora-db: “" << name << "”的级别已设为" << level << "\n";
             return;
         case levelchange::noaccount:
-            fail("no administrator named " + name);
+            fail("没有名叫“" + name + "”的管理员");
         case levelchange::several:
-            fail("several administrators are named " + name + "; rename one on the administrator screen first");
+            fail("有几个管理员都叫“" + name + "”；请先在管理员的画面上给其中一个改名");
         case levelchange::lastsenior:
-            fail(name + " is the last 高级管理员; make another account senior first");
+            fail("“" + name + "”是最后一个高级管理员；请先把另一个管理员设为高级管理员");
     }
 }
 

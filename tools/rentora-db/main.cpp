@@ -1,4 +1,7 @@
 // rentora-db [--dir FOLDER] COMMAND: creates and looks after cd.mdb.
+#include <sqlcipher/sqlite3.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,17 +30,52 @@ namespace {
 std::filesystem::path defaultfolder() { return RENTORA_INSTALLED ? userdatafolder() : toolfolder(); }
 
 std::string usage() {
-    std::string text = "usage: rentora-db [--dir FOLDER] COMMAND\n\n";
+    std::string text = "用法：rentora-db [--dir FOLDER] COMMAND\n\n";
     for (const auto& c : commands) text += c.help;
     text += "\n";
     if (RENTORA_INSTALLED) {
-        text += "FOLDER defaults to the program's data folder, " + userdatafolder().string() +
-                "\n($XDG_DATA_HOME/Rentora, or ~/.local/share/Rentora).\n";
+        text += "不给 FOLDER 时用程序的数据文件夹 " + userdatafolder().string() +
+                "\n（$XDG_DATA_HOME/Rentora，或 ~/.local/share/Rentora）。\n";
     } else {
-        text += "FOLDER defaults to the folder of this tool, where the program rentora is installed.\n";
+        text += "不给 FOLDER 时用本工具所在的文件夹，也就是程序 rentora 所在的文件夹。\n";
     }
-    text += "The database password is read from RENTORA_DB_PASSWORD, else from rentora.ini.\n";
+    text += "数据库密码取自环境变量 RENTORA_DB_PASSWORD，没有设定时取自 rentora.ini。\n";
     return text;
+}
+
+bool helpword(const std::string& w) { return w == "--help" || w == "-h"; }
+
+// What the engine's failure means, said once. The codes a shop owner can act
+// on get words of their own; anything else is described as the screens do.
+std::string spoken(const dberror& e) {
+    if (e.what_kind() == dberror::kind::engine) {
+        switch (e.code() & 0xff) {
+            case SQLITE_CONSTRAINT: return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
+            case SQLITE_FULL: return "磁盘已满，本次操作没有完成！！！";
+            case SQLITE_IOERR: return "读写磁盘时出错，本次操作没有完成！！！";
+            case SQLITE_NOMEM: return "内存不足，本次操作没有完成！！！";
+            case SQLITE_CORRUPT: return describe(dberror(dberror::kind::damaged, e.what()));
+            default: break;
+        }
+    }
+    return describe(e);
+}
+
+// A failure of the file system, in words: its own text is in English.
+std::string spoken(const std::filesystem::filesystem_error& e) {
+    std::string why;
+    switch (e.code().value()) {
+        case EACCES:
+        case EPERM: why = "没有权限"; break;
+        case ENOSPC: why = "磁盘已满"; break;
+        case EROFS: why = "文件系统是只读的"; break;
+        case ENOENT: why = "文件或文件夹不存在"; break;
+        case EEXIST: why = "文件已经存在"; break;
+        default: why = "错误代码 " + std::to_string(e.code().value()); break;
+    }
+    std::string where = e.path1().string();
+    if (!e.path2().empty()) where += " → " + e.path2().string();
+    return "文件操作失败（" + why + "）：" + where;
 }
 
 }  // namespace
@@ -47,25 +85,30 @@ int main(int argc, char** argv) {
     args a{std::vector<std::string>(argv + 1, argv + argc)};
     std::filesystem::path folder = defaultfolder();
     bool given = false;
-    if (a.more() && (a.words[0] == "--help" || a.words[0] == "-h")) {
-        std::cout << usage();
-        return 0;
-    }
     if (a.more() && a.words[0] == "--dir") {
         a.next();
         folder = a.value("--dir");
         given = true;
     }
-    if (!a.more()) fail("no command\n" + usage(), 2);
+    if (a.more() && helpword(a.words[a.at])) {
+        std::cout << usage();
+        return 0;
+    }
+    if (!a.more()) fail("缺少命令\n" + usage(), 2);
     const std::string name = a.next();
     const command* found = nullptr;
     for (const auto& c : commands) {
         if (name == c.name) found = &c;
     }
-    if (found == nullptr) fail("unknown command " + name + "\n" + usage(), 2);
+    if (found == nullptr) fail("未知的命令 " + name + "\n" + usage(), 2);
+    // A command's own help touches no folder.
+    if (a.more() && helpword(a.words[a.at])) {
+        std::cout << "用法：rentora-db [--dir FOLDER]" << (found->help + 1);
+        return 0;
+    }
     // The user's data folder is made at the first use; a folder given is never made.
-    if (RENTORA_INSTALLED && !given && !makeuserfolder(folder)) fail("cannot make the folder " + folder.string());
-    if (!std::filesystem::is_directory(folder)) fail("no such folder: " + folder.string());
+    if (RENTORA_INSTALLED && !given && !makeuserfolder(folder)) fail("无法建立文件夹 " + folder.string());
+    if (!std::filesystem::is_directory(folder)) fail("文件夹不存在：" + folder.string());
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
@@ -78,7 +121,9 @@ int main(int argc, char** argv) {
         if (own && name != "init" && name != "import") upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
-        fail(describe(e) + " (" + e.what() + ")");
+        fail(spoken(e));
+    } catch (const std::filesystem::filesystem_error& e) {
+        fail(spoken(e));
     } catch (const std::exception& e) {
         fail(e.what());
     }

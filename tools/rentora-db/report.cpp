@@ -12,14 +12,14 @@ namespace rentoradb {
 
 void cmd_report(cmdcontext& ctx) {
     auto& a = ctx.a;
-    if (!a.more()) fail("report needs out, takings, top or stock", 2);
+    if (!a.more()) fail("report：请给出报表的名字：out、takings、top 或 stock", 2);
     const std::string which = a.next();
     reportkind kind;
     if (which == "out") kind = reportkind::out;
     else if (which == "takings") kind = reportkind::takings;
     else if (which == "top") kind = reportkind::top;
     else if (which == "stock") kind = reportkind::stock;
-    else fail("report: no report named " + which + " (out, takings, top or stock)", 2);
+    else fail("report：没有名为 " + which + " 的报表（可用 out、takings、top 或 stock）", 2);
 
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
@@ -35,7 +35,7 @@ void cmd_report(cmdcontext& ctx) {
         else if (w == "--max") o.atmost = number(a.value(w), w);
         else if (w == "--limit") o.limit = number(a.value(w), w);
         else if (w == "--csv") csv = a.value(w);
-        else fail("report: unknown option " + w, 2);
+        else fail("report：未知的选项 " + w, 2);
     }
     if (const std::string why = checkoptions(o); !why.empty()) fail(why, 2);
     const reportsheet sheet = runreport(ctx.db, kind, o);
@@ -44,7 +44,7 @@ void cmd_report(cmdcontext& ctx) {
         return;
     }
     savecsv(csv, ctx.db, sheet, o);
-    std::cerr << "rentora-db: " << sheet.title << " saved in " << csv << "\n";
+    std::cerr << "rentora-db: " << sheet.title << " 已保存到 " << csv << "\n";
 }
 
 }  // namespace rentoradb

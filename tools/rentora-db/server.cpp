@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "commands.h"
@@ -20,19 +21,41 @@ namespace {
 
 serversettings server_of(const cmdcontext& ctx) {
     auto s = read_server_settings(ctx.folder);
-    if (!s) fail("rentora.ini in " + ctx.folder.string() + " has no [server] section");
+    if (!s) fail(ctx.folder.string() + " 中的 rentora.ini 没有 [server] 一节");
     return *s;
 }
 
-void show_progress(const std::string& table, long long rows) {
-    std::cerr << "rentora-db: " << table << " " << rows << " rows\r" << std::flush;
-}
+// How far the copy is. On a terminal one line is rewritten in place as the rows
+// go by; piped or logged, where a carriage return would run the lines together,
+// each table gets one whole line when it is done.
+class progressline {
+public:
+    void operator()(const std::string& table, long long rows) {
+        if (terminal_) {
+            std::cerr << "\rrentora-db: " << table << "：" << rows << " 行\033[K" << std::flush;
+            return;
+        }
+        if (!table_.empty() && table != table_) line();
+        table_ = table;
+        rows_ = rows;
+    }
+    void finish() {
+        if (terminal_) std::cerr << "\n";
+        else if (!table_.empty()) line();
+    }
+
+private:
+    void line() const { std::cerr << "rentora-db: " << table_ << "：" << rows_ << " 行\n"; }
+    bool terminal_ = isatty(STDERR_FILENO) != 0;
+    std::string table_;
+    long long rows_ = 0;
+};
 
 // Copies the server's data into a new cd.mdb, made beside the old one and put in
 // its place only when complete.
 void to_file(cmdcontext& ctx, store& server, bool force) {
     if (std::filesystem::exists(ctx.db.file()) && !force) {
-        fail(ctx.db.file().string() + " already exists; add --force to replace it");
+        fail(ctx.db.file().string() + " 已经存在；要替换它，请加 --force。");
     }
     const auto work = ctx.folder / (".rentora-migrate-" + std::to_string(getpid()));
     std::filesystem::remove_all(work);
@@ -40,7 +63,9 @@ void to_file(cmdcontext& ctx, store& server, bool force) {
     try {
         store file(work, ctx.db.password(), ctx.db.cost());
         create_database(file);
-        copy_all_tables(server, file, show_progress);
+        progressline progress;
+        copy_all_tables(server, file, std::ref(progress));
+        progress.finish();
         std::filesystem::rename(work / "cd.mdb", ctx.db.file());
     } catch (...) {
         std::filesystem::remove_all(work);
@@ -59,28 +84,30 @@ void cmd_migrate(cmdcontext& ctx) {
         if (w == "--to-server") up = true;
         else if (w == "--to-file") down = true;
         else if (w == "--force") force = true;
-        else fail("migrate: unknown option " + w, 2);
+        else fail("migrate：未知的选项 " + w, 2);
     }
-    if (up == down) fail("migrate needs --to-server or --to-file", 2);
+    if (up == down) fail("migrate：请给出 --to-server 或 --to-file", 2);
     store server(ctx.folder, ctx.db.password(), ctx.db.cost());
     server.useserver(server_of(ctx));
     if (up) {
         if (!server_has_schema(server)) create_server_schema(server);
-        else if (!holds_no_data(server) && !force) fail("the server database already holds data; add --force to replace it");
-        copy_all_tables(ctx.db, server, show_progress);
-        std::cerr << "\nrentora-db: copied " << ctx.db.file().string() << " to the server\n";
+        else if (!holds_no_data(server) && !force) fail("服务器上的数据库已经有数据；要替换它，请加 --force。");
+        progressline progress;
+        copy_all_tables(ctx.db, server, std::ref(progress));
+        progress.finish();
+        std::cerr << "rentora-db: 已把 " << ctx.db.file().string() << " 复制到服务器\n";
     } else {
         to_file(ctx, server, force);
-        std::cerr << "\nrentora-db: copied the server's data to " << ctx.db.file().string() << "\n";
+        std::cerr << "rentora-db: 已把服务器上的数据复制到 " << ctx.db.file().string() << "\n";
     }
 }
 
 void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password) {
     store server(ctx.folder, ctx.db.password(), ctx.db.cost());
     server.useserver(server_of(ctx));
-    if (server_has_schema(server)) fail("the server database already holds the tables");
+    if (server_has_schema(server)) fail("服务器上的数据库已经有本程序的数据表");
     init_server_database(server, admin, password);
-    std::cerr << "rentora-db: created the tables on the server " << server.server()->where() << "\n";
+    std::cerr << "rentora-db: 已在服务器 " << server.server()->where() << " 上建立数据表\n";
 }
 
 }  // namespace rentoradb

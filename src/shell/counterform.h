@@ -6,7 +6,8 @@
 
 namespace rentora {
 
-// The counter's controls on the main window's frame `xsgp`.
+// The counter's controls on the main window's frame `xsgp`, which the main window
+// holds and the counter's logic (counter/) fills: so they live with the window.
 struct counterform {
     std::array<control, 2> txtselect;  // film name, customer name
     std::array<control, 13> txtinfo;   // members 0, 1, 3 to 9 and 12 exist
