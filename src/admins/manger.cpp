@@ -136,6 +136,7 @@ manger::outcome manger::add() {
     if (Text1[0].text.empty() || pw.empty() || Combo1.text.empty() || unlock.empty()) return outcome::incomplete;
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     dbclose closer(l);
     l.opendb(byname, {dbvalue(Text1[0].text)});
     if (!l.myrec.eof()) return outcome::duplicate;
@@ -153,6 +154,7 @@ manger::outcome manger::add() {
 manger::outcome manger::modify() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     const int senior = seniors(l);
     dbclose closer(l);
     l.opendb(byname, {dbvalue(txtselect[0].text)});
@@ -182,6 +184,7 @@ manger::outcome manger::modify() {
 manger::outcome manger::remove() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     const int senior = seniors(l);
     dbclose closer(l);
     l.opendb(byname, {dbvalue(txtselect[0].text)});
@@ -231,6 +234,9 @@ void manger::qd_click() {
             break;
         case outcome::duplicate:
             ctx_.msg.show("已经有此管理员！！！", icon::information);
+            break;
+        case outcome::denied:
+            ctx_.msg.show(norights, icon::information);
             break;
         case outcome::lastsenior:
             ctx_.msg.show("至少要保留一个高级管理员！！！", icon::information);

@@ -43,7 +43,7 @@ public:
     void qd_click();
 
 private:
-    enum class outcome { none, incomplete, duplicate, added, modified, deleted, lastsenior };
+    enum class outcome { none, incomplete, duplicate, added, modified, deleted, lastsenior, denied };
 
     outcome add();
     outcome modify();

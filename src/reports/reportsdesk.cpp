@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "data/dberror.h"
+#include "data/dblink.h"
+#include "shell/access.h"
 #include "reports/export.h"
 #include "shell/ports.h"
 
@@ -20,6 +22,19 @@ bool count(const std::string& text, int& out) {
 }
 
 }  // namespace
+
+bool reportsdesk::allowed() {
+    // The customers' names in a report are for seniors; an account demoted
+    // while the screen is open reads and saves no more of them.
+    try {
+        dblink l(ctx_.db);
+        if (issenior(l, ctx_.shared.adminrow)) return true;
+        ctx_.msg.show(norights, icon::information);
+    } catch (const dberror& e) {
+        ctx_.msg.show(describe(e), icon::information);
+    }
+    return false;
+}
 
 reportsdesk::reportsdesk(context& ctx) : ctx_(ctx) {
     for (reportkind k : kinds) report.items.emplace_back(reportname(k));
@@ -52,6 +67,7 @@ bool reportsdesk::show_click() {
         return false;
     }
     const int chosen = report.selected < 0 ? 0 : report.selected;
+    if (!allowed()) return false;
     try {
         sheet_ = runreport(ctx_.db, kinds[static_cast<std::size_t>(chosen)], o);
     } catch (const dberror& e) {
@@ -81,7 +97,7 @@ std::size_t reportsdesk::fetchmore(std::size_t n, const std::function<void(std::
 }
 
 bool reportsdesk::savecsv(const std::string& file) {
-    if (!shown_) return false;
+    if (!shown_ || !allowed()) return false;
     try {
         rentora::savecsv(file, ctx_.db, sheet_, options_);
         return true;

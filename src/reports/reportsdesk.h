@@ -46,7 +46,12 @@ public:
 
     store& db() { return ctx_.db; }
 
+    // The session's account is a senior still; says so when it is not. Every
+    // way out of the screen (show, CSV, print, PDF) asks first.
+    bool allowed();
+
 private:
+
     context& ctx_;
     reportsheet sheet_;
     reportoptions options_;

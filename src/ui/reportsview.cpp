@@ -243,7 +243,7 @@ void reportsview::refresh() {
 
 void reportsview::print() {
     if (!logic_.shown()) query();
-    if (!logic_.shown()) return;
+    if (!logic_.shown() || !logic_.allowed()) return;
     QPrinter printer(QPrinter::HighResolution);
     if (!askprinter_(printer)) return;
     const waiting busy;
@@ -254,7 +254,7 @@ void reportsview::print() {
 
 void reportsview::savepdf() {
     if (!logic_.shown()) query();
-    if (!logic_.shown()) return;
+    if (!logic_.shown() || !logic_.allowed()) return;
     const QString file = askfile_("保存为PDF", "PDF 文件 (*.pdf)");
     if (file.isEmpty()) return;
     QPrinter printer(QPrinter::HighResolution);
