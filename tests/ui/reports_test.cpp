@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -210,9 +211,11 @@ private slots:
         books(t);
         tempfolder out;
         QString asked;
+        QString offered;
         QString answer;
-        const auto askfile = [&](const QString& title, const QString&) {
+        const auto askfile = [&](const QString& title, const QString&, const QString& proposed) {
             asked = title;
+            offered = proposed;
             return answer;
         };
         const QString printed = QString::fromStdString((out.path() / "printed.pdf").string());
@@ -232,10 +235,27 @@ private slots:
         const std::string csv = slurp(answer + ".csv");
         QVERIFY(csv.rfind("\xEF\xBB\xBF", 0) == 0);
         QVERIFY2(csv.find("\r\n1,F1,旧名,1,6\r\n2,F2,无间道,1,5\r\n") != std::string::npos, csv.c_str());
+        // The headings are the first line; the title and period are in the name offered.
+        QVERIFY2(csv.rfind("\xEF\xBB\xBF名次,", 0) == 0, csv.c_str());
+        QCOMPARE(offered, QString("出租排行-2026-12-01至2026-12-31.csv"));
+        QCOMPARE(std::filesystem::status((answer + ".csv").toStdString()).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        // The same name again: kept unless the user agrees to replace it.
+        std::filesystem::resize_file((answer + ".csv").toStdString(), 3);
+        t.msg.answers = {false};
+        click(child<QPushButton>(view, "Command4"));
+        QCOMPARE(slurp(answer + ".csv"), std::string("\xEF\xBB\xBF"));
+        QVERIFY2(t.msg.asked.back().find("已经存在，要替换它吗？") != std::string::npos, t.msg.asked.back().c_str());
+        t.msg.answers = {true};
+        click(child<QPushButton>(view, "Command4"));
+        QCOMPARE(slurp(answer + ".csv"), csv);
 
         answer = QString::fromStdString((out.path() / "排行.pdf").string());
         click(child<QPushButton>(view, "Command3"));
         QCOMPARE(asked, QString("保存为PDF"));
+        QCOMPARE(offered, QString("出租排行-2026-12-01至2026-12-31.pdf"));
+        QCOMPARE(std::filesystem::status(answer.toStdString()).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         const QString text = run("pdftotext", {"-layout", answer, "-"});
         QVERIFY2(text.contains("出租排行"), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression("1\\s+F1\\s+旧名\\s+1\\s+6")), qPrintable(text));

@@ -46,7 +46,7 @@ inline const command commands[] = {
      "  level NAME 高级管理员|普通管理员\n"
      "        set an administrator's level; the last senior administrator keeps it\n"},
     {"report", cmd_report,
-     "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE]\n"
+     "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE [--force]]\n"
      "        discs out (late after N days, default 7), takings, the K films rented most (default 20)\n"
      "        or the films with at most M discs (default 2); this month unless DATEs (YYYY-MM-DD) are given\n"},
     {"reindex", cmd_reindex,
