@@ -115,7 +115,7 @@ reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first)
     s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数", "超期"};
     s.numeric = {false, false, false, false, true, false};
     // Out longer than N days: went out before the day N days ago.
-    const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));
+    const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), dayafter(o.range.to));
     const auto [all, late] = countout(db, c, o.range.to, cutoff);
     s.note = "截至 " + o.range.to + " 借出、至今未还的光盘共 " + number(all) + " 张，其中借出超过 " +
              number(o.days) + " 天的 " + number(late) + " 张（标出）";

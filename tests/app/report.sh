@@ -53,6 +53,9 @@ check "an unknown report" 2 "$tool" --dir "$folder" report profits
 says "an unknown report" "no report named profits"
 check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30
 says "a date that is none" "YYYY-MM-DD"
+check "a period to the last day" 0 "$tool" --dir "$folder" report takings --from 9999-11-01 --to 9999-12-31
+says "a period to the last day" "9999-12-31"
+check "a year past the calendar" 2 "$tool" --dir "$folder" report takings --from 9999-12-01 --to 10000-01-01
 check "a period backwards" 2 "$tool" --dir "$folder" report takings --from 2026-12-02 --to 2026-12-01
 check "a CSV file that cannot be written" 1 "$tool" --dir "$folder" report stock --csv "$folder/none/x.csv"
 [ "$fails" -eq 0 ] && echo "rentora-db report: all checks hold"

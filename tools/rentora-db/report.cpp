@@ -25,8 +25,7 @@ void cmd_report(cmdcontext& ctx) {
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
     // This month unless told otherwise, as the reports screen starts.
-    o.range.from = o.today.substr(0, 8) + "01";
-    o.range.to = isodate(*daynumber(nextmonth(o.today)) - 1);
+    o.range = monthof(o.today);
     std::string csv;
     bool force = false;
     while (a.more()) {
