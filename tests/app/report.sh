@@ -49,6 +49,12 @@ grep -q $'^F0000001,"\'=HYPERLINK(""http://x"")",' "$folder/stock.csv" ||
   { echo "FAIL: the formula is not neutralised: $(cat "$folder/stock.csv")"; fails=$((fails + 1)); }
 check "out" 0 "$tool" --dir "$folder" report out --to 2026-12-31 --days 0
 says "out" "借盘日期    客户姓名    影片编号  影片名称"
+# The note names the day the report was made; a rental dated later stands out as such.
+sql "insert into 客户日志 values ('未来客', 'F0000001', '9999-01-01');" >/dev/null
+check "out to the last day" 0 "$tool" --dir "$folder" report out --to 9999-12-31
+says "out to the last day" "截至 $(date +%Y-%m-%d) 借出"
+says "out to the last day" "未来客"
+says "out to the last day" "日期晚于今天"
 check "an unknown report" 2 "$tool" --dir "$folder" report profits
 says "an unknown report" "no report named profits"
 check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(opened != nullptr);
         QCOMPARE(title, QString("统计报表"));
         // It opens on the discs out, this month.
-        QVERIFY2(note.startsWith("出借中的光盘：截至 2026-12-31"), qPrintable(note));
+        QVERIFY2(note.startsWith("出借中的光盘：截至 2026-12-22"), qPrintable(note));
         QVERIFY(t.msg.shown.empty());
 
         t.logon("小王");
