@@ -41,6 +41,14 @@ grep -qx 'password=kk' "$folder/rentora.ini" || { echo "FAIL: rekey did not save
 [ "$(rows kk 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: the new password does not open the file"; fails=$((fails + 1)); }
 [ "$(stat -c %a "$folder/rentora.ini")" = 600 ] || { echo "FAIL: rentora.ini is readable by others"; fails=$((fails + 1)); }
 [ "$(stat -c %a "$folder/cd.mdb")" = 600 ] || { echo "FAIL: cd.mdb is readable by others"; fails=$((fails + 1)); }
+# A [server] password written into rentora.ini by hand, before the program has run again.
+cp -p "$folder/rentora.ini" "$folder/ini.kept"
+printf '[server]\nhost=/nonexistent\npassword=geheim\n' >> "$folder/rentora.ini"
+chmod 644 "$folder/rentora.ini" "$folder/cd.mdb"
+"$tool" --dir "$folder" level 店长 高级管理员 >/dev/null 2>&1
+[ "$(stat -c %a "$folder/rentora.ini")" = 600 ] || { echo "FAIL: the tool left rentora.ini readable by others"; fails=$((fails + 1)); }
+[ "$(stat -c %a "$folder/cd.mdb")" = 600 ] || { echo "FAIL: the tool left cd.mdb readable by others"; fails=$((fails + 1)); }
+mv "$folder/ini.kept" "$folder/rentora.ini"
 check "level of nobody" 1 "$tool" --dir "$folder" level 无人 普通管理员
 says "level of nobody" "no administrator named 无人"
 check "the last senior demoted" 1 "$tool" --dir "$folder" level 店长 普通管理员

@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
     // The user's data folder is made at the first use; a folder given is never made.
     if (RENTORA_INSTALLED && !given && !makeuserfolder(folder)) fail("cannot make the folder " + folder.string());
     if (!std::filesystem::is_directory(folder)) fail("no such folder: " + folder.string());
+    // A [server] password typed into rentora.ini, or a copy made by hand, is
+    // closed to others here as at the program's start, whichever runs first.
+    privatefiles(folder);
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {
