@@ -32,6 +32,20 @@ check "a forced init starts over" 0 sh -c "printf 'pw2\n' | '$tool' --dir '$fold
 [ "$(rows jq 'select count(*) from 影片资料;')" = 0 ] || { echo "FAIL: --force kept the old file"; fails=$((fails + 1)); }
 check "passwd of nobody" 1 sh -c "printf 'x\n' | '$tool' --dir '$folder' passwd 无人 --password-stdin"
 says "passwd of nobody" "no administrator named 无人"
+# Names and passwords that the login could not take are refused, and nothing is written.
+before=$(sha256sum < "$folder/cd.mdb")
+check "init with a line break in the name" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin '店
+长' --password-stdin --force"
+says "init with a line break in the name" "管理员名字含有换行符"
+check "init with a name of blanks" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin '   ' --password-stdin --force"
+says "init with a name of blanks" "管理员名字只有空格"
+check "init with a name that is no UTF-8" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin \"\$(printf '\\377')\" --password-stdin --force"
+says "init with a name that is no UTF-8" "UTF-8"
+check "init with a NUL in the password" 2 sh -c "printf 'p\\000w\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
+says "init with a NUL in the password" "管理员密码含有控制字符"
+check "passwd with a password that is no UTF-8" 2 sh -c "printf 'p\\377w\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
+says "passwd with a password that is no UTF-8" "UTF-8"
+[ "$(sha256sum < "$folder/cd.mdb")" = "$before" ] || { echo "FAIL: a refused name or password changed cd.mdb"; fails=$((fails + 1)); }
 check "passwd" 0 sh -c "printf 'pw3\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
 check "an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
 check "a rekey to a password with a blank at its end" 1 sh -c "printf 'kk \n' | '$tool' --dir '$folder' rekey --password-stdin"

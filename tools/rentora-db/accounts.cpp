@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "data/maintenance.h"
 #include "data/demo.h"
+#include "data/passwords.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/instance.h"
@@ -27,6 +28,13 @@ void holdfolder(instancelock& lock) {
     }
 }
 
+// A name or a password the login could not take is refused before anything is written.
+std::string typable(const std::string& text, bool isname) {
+    const std::string why = untypable(text, isname);
+    if (!why.empty()) fail(std::string(isname ? "管理员名字" : "管理员密码") + why + "，登录时无法输入", 2);
+    return text;
+}
+
 }  // namespace
 
 void cmd_init(cmdcontext& ctx) {
@@ -43,11 +51,12 @@ void cmd_init(cmdcontext& ctx) {
         else fail("init: unknown option " + w, 2);
     }
     if (admin.empty()) fail("init needs --admin NAME", 2);
-    if (server) return init_on_server(ctx, admin, newpassword(from_stdin, "administrator password"));
+    typable(admin, true);
+    if (server) return init_on_server(ctx, admin, typable(newpassword(from_stdin, "administrator password"), false));
     const bool exists = std::filesystem::exists(s.file());
     if (exists && !force) fail(s.file().string() + " already exists; add --force to replace it");
     // Everything is checked before the old file is touched.
-    const std::string password = newpassword(from_stdin, "administrator password");
+    const std::string password = typable(newpassword(from_stdin, "administrator password"), false);
     if (exists) {
         instancelock lock(ctx.folder);
         holdfolder(lock);
@@ -68,7 +77,7 @@ void cmd_passwd(cmdcontext& ctx) {
         if (w == "--password-stdin") from_stdin = true;
         else fail("passwd: unknown option " + w, 2);
     }
-    if (!resetpasswords(ctx.db, name, newpassword(from_stdin, "administrator password"))) {
+    if (!resetpasswords(ctx.db, name, typable(newpassword(from_stdin, "administrator password"), false))) {
         fail("no administrator named " + name);
     }
     std::cerr << "rentora-db: passwords of " << name << " reset\n";
