@@ -15,6 +15,8 @@ TEST_F(mangertest, a_demoted_senior_commits_nothing_in_a_screen_already_open) {
                  {"删除管理员", "another counter"}, {"添加管理员", "rentora-db level"},
                  {"修改管理员", "rentora-db level"}, {"删除管理员", "rentora-db level"}};
     for (const auto& c : cases) {
+        // The tool's level command works on the file.
+        if (db.onserver() && std::string(c.demoted_by) == "rentora-db level") continue;
         db.exec("delete from 管理员 where 名字 <> ?", {dbvalue(std::string(testdb::admin))});
         db.exec("update 管理员 set 级别 = ?", {dbvalue(std::string(senior_level))});
         addadmin("小王", "a", senior_level, "b");  // so that 店长 is not the last senior
