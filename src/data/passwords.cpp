@@ -1,4 +1,5 @@
 #include "data/passwords.h"
+#include "data/utf8.h"
 
 #include <sodium.h>
 
@@ -36,33 +37,10 @@ bool equal_nocase(const std::string& a, const std::string& b) {
     return true;
 }
 
-namespace {
-
-// The length of the UTF-8 sequence at `at`, or 0 where it is none (a stray
-// byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t utf8at(const std::string& s, std::size_t at) {
-    const auto b = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-    const unsigned c = b(at);
-    const auto cont = [&](std::size_t i) { return (b(i) & 0xC0) == 0x80; };
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return cont(at + 1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return b(at + 1) >= lo && b(at + 1) <= hi && cont(at + 2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return b(at + 1) >= lo && b(at + 1) <= hi && cont(at + 2) && cont(at + 3) ? 4 : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::string untypable(const std::string& text, bool isname) {
     bool blanks = true;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8at(text, i);
+        const std::size_t n = utf8_at(text, i);
         if (n == 0) return "不是有效的 UTF-8 文字";
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r') return "含有换行符";
