@@ -181,6 +181,32 @@ private slots:
         QCOMPARE(child<QLineEdit>(view, "Text1(2)")->text(), QString("14"));
     }
 
+    void long_film_names_are_cut_and_every_column_stays_on_the_page() {
+        testdb t;
+        std::string hundred;
+        for (int i = 0; i < 100; ++i) hundred += "长";
+        std::string huge;
+        for (int i = 0; i < 40000; ++i) huge += "名";
+        t.addfilm("F1", hundred, 1);
+        t.addfilm("F2", huge, 0);
+        t.addfilm("F3", "英雄", 2);
+        tempfolder out;
+        const QString answer = QString::fromStdString((out.path() / "库存.pdf").string());
+        const auto askfile = [&](const QString&, const QString&, const QString&) { return answer; };
+        ui::reportsview view(t.ctx(), nullptr, askfile);
+        view.show();
+        choose(child<QComboBox>(view, "Combo1"), 3);  // 库存不足
+        click(child<QPushButton>(view, "Command1"));
+        click(child<QPushButton>(view, "Command3"));
+        QVERIFY2(t.msg.shown.empty(), t.msg.last().c_str());
+        const QString text = run("pdftotext", {"-layout", answer, "-"});
+        // The headings whole, each row with its number and its count, the long names cut.
+        QVERIFY2(text.contains(QRegularExpression("影片编号\\s+影片名称\\s+总数")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F2\\s+名+…\\s+0")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F1\\s+长+…?\\s+1")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F3\\s+英雄\\s+2")), qPrintable(text.left(2000)));
+    }
+
     void late_discs_stand_out_and_a_long_list_is_read_on_as_it_scrolls() {
         testdb t;
         books(t);
