@@ -120,11 +120,36 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     }
     // The first page is read here before the engine sees any of the file: a
     // header that lies about its pages is refused, and the format is known.
-    const auto first = read_pageone(path, [this](const std::string& salt, cipherformat f) { return rawkey(salt, f); });
-    if (!first) throw dberror(dberror::kind::wrongkey, "file is not a database or is encrypted with another password");
-    if (const std::string fault = pageone_fault(*first); !fault.empty()) {
-        throw dberror(dberror::kind::damaged, fault + ": " + path.string());
-    }
+    // A crash in the middle of a commit may have left page one torn, with the
+    // journal that mends it beside the file: then the engine rolls the
+    // journal back at its first read, and the header is checked after that.
+    const auto keyof = [this](const std::string& salt, cipherformat f) { return rawkey(salt, f); };
+    const auto first = read_pageone(path, keyof);
+    const bool journal = std::filesystem::exists(path.string() + "-journal", ec);
+    const auto refuse = [&path](const std::optional<pageone>& p) {
+        if (!p) throw dberror(dberror::kind::wrongkey, "file is not a database or is encrypted with another password");
+        if (const std::string fault = pageone_fault(*p); !fault.empty()) {
+            throw dberror(dberror::kind::damaged, fault + ": " + path.string());
+        }
+    };
+    if (!journal) refuse(first);
+    if (first && pageone_fault(*first).empty()) return open(path, head.substr(0, salt_size), first->format, false);
+    // The journal's own header, which the engine writes in the clear, says
+    // the page size and so the format of the file it belongs to.
+    const std::string jh = read_head(path.string() + "-journal", 28);
+    static const char magic[] = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    const bool small = jh.size() == 28 && jh.compare(0, 8, magic, 8) == 0 &&
+                       (static_cast<unsigned char>(jh[24]) << 24 | static_cast<unsigned char>(jh[25]) << 16 |
+                        static_cast<unsigned char>(jh[26]) << 8 | static_cast<unsigned char>(jh[27])) ==
+                           format_pagesize(cipherformat::legacy);
+    const cipherformat format = first ? first->format : small ? cipherformat::legacy : cipherformat::current;
+    auto conn = open(path, head.substr(0, salt_size), format, true);
+    refuse(read_pageone(path, keyof));
+    return conn;
+}
+
+std::shared_ptr<dbconn> store::open(const std::filesystem::path& path, const std::string& salt, cipherformat format,
+                                    bool probe) {
     sqlite3* db = nullptr;
     // Each connection serves one thread, so the engine need not take a mutex
     // on every call made on it (a cell read makes three).
@@ -132,14 +157,15 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     auto conn = std::make_shared<dbconn>(db);
     if (rc != SQLITE_OK) raise_engine(db, rc, "open");
     engine_defences(db);
-    const std::string& key = rawkey(head.substr(0, salt_size), first->format);
+    const std::string& key = rawkey(salt, format);
     if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
         raise_engine(db, SQLITE_ERROR, "key");
     }
     // A file of the first release, read until it is migrated.
-    if (first->format == cipherformat::legacy) conn->execute("PRAGMA cipher_compatibility = 3");
-    conn->execute("PRAGMA cell_size_check = ON");
+    if (format == cipherformat::legacy) conn->execute("PRAGMA cipher_compatibility = 3");
     sqlite3_busy_handler(db, &store::onbusy, this);
+    if (probe) conn->execute("select count(*) from sqlite_master");
+    conn->execute("PRAGMA cell_size_check = ON");
     // A commit ends by removing the journal. Until the folder is synced too, a
     // power cut can bring the journal back, and the next open rolls back a
     // change whose success was already shown. EXTRA syncs the folder after

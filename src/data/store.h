@@ -101,6 +101,9 @@ private:
     std::size_t busywaits_ = 0;
     long long givenup_ms_ = -1;  // steady time at which the last wait ran out
     static int onbusy(void* self, int count);
+    // Opens and keys a file of a known format; `probe` reads the schema at once.
+    std::shared_ptr<dbconn> open(const std::filesystem::path& path, const std::string& salt, cipherformat format,
+                                 bool probe);
     void wipekeys();
 };
 
