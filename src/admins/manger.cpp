@@ -130,12 +130,34 @@ int manger::seniors(dblink& l) {
     return n;
 }
 
+bool manger::typable(bool changing) {
+    // A field that still shows the mask keeps what is stored, which is not looked at.
+    const struct {
+        const std::string& text;
+        bool isname, kept;
+        const char* what;
+    } fields[] = {{Text1[0].text, true, false, "管理员名字"},
+                  {Text1[1].text, false, changing && ismask(Text1[1].text), "密码"},
+                  {Text1[3].text, false, changing && ismask(Text1[3].text), "解屏密码"}};
+    for (const auto& f : fields) {
+        if (f.kept) continue;
+        const std::string why = untypable(f.isname ? f.text : typedpw(f.text), f.isname);
+        if (!why.empty()) {
+            untypable_ = std::string(f.what) + why + "，登录时无法输入！！！";
+            return false;
+        }
+    }
+    return true;
+}
+
 manger::outcome manger::add() {
     const std::string pw = typedpw(Text1[1].text);
     const std::string unlock = typedpw(Text1[3].text);
     if (Text1[0].text.empty() || pw.empty() || Combo1.text.empty() || unlock.empty()) return outcome::incomplete;
+    if (!typable(false)) return outcome::untypable;
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     dbclose closer(l);
     l.opendb(byname, {dbvalue(Text1[0].text)});
     if (!l.myrec.eof()) return outcome::duplicate;
@@ -151,8 +173,10 @@ manger::outcome manger::add() {
 }
 
 manger::outcome manger::modify() {
+    if (!typable(true)) return outcome::untypable;
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     const int senior = seniors(l);
     dbclose closer(l);
     l.opendb(byname, {dbvalue(txtselect[0].text)});
@@ -182,6 +206,7 @@ manger::outcome manger::modify() {
 manger::outcome manger::remove() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
+    if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
     const int senior = seniors(l);
     dbclose closer(l);
     l.opendb(byname, {dbvalue(txtselect[0].text)});
@@ -231,6 +256,12 @@ void manger::qd_click() {
             break;
         case outcome::duplicate:
             ctx_.msg.show("已经有此管理员！！！", icon::information);
+            break;
+        case outcome::untypable:
+            ctx_.msg.show(untypable_, icon::information);
+            break;
+        case outcome::denied:
+            ctx_.msg.show(norights, icon::information);
             break;
         case outcome::lastsenior:
             ctx_.msg.show("至少要保留一个高级管理员！！！", icon::information);

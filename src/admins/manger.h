@@ -43,9 +43,12 @@ public:
     void qd_click();
 
 private:
-    enum class outcome { none, incomplete, duplicate, added, modified, deleted, lastsenior };
+    enum class outcome { none, incomplete, duplicate, added, modified, deleted, lastsenior, denied, untypable };
 
     outcome add();
+    // The fields as a commit would store them, or why the login could not
+    // take one of them; untypable_ then says which field and why.
+    bool typable(bool changing);
     outcome modify();
     outcome remove();
     dblink& link();
@@ -58,6 +61,7 @@ private:
     context& ctx_;
     hasher hash_;
     std::unique_ptr<dblink> link_;
+    std::string untypable_;
 };
 
 }  // namespace rentora

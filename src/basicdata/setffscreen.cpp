@@ -6,6 +6,7 @@
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/store.h"
+#include "shell/access.h"
 #include "shell/ports.h"
 
 namespace rentora {
@@ -75,30 +76,17 @@ void setffscreen::del_click() {
 }
 
 void setffscreen::qd_click() {
+    bool allowed = false;
     try {
         dbtxn txn(ctx_.db);
         dblink& l = link();
-        dbclose closer(l);
-        l.opendb("select * from 自定义");
-        if (!l.myrec.eof()) {
-            for (int i = 0; i < 2; ++i) {
-                if (const auto price = toprice(form_.Text1[i].text)) l.myrec.set(prices[i], static_cast<long long>(*price));
-            }
-            l.myrec.update();
+        // The level may have changed since the menu opened this screen; it is
+        // read in the transaction that writes, so no demotion slips between.
+        allowed = issenior(l, ctx_.shared.adminrow);
+        if (allowed) {
+            save(l);
+            txn.commit();
         }
-        l.closedb();
-        for (int i = 0; i < 3; ++i) {
-            const std::string table = tables[i];
-            l.opendb("select * from " + table);
-            l.mycon.execute("delete from " + quoteid(table));
-            for (const auto& entry : form_.Combo1[i].items) {
-                l.myrec.addnew();
-                l.myrec.set(table, entry);
-                l.myrec.update();
-            }
-            l.closedb();
-        }
-        txn.commit();
     } catch (const dberror& e) {
         // A failure that lasts (a read-only file, a full disc) must not keep the
         // user on this screen: the edits may be given up; "no" keeps them for
@@ -106,7 +94,31 @@ void setffscreen::qd_click() {
         closed_ = ctx_.msg.ask(std::string(savefailed) + describe(e) + "\n\n" + discard);
         return;
     }
+    if (!allowed) ctx_.msg.show(norights, icon::information);
     closed_ = true;
+}
+
+void setffscreen::save(dblink& l) {
+    dbclose closer(l);
+    l.opendb("select * from 自定义");
+    if (!l.myrec.eof()) {
+        for (int i = 0; i < 2; ++i) {
+            if (const auto price = toprice(form_.Text1[i].text)) l.myrec.set(prices[i], static_cast<long long>(*price));
+        }
+        l.myrec.update();
+    }
+    l.closedb();
+    for (int i = 0; i < 3; ++i) {
+        const std::string table = tables[i];
+        l.opendb("select * from " + table);
+        l.mycon.execute("delete from " + quoteid(table));
+        for (const auto& entry : form_.Combo1[i].items) {
+            l.myrec.addnew();
+            l.myrec.set(table, entry);
+            l.myrec.update();
+        }
+        l.closedb();
+    }
 }
 
 }  // namespace rentora

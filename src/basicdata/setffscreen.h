@@ -41,6 +41,7 @@ public:
     int lastlist() const { return lastlist_; }
 
 private:
+    void save(dblink& l);
     dblink& link();
 
     context& ctx_;

@@ -1,4 +1,5 @@
 #include "data/passwords.h"
+#include "data/utf8.h"
 
 #include <sodium.h>
 
@@ -34,6 +35,22 @@ bool equal_nocase(const std::string& a, const std::string& b) {
         if (x != y) return false;
     }
     return true;
+}
+
+std::string untypable(const std::string& text, bool isname) {
+    bool blanks = true;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_at(text, i);
+        if (n == 0) return "不是有效的 UTF-8 文字";
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\r') return "含有换行符";
+        if (n == 1 && (c < 0x20 || c == 0x7f)) return "含有控制字符";
+        // An ideographic space (U+3000) is a blank as much as an ASCII one.
+        if (c != ' ' && text.compare(i, n, "\xE3\x80\x80") != 0) blanks = false;
+        i += n;
+    }
+    if (isname && blanks && !text.empty()) return "只有空格";
+    return {};
 }
 
 }  // namespace rentora

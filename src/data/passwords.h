@@ -16,4 +16,9 @@ bool verifyhash(const std::string& stored, const std::string& typed);
 // engine's text equality, for the plain passwords of older files.
 bool equal_nocase(const std::string& a, const std::string& b);
 
+// Why an administrator's name or password could not be typed at the login:
+// a line break, a NUL or another control character, text that is no UTF-8,
+// or (for a name) blanks only. Empty when it can be typed.
+std::string untypable(const std::string& text, bool isname);
+
 }  // namespace rentora

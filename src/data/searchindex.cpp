@@ -1,6 +1,7 @@
 #include "data/searchindex.h"
 
 #include "data/dbconn.h"
+#include "data/dberror.h"
 #include "data/serverfind.h"
 #include "data/store.h"
 #include "find/index.h"
@@ -50,6 +51,20 @@ std::vector<find::pick> pick_names(store& s, const std::string& column, const st
     if (column == "客户姓名") return find::complete_members(db, text);
     if (column == "名字") return find::complete_admins(db, text);
     return find::complete_people(db, column, text);
+}
+
+std::string pick_failed(store& s) {
+    if (!s.first_pick_failure()) return {};
+    if (s.onserver()) return "候选名称暂时无法读取，请检查与服务器的连接";
+    try {
+        // Another version than the program's: the start-up check builds it anew.
+        dbtxn txn(s);
+        s.transaction_connection()->execute("update 检索状态 set 版本 = 0");
+        txn.commit();
+    } catch (const dberror&) {
+        // A file that cannot be written now is told of by the next write.
+    }
+    return "候选名称无法读取：名称索引有误，下次启动程序时会重建";
 }
 
 }  // namespace rentora

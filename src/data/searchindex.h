@@ -27,4 +27,9 @@ namespace rentora {
 // Nothing for any other column or for empty text.
 std::vector<find::pick> pick_names(store& s, const std::string& column, const std::string& text);
 
+// A pick list met an engine error reading the names: on a file the index is
+// marked to be built again at the next start. Gives what to tell the user,
+// the first time in the store's life only; empty after that.
+std::string pick_failed(store& s);
+
 }  // namespace rentora

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/pageone.h"
@@ -76,6 +77,10 @@ public:
     bool onserver() const { return server_.has_value(); }
     const std::optional<serversettings>& server() const { return server_; }
 
+    // True the first time only: a pick list that cannot read its names says
+    // so once, not at every keystroke.
+    bool first_pick_failure() { return !std::exchange(pickfailed_, true); }
+
     // While a transaction runs, every link of this store works on its connection.
     std::shared_ptr<dbconn> transaction_connection() const { return txn_; }
 
@@ -92,6 +97,7 @@ private:
     // store alone holds it.
     std::vector<std::shared_ptr<pgsession>> sessions_;
     busypolicy busy_;
+    bool pickfailed_ = false;
     std::size_t busywaits_ = 0;
     long long givenup_ms_ = -1;  // steady time at which the last wait ran out
     static int onbusy(void* self, int count);

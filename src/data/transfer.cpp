@@ -5,6 +5,7 @@
 #include "data/pgschema.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "data/utf8.h"
 
 namespace rentora {
 
@@ -71,15 +72,33 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
         dbstmt rows(reader, "select rowid" + names + " from " + quoteid(t.name) + " order by rowid");
         long long n = 0;
         dbparams values(t.columns.size() + 1);
+        const bool toserver = writer.server() != nullptr;
         while (rows.step()) {
             values[0] = rows.integer(0);
+            const auto where = [&] { return "表 " + t.name + " 中 rowid 为 " + std::to_string(rows.integer(0)) + " 的行"; };
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
                 const int at = static_cast<int>(i) + 1;
                 if (rows.null(at)) values[i + 1] = std::monostate();
                 else if (t.columns[i].number) values[i + 1] = rows.integer(at);
                 else values[i + 1] = std::string(rows.view(at));
+                if (!toserver || !std::holds_alternative<std::string>(values[i + 1])) continue;
+                // The server keeps neither a NUL nor bytes that are no UTF-8:
+                // the value would be cut or the copy stopped without a word of
+                // where. It is named instead, and nothing is copied.
+                const std::string& text = std::get<std::string>(values[i + 1]);
+                const char* why = text.find('\0') != std::string::npos ? "含有 NUL 字符"
+                                  : !isutf8(text)                      ? "不是有效的 UTF-8 文字"
+                                                                       : nullptr;
+                if (why) {
+                    throw dberror(dberror::kind::engine, where() + "的 " + t.columns[i].name + " " + why +
+                                                             "，服务器无法保存；请先改正这个值");
+                }
             }
-            writer.execute(insert, values);
+            try {
+                writer.execute(insert, values);
+            } catch (const dberror& e) {
+                throw dberror(e.what_kind(), where() + "：" + e.what(), e.code());
+            }
             if (progress && ++n % 1000 == 0) progress(t.name, n);
         }
         if (writer.server() != nullptr) {

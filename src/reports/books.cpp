@@ -23,11 +23,9 @@ struct bucket {
 // table and the chart show the gaps.
 std::vector<bucket> buckets(const period& p, bool months) {
     std::vector<bucket> out;
-    if (months) {
-        for (std::string d = p.from; d <= p.to; d = nextmonth(d)) out.push_back({d.substr(0, 7), d});
-    } else {
-        for (std::string d = p.from; d <= p.to; d = nextday(d)) out.push_back({d, d});
-    }
+    // Counted on the calendar, not on the text, which at the year 9999 would
+    // write the next day as 10000-01-01 and never reach the end.
+    for (const std::string& d : months ? monthsof(p) : daysof(p)) out.push_back({months ? d.substr(0, 7) : d, d});
     return out;
 }
 
@@ -91,7 +89,7 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
     s.headings = {months ? "月份" : "日期", "销售笔数", "销售金额", "出租笔数", "出租金额", "合计金额"};
     s.numeric = {false, true, true, true, true, true};
     auto all = buckets(o.range, months);
-    const std::string until = nextday(o.range.to);
+    const std::string until = dayafter(o.range.to);
     if (months) sumparts(db, c, until, all);
     else sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
     bucket sum{"合计", ""};
@@ -241,7 +239,7 @@ reportsheet top(store& db, dbconn& c, const reportoptions& o) {
     reportsheet s;
     s.headings = {"名次", "影片编号", "影片名称", "出租次数", "出租金额"};
     s.numeric = {true, false, false, true, true};
-    const dbparams range = {dbvalue(o.range.from), dbvalue(nextday(o.range.to))};
+    const dbparams range = {dbvalue(o.range.from), dbvalue(dayafter(o.range.to))};
     bestof films(static_cast<std::size_t>(o.limit));
     if (bymonth(o.range)) byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
     else bytime(c, range, films);

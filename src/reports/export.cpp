@@ -8,12 +8,31 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "reports/savedfile.h"
+
 namespace rentora {
 
 namespace {
 
-std::string csvfield(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+// A whole number or a decimal, which a spreadsheet reads as a number and
+// never as a formula, a minus sign and all.
+bool plainnumber(const std::string& s) {
+    std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0, digits = 0, points = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] >= '0' && s[i] <= '9') ++digits;
+        else if (s[i] == '.' && ++points == 1) continue;
+        else return false;
+    }
+    return digits > 0;
+}
+
+std::string csvfield(std::string s) {
+    // A name that begins like a formula (=HYPERLINK(…), +, -, @, a tab or a
+    // carriage return) would run in a spreadsheet: a leading quote inside
+    // the quoted cell makes it text, as OWASP advises against CSV injection.
+    const bool formula = !s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr && !plainnumber(s);
+    if (formula) s.insert(0, 1, '\'');
+    if (!formula && s.find_first_of(",\"\r\n") == std::string::npos) return s;
     std::string out = "\"";
     for (char c : s) {
         if (c == '"') out += '"';
@@ -53,35 +72,57 @@ std::size_t textwidth(const std::string& s) {
 }
 
 void writecsv(std::ostream& out, store& s, const reportsheet& sheet, const reportoptions& o) {
+    // The headings come first, as a spreadsheet or a script reads the first
+    // line; the title and the period are in the file's proposed name.
     out << "\xEF\xBB\xBF";
-    csvline(out, {sheet.title, sheet.note});
     csvline(out, sheet.headings);
     eachrow(s, sheet, o, [&out](const reportrow& r) { csvline(out, r.cells); });
     if (!sheet.total.empty()) csvline(out, sheet.total);
 }
 
-void savecsv(const std::filesystem::path& file, store& s, const reportsheet& sheet, const reportoptions& o) {
-    const std::filesystem::path temp = file.string() + ".part";
+namespace {
+
+// Hands what a stream writes to a saved file, a buffer at a time.
+class savedbuf : public std::streambuf {
+public:
+    explicit savedbuf(savedfile& file) : file_(file) { setp(buffer_, buffer_ + sizeof buffer_); }
+    int sync() override {
+        file_.write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return 0;
+    }
+    int_type overflow(int_type c) override {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+private:
+    savedfile& file_;
+    char buffer_[1 << 16];
+};
+
+}  // namespace
+
+void savecsv(const std::filesystem::path& file, store& s, const reportsheet& sheet, const reportoptions& o,
+             bool replace) {
+    savedfile out(file);
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("无法写入 " + file.string() + "：" + std::strerror(errno));
-        writecsv(out, s, sheet, o);
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temp);
-            throw std::runtime_error("写入 " + file.string() + " 时出错：" + std::strerror(errno));
-        }
+        savedbuf buffer(out);
+        std::ostream stream(&buffer);
+        // The stream passes on the write's own exception, with its reason.
+        stream.exceptions(std::ios::badbit);
+        writecsv(stream, s, sheet, o);
+        buffer.pubsync();
     }
-    // The whole file reaches the disc before it takes the name.
-    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    std::error_code ec;
-    if (synced) std::filesystem::rename(temp, file, ec);
-    if (!synced || ec) {
-        std::filesystem::remove(temp);
-        throw std::runtime_error("写入 " + file.string() + " 时出错：" + (ec ? ec.message() : std::strerror(errno)));
-    }
+    out.put(replace);
+}
+
+std::string proposedname(const reportsheet& sheet, const reportoptions& o, const std::string& suffix) {
+    // What stands now is named by the day it was made, a period by its ends.
+    const bool now = sheet.kind == reportkind::out || sheet.kind == reportkind::stock;
+    const std::string when = now ? o.today : o.range.from == o.range.to ? o.range.from : o.range.from + "至" + o.range.to;
+    return sheet.title + "-" + when + suffix;
 }
 
 void writetable(std::ostream& out, store& s, const reportsheet& sheet, const reportoptions& o) {

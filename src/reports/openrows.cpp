@@ -17,6 +17,8 @@ constexpr const char* outrows =
     "where l.借盘时期 >= ? and l.借盘时期 <= ? and not (l.借盘时期 = ? and l.rowid <= ?) "
     "order by l.借盘时期, l.rowid limit ?";
 
+constexpr const char* future = "日期晚于今天";
+
 // No date sorts below the empty text, so the first window starts there.
 constexpr const char* lowest = "";
 
@@ -33,12 +35,18 @@ std::vector<reportrow> outwindow(dbconn& c, const reportoptions& o, const std::s
         r.sortkey = std::string(q.text(1));
         const auto out = daynumber(r.sortkey);
         std::string days;
-        if (out) {
+        const bool ahead = out && *out > today;
+        if (ahead) {
+            // A rental dated after today (a clock set wrong at some counter)
+            // stands out with what it is, not as a count of negative days.
+            days = future;
+            r.marked = true;
+        } else if (out) {
             days = number(today - *out);
             r.marked = today - *out > o.days;
         }
         r.cells = {r.sortkey, std::string(q.text(2)), std::string(q.text(3)), std::string(q.text(4)), days,
-                   r.marked ? "是" : ""};
+                   r.marked && !ahead ? "是" : ""};
         rows.push_back(std::move(r));
     }
     return rows;
@@ -115,10 +123,13 @@ reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first)
     s.headings = {"借盘日期", "客户姓名", "影片编号", "影片名称", "借出天数", "超期"};
     s.numeric = {false, false, false, false, true, false};
     // Out longer than N days: went out before the day N days ago.
-    const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), nextday(o.range.to));
+    const std::string cutoff = std::min(isodate(*daynumber(o.today) - o.days), dayafter(o.range.to));
     const auto [all, late] = countout(db, c, o.range.to, cutoff);
-    s.note = "截至 " + o.range.to + " 借出、至今未还的光盘共 " + number(all) + " 张，其中借出超过 " +
-             number(o.days) + " 天的 " + number(late) + " 张（标出）";
+    // The note names the day the report was made; a period that ended
+    // before it names its end too.
+    const std::string what = o.range.to < o.today ? o.range.to + " 以前借出、截至 " + o.today + " 未还的光盘共 "
+                                                   : "截至 " + o.today + " 借出、至今未还的光盘共 ";
+    s.note = what + number(all) + " 张，其中借出超过 " + number(o.days) + " 天的 " + number(late) + " 张（标出）";
     s.rows = outwindow(c, o, lowest, 0, first + 1);
     s.more = s.rows.size() > first;
     if (s.more) s.rows.pop_back();

@@ -1,5 +1,6 @@
 #include "reports/period.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -11,7 +12,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr long monthly_after = 62;  // days: two months shown day by day, longer ones by month
+constexpr long firstday = sys_days(year(1) / January / 1).time_since_epoch().count();
+constexpr long lastday = sys_days(year(9999) / December / 31).time_since_epoch().count();
 
 std::optional<year_month_day> parse(const std::string& iso) {
     if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return std::nullopt;
@@ -20,7 +22,8 @@ std::optional<year_month_day> parse(const std::string& iso) {
     }
     const year_month_day d{year(std::stoi(iso.substr(0, 4))), month(static_cast<unsigned>(std::stoi(iso.substr(5, 2)))),
                            day(static_cast<unsigned>(std::stoi(iso.substr(8, 2))))};
-    if (!d.ok()) return std::nullopt;
+    // Four digits of year and no year 0: 0001-01-01 to 9999-12-31.
+    if (!d.ok() || d.year() < year(1)) return std::nullopt;
     return d;
 }
 
@@ -39,7 +42,11 @@ std::optional<long> daynumber(const std::string& iso) {
     return sys_days(*d).time_since_epoch().count();
 }
 
-std::string isodate(long n) { return format(year_month_day(sys_days(days(n)))); }
+std::string isodate(long n) {
+    // Days beyond the calendar's ends are held at its ends, which every date
+    // of the shop lies between.
+    return format(year_month_day(sys_days(days(std::clamp(n, firstday, lastday)))));
+}
 
 bool isdate(const std::string& iso) { return parse(iso).has_value(); }
 
@@ -51,15 +58,48 @@ std::string nextmonth(const std::string& iso) {
     return format(next / day(1));
 }
 
-period today(const clockport& clock) { return {clock.today(), clock.today()}; }
-
-period thismonth(const clockport& clock) {
-    const std::string t = clock.today();
-    const auto d = *parse(t);
-    const std::string first = format(year_month(d.year(), d.month()) / day(1));
-    return {first, isodate(*daynumber(nextmonth(t)) - 1)};
+std::string dayafter(const std::string& iso) {
+    // "9999-12-32" is no date, but sorts after every time of the last day,
+    // where the day after would be written 10000-01-01 and sort before it.
+    return iso == isodate(lastday) ? "9999-12-32" : nextday(iso);
 }
 
-bool bymonth(const period& p) { return *daynumber(p.to) - *daynumber(p.from) + 1 > monthly_after; }
+std::vector<std::string> daysof(const period& p) {
+    std::vector<std::string> out;
+    for (long n = *daynumber(p.from), last = *daynumber(p.to); n <= last; ++n) out.push_back(isodate(n));
+    return out;
+}
+
+std::vector<std::string> monthsof(const period& p) {
+    std::vector<std::string> out;
+    const auto from = *parse(p.from), to = *parse(p.to);
+    out.push_back(p.from);
+    for (year_month m = year_month(from.year(), from.month()) + months(1); m <= year_month(to.year(), to.month());
+         m += months(1)) {
+        out.push_back(format(m / day(1)));
+    }
+    return out;
+}
+
+period monthof(const std::string& iso) {
+    const auto d = *parse(iso);
+    return {format(year_month(d.year(), d.month()) / day(1)), format(d.year() / d.month() / last)};
+}
+
+period today(const clockport& clock) { return {clock.today(), clock.today()}; }
+
+period thismonth(const clockport& clock) { return monthof(clock.today()); }
+
+bool bymonth(const period& p) {
+    // Longer than two months on the calendar: the period reaches the day two
+    // months after its first (or the month's last day, where that month is
+    // shorter). 2026-07-01 to 2026-08-31 is two months of 62 days, shown day
+    // by day; 2026-01-01 to 2026-03-03, also 62 days, is longer, by month.
+    const auto from = *parse(p.from);
+    const year_month later = year_month(from.year(), from.month()) + months(2);
+    const day last_of_later = year_month_day_last(later.year(), month_day_last(later.month())).day();
+    const year_month_day reach{later.year(), later.month(), std::min(from.day(), last_of_later)};
+    return *daynumber(p.to) >= sys_days(reach).time_since_epoch().count();
+}
 
 }  // namespace rentora

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rentora {
 
@@ -14,13 +15,25 @@ struct period {
 };
 
 // The day number of a YYYY-MM-DD date (days since 1970-01-01); nothing when
-// the text is no such date of the calendar.
+// the text is no such date of the calendar or lies outside 0001-01-01 to
+// 9999-12-31, the dates a report accepts.
 std::optional<long> daynumber(const std::string& iso);
+// The date of a day number, held within 0001-01-01 and 9999-12-31.
 std::string isodate(long day);
 bool isdate(const std::string& iso);
-// The day after, and the first day of the month after, a valid date.
+// The day after, and the first day of the month after, a valid date before
+// the last one.
 std::string nextday(const std::string& iso);
 std::string nextmonth(const std::string& iso);
+// A text that every time of the day `iso` sorts below and every time of the
+// days after sorts above or at: the end of a period in SQL, the last day too.
+std::string dayafter(const std::string& iso);
+// Every day of a period; the first day of every month it touches, the
+// period's own first day for the first month.
+std::vector<std::string> daysof(const period& p);
+std::vector<std::string> monthsof(const period& p);
+// The calendar month a valid date lies in.
+period monthof(const std::string& iso);
 
 period today(const clockport& clock);
 period thismonth(const clockport& clock);

@@ -3,7 +3,10 @@
 #include <charconv>
 
 #include "data/dberror.h"
+#include "data/dblink.h"
+#include "shell/access.h"
 #include "reports/export.h"
+#include "reports/savedfile.h"
 #include "shell/ports.h"
 
 namespace rentora {
@@ -20,6 +23,19 @@ bool count(const std::string& text, int& out) {
 }
 
 }  // namespace
+
+bool reportsdesk::allowed() {
+    // The customers' names in a report are for seniors; an account demoted
+    // while the screen is open reads and saves no more of them.
+    try {
+        dblink l(ctx_.db);
+        if (issenior(l, ctx_.shared.adminrow)) return true;
+        ctx_.msg.show(norights, icon::information);
+    } catch (const dberror& e) {
+        ctx_.msg.show(describe(e), icon::information);
+    }
+    return false;
+}
 
 reportsdesk::reportsdesk(context& ctx) : ctx_(ctx) {
     for (reportkind k : kinds) report.items.emplace_back(reportname(k));
@@ -52,6 +68,7 @@ bool reportsdesk::show_click() {
         return false;
     }
     const int chosen = report.selected < 0 ? 0 : report.selected;
+    if (!allowed()) return false;
     try {
         sheet_ = runreport(ctx_.db, kinds[static_cast<std::size_t>(chosen)], o);
     } catch (const dberror& e) {
@@ -80,10 +97,17 @@ std::size_t reportsdesk::fetchmore(std::size_t n, const std::function<void(std::
     return rows.size();
 }
 
+bool reportsdesk::mayreplace(const std::string& file, bool& replace) {
+    replace = nametaken(file);
+    return !replace || ctx_.msg.ask(file + " 已经存在，要替换它吗？");
+}
+
 bool reportsdesk::savecsv(const std::string& file) {
-    if (!shown_) return false;
+    if (!shown_ || !allowed()) return false;
+    bool replace = false;
+    if (!mayreplace(file, replace)) return false;
     try {
-        rentora::savecsv(file, ctx_.db, sheet_, options_);
+        rentora::savecsv(file, ctx_.db, sheet_, options_, replace);
         return true;
     } catch (const dberror& e) {
         ctx_.msg.show("保存失败：" + describe(e), icon::information);
@@ -91,6 +115,28 @@ bool reportsdesk::savecsv(const std::string& file) {
         ctx_.msg.show(std::string("保存失败：") + e.what(), icon::information);
     }
     return false;
+}
+
+bool reportsdesk::savepdf(const std::string& file, const std::function<bool(const std::string& temp)>& print) {
+    if (!shown_ || !allowed()) return false;
+    bool replace = false;
+    if (!mayreplace(file, replace)) return false;
+    try {
+        savedfile out(file);
+        if (!print(out.temp().string())) {
+            ctx_.msg.show("保存失败：无法写入 " + file + "！！！", icon::information);
+            return false;
+        }
+        out.put(replace);
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.msg.show(std::string("保存失败：") + e.what(), icon::information);
+    }
+    return false;
+}
+
+std::string reportsdesk::proposed(const std::string& suffix) const {
+    return proposedname(sheet_, options_, suffix);
 }
 
 void reportsdesk::printfailed(const std::string& why) { ctx_.msg.show(why, icon::information); }

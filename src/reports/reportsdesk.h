@@ -40,13 +40,27 @@ public:
     // hears how many are about to be added, before they are.
     std::size_t fetchmore(std::size_t n, const std::function<void(std::size_t)>& before = {});
     // Saves the report shown as CSV; false, after a message, when it cannot.
+    // A file of that name is replaced only when the user agrees.
     bool savecsv(const std::string& file);
+    // Saves the report shown as a PDF that `print` writes into the temporary
+    // file it is given, with the same question and the same care as the CSV.
+    bool savepdf(const std::string& file, const std::function<bool(const std::string& temp)>& print);
+    // The file name a save offers: title and date, e.g. 出借中的光盘-2026-12-25.csv.
+    std::string proposed(const std::string& suffix) const;
     // Tells the user that a printout or a PDF could not be made.
     void printfailed(const std::string& why);
 
     store& db() { return ctx_.db; }
 
+    // The session's account is a senior still; says so when it is not. Every
+    // way out of the screen (show, CSV, print, PDF) asks first.
+    bool allowed();
+
 private:
+    // Whether the file may be written: nothing has its name, or the user
+    // agrees to replace it (`replace` then says so).
+    bool mayreplace(const std::string& file, bool& replace);
+
     context& ctx_;
     reportsheet sheet_;
     reportoptions options_;

@@ -14,8 +14,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/dblink.h"
 #include "data/schema.h"
 #include "data/store.h"
+#include "shell/access.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
@@ -252,6 +254,13 @@ bool dbcopy::backup(const copyprogress& progress) {
             ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
             return false;
         }
+        // The level is read under the same read lock as the copy.
+        if (!issenior(*conn, ctx_.shared.adminrow)) {
+            conn->execute("rollback");
+            conn.reset();
+            ctx_.msg.show(norights, icon::information);
+            return false;
+        }
         failed = offloop(progress, 0, size,
                          [&](const copyprogress& report) { return stage(io_, working, target, temp, report); });
         conn->execute("rollback");
@@ -342,6 +351,21 @@ bool dbcopy::restore(const copyprogress& progress) {
     if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
                       ".bak。确定要恢复吗？")) {
         discard();
+        return false;
+    }
+    // The question may have waited while the account was demoted elsewhere.
+    // A working file that can no longer be read holds no level to go by, and
+    // the restore is what mends it: the level read when the menu opened this
+    // stands then.
+    bool allowed = true;
+    try {
+        dblink l(ctx_.db);
+        allowed = issenior(l, ctx_.shared.adminrow);
+    } catch (const dberror&) {
+    }
+    if (!allowed) {
+        discard();
+        ctx_.msg.show(norights, icon::information);
         return false;
     }
     settle();

@@ -111,7 +111,7 @@ void mainwin::run(command c) {
             return;
         }
         if (!allowed) {
-            ctx_.msg.show("对不起，您没有此权限！！！", icon::information);
+            ctx_.msg.show(norights, icon::information);
             return;
         }
     }

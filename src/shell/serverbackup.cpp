@@ -7,9 +7,11 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/dblink.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "data/transfer.h"
+#include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/ports.h"
 
@@ -49,6 +51,13 @@ bool server_backup(context& ctx, diskio& io, const fs::path& folder, const copyp
     const std::string prefix = "备份数据库失败：";
     const std::string kept = "，原来的备份没有改变！！！";
     try {
+        {
+            dblink l(ctx.db);
+            if (!issenior(l, ctx.shared.adminrow)) {
+                ctx.msg.show(norights, icon::information);
+                return false;
+            }
+        }
         rowprogress rows{progress, std::max(1LL, count_rows(ctx.db))};
         snapshot_to_file(ctx.db, temp, ctx.db.password(), std::ref(rows));
         std::string why;
@@ -95,10 +104,18 @@ bool server_restore(context& ctx, const fs::path& checked, const copyprogress& p
             }
         }
         rowprogress rows{progress, std::max(1LL, total)};
-        dbtxn txn(ctx.db);
-        copy_rows(*reader, *ctx.db.transaction_connection(), std::ref(rows));
-        txn.commit();
-        return true;
+        bool allowed = false;
+        {
+            dbtxn txn(ctx.db);
+            // Read in the transaction that replaces the rows, after the question.
+            allowed = issenior(*ctx.db.transaction_connection(), ctx.shared.adminrow);
+            if (allowed) {
+                copy_rows(*reader, *ctx.db.transaction_connection(), std::ref(rows));
+                txn.commit();
+            }
+        }
+        if (!allowed) ctx.msg.show(norights, icon::information);
+        return allowed;
     } catch (const dberror& e) {
         if (!cancelled(e)) ctx.msg.show("恢复数据库失败：" + describe(e) + unchanged, icon::information);
         return false;

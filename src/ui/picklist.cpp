@@ -1,10 +1,13 @@
 #include "ui/picklist.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QStatusBar>
 
 #include "data/dberror.h"
 #include "data/searchindex.h"
@@ -15,7 +18,8 @@ namespace {
 constexpr int shown_rows = 8;
 }
 
-picklist::picklist(QLineEdit* field, source names) : QObject(field), field_(field), names_(std::move(names)) {
+picklist::picklist(QLineEdit* field, source names, failure failed)
+    : QObject(field), field_(field), names_(std::move(names)), failed_(std::move(failed)) {
     // A child of the window, not a popup of its own: the keyboard stays in
     // the field, so typing goes on while the list follows.
     list_ = new QListWidget(field->window());
@@ -38,6 +42,9 @@ void picklist::typed(const QString& text) {
         picks_ = names_(text.toStdString());
     } catch (const dberror&) {
         picks_.clear();  // no list is no harm: the exact lookup still tells what is wrong
+        // But an empty list must not pass for "no such name": the main
+        // window's status bar says what happened, once.
+        if (const std::string notice = failed_ ? failed_() : std::string(); !notice.empty()) tell(notice);
     }
     list_->clear();
     if (picks_.empty()) return close();
@@ -51,6 +58,17 @@ void picklist::typed(const QString& text) {
     list_->raise();
     QAccessibleEvent shown(list_, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+}
+
+void picklist::tell(const std::string& notice) {
+    // The field's own window, or the one a dialog was opened over, or else
+    // the program's main window wherever it is.
+    QMainWindow* main = nullptr;
+    for (QWidget* w = field_; w != nullptr && main == nullptr; w = w->parentWidget()) main = qobject_cast<QMainWindow*>(w);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (main == nullptr) main = qobject_cast<QMainWindow*>(top);
+    }
+    if (main != nullptr) main->statusBar()->showMessage(QString::fromStdString(notice), 30000);
 }
 
 void picklist::place() {
@@ -122,7 +140,8 @@ bool picklist::eventFilter(QObject* watched, QEvent* event) {
 
 picklist* attachpicks(QLineEdit* field, store& db, std::function<std::string()> column) {
     return new picklist(
-        field, [&db, column = std::move(column)](const std::string& text) { return pick_names(db, column(), text); });
+        field, [&db, column = std::move(column)](const std::string& text) { return pick_names(db, column(), text); },
+        [&db] { return pick_failed(db); });
 }
 
 }  // namespace rentora::ui

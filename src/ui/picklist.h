@@ -25,7 +25,10 @@ class picklist : public QObject {
     Q_OBJECT
 public:
     using source = std::function<std::vector<find::pick>(const std::string& text)>;
-    picklist(QLineEdit* field, source names);
+    // `failed` is called when the names cannot be read, and gives what the
+    // status bar of the main window says, if anything.
+    using failure = std::function<std::string()>;
+    picklist(QLineEdit* field, source names, failure failed = {});
 
     QListWidget* list() const { return list_; }
     bool isopen() const;
@@ -38,11 +41,13 @@ private:
     void choose(int row);
     void close();
     void place();
+    void tell(const std::string& notice);
     void announce(int row);
 
     QLineEdit* field_;
     QListWidget* list_;
     source names_;
+    failure failed_;
     std::vector<find::pick> picks_;
     bool filling_ = false;
 };

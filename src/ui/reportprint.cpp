@@ -71,21 +71,39 @@ public:
 private:
     void widths() {
         const QFontMetricsF fm(p_.font(), p_.device());
-        std::vector<double> w(sheet_.headings.size());
+        const std::size_t n = sheet_.headings.size();
+        std::vector<double> need(n), floor(n);
+        const auto advance = [&](const std::string& text) {
+            // A long text is measured by its first 200 characters: it is cut with "…" anyway.
+            return fm.horizontalAdvance(QString::fromStdString(text).left(200)) + line_ * 1.2;
+        };
         const auto widen = [&](const std::vector<std::string>& cells) {
-            for (std::size_t c = 0; c < w.size() && c < cells.size(); ++c) {
-                w[c] = std::max(w[c], fm.horizontalAdvance(QString::fromStdString(cells[c])) + line_ * 1.2);
-            }
+            for (std::size_t c = 0; c < n && c < cells.size(); ++c) need[c] = std::max(need[c], advance(cells[c]));
         };
         widen(sheet_.headings);
         for (std::size_t i = 0; i < sheet_.rows.size() && i < 500; ++i) widen(sheet_.rows[i].cells);
         widen(sheet_.total);
-        double sum = 0;
-        for (double x : w) sum += x;
-        // Spread over the page's width; a column too wide for it is cut with "…".
-        const double scale = sum > 0 ? area_.width() / sum : 1;
+        // Every column keeps room for its heading, and a number for the whole
+        // of it; what is left goes to the texts that want more, so that a long
+        // film name is cut with "…" rather than pushing the others off the page.
+        double sum = 0, floors = 0, wanting = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const bool number = c < sheet_.numeric.size() && sheet_.numeric[c];
+            floor[c] = number ? need[c] : std::min(need[c], advance(sheet_.headings[c]));
+            sum += need[c];
+            floors += floor[c];
+            wanting += need[c] - floor[c];
+        }
+        const double width = area_.width();
         lefts_.assign(1, 0);
-        for (double x : w) lefts_.push_back(lefts_.back() + x * std::min(scale, 1.5));
+        for (std::size_t c = 0; c < n; ++c) {
+            double w = need[c] * std::min(sum > 0 ? width / sum : 1.0, 1.5);
+            if (sum > width) {
+                w = floors >= width ? floor[c] * width / floors
+                                    : floor[c] + (wanting > 0 ? (width - floors) * (need[c] - floor[c]) / wanting : 0);
+            }
+            lefts_.push_back(lefts_.back() + w);
+        }
     }
 
     void cellsat(const std::vector<std::string>& cells) {

@@ -106,8 +106,10 @@ QPushButton* button(const QString& control, const QString& caption, QWidget* par
     return b;
 }
 
-QString defaultfile(const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(nullptr, title, QString(), filter);
+QString defaultfile(const QString& title, const QString& filter, const QString& proposed) {
+    // The logic asks before a file is replaced, after the suffix is added.
+    return QFileDialog::getSaveFileName(nullptr, title, proposed, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool defaultprinter(QPrinter& printer) {
@@ -243,7 +245,7 @@ void reportsview::refresh() {
 
 void reportsview::print() {
     if (!logic_.shown()) query();
-    if (!logic_.shown()) return;
+    if (!logic_.shown() || !logic_.allowed()) return;
     QPrinter printer(QPrinter::HighResolution);
     if (!askprinter_(printer)) return;
     const waiting busy;
@@ -254,22 +256,22 @@ void reportsview::print() {
 
 void reportsview::savepdf() {
     if (!logic_.shown()) query();
-    if (!logic_.shown()) return;
-    const QString file = askfile_("保存为PDF", "PDF 文件 (*.pdf)");
+    if (!logic_.shown() || !logic_.allowed()) return;
+    const QString file = askfile_("保存为PDF", "PDF 文件 (*.pdf)", qs(logic_.proposed(".pdf")));
     if (file.isEmpty()) return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(withsuffix(file, ".pdf"));
     const waiting busy;
-    if (!printsheet(printer, logic_.db(), logic_.sheet(), logic_.options())) {
-        logic_.printfailed("保存失败：无法写入 " + ss(withsuffix(file, ".pdf")) + "！！！");
-    }
+    logic_.savepdf(ss(withsuffix(file, ".pdf")), [this](const std::string& temp) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(qs(temp));
+        return printsheet(printer, logic_.db(), logic_.sheet(), logic_.options());
+    });
 }
 
 void reportsview::savecsv() {
     if (!logic_.shown()) query();
     if (!logic_.shown()) return;
-    const QString file = askfile_("保存为CSV", "CSV 文件 (*.csv)");
+    const QString file = askfile_("保存为CSV", "CSV 文件 (*.csv)", qs(logic_.proposed(".csv")));
     if (file.isEmpty()) return;
     const waiting busy;
     logic_.savecsv(ss(withsuffix(file, ".csv")));

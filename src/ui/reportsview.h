@@ -39,7 +39,7 @@ class reportsview : public QDialog {
 public:
     // Asks where to save (an empty answer cancels), and sets up a printer
     // (false cancels); by default the platform's dialogs.
-    using fileasker = std::function<QString(const QString& title, const QString& filter)>;
+    using fileasker = std::function<QString(const QString& title, const QString& filter, const QString& proposed)>;
     using printerasker = std::function<bool(QPrinter&)>;
     reportsview(context& ctx, QWidget* parent = nullptr, fileasker askfile = {}, printerasker askprinter = {});
 

@@ -49,7 +49,8 @@ TEST_F(mangertest, with_a_second_senior_either_may_go) {
     m.Combo1.text = "普通管理员";
     m.qd_click();
     EXPECT_EQ(db.msg.last(), "修改成功！！！");
-    // Now 小王 is the last one.
+    // Now 小王 is the last one, and the only one who may go on.
+    db.logon("小王");
     manger d = open("删除管理员");
     d.txtselect[0].text = "小王";
     d.qd_click();

@@ -79,3 +79,31 @@ TEST_F(mangertest, a_failing_store_is_reported_and_the_screen_goes_on) {
 
 }  // namespace
 }  // namespace rentora::testing
+
+#include "data/searchindex.h"
+
+namespace rentora::testing {
+namespace {
+
+// The pick list of the administrator screen, on the file and on the server alike.
+TEST_F(mangertest, names_that_start_with_the_text_come_before_those_that_merely_contain_it) {
+    for (const char* name : {"老王", "王小明", "隔壁老王", "王", "小王八", "王五", "李四"}) addadmin(name, "a", "普通管理员", "b");
+    const struct {
+        const char* text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"王", {"王", "王五", "王小明", "小王八", "老王", "隔壁老王"}},
+        {"老王", {"老王", "隔壁老王"}},
+        {"wang", {}},
+        {"w", {"王", "王五", "王小明", "小王八", "老王", "隔壁老王"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& p : pick_names(db.db(), "名字", c.text)) got.push_back(p.name);
+        // Within one rank the order is the names' own, byte by byte.
+        EXPECT_EQ(got, c.want) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace rentora::testing

@@ -28,12 +28,40 @@ says "takings" "合计               1        30         2         5        35"
 check "top to a CSV file" 0 "$tool" --dir "$folder" report top --from 2026-11-01 --to 2026-11-30 --csv "$folder/top.csv"
 [ "$(head -c 3 "$folder/top.csv" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "FAIL: no byte-order mark"; fails=$((fails + 1)); }
 grep -q $'^1,F1,甲,1,5\r$' "$folder/top.csv" || { echo "FAIL: top.csv lacks F1: $(cat "$folder/top.csv")"; fails=$((fails + 1)); }
+[ "$(head -c 10 "$folder/top.csv" | tail -c 7)" = "名次," ] || { echo "FAIL: top.csv does not begin with its headings"; fails=$((fails + 1)); }
+[ "$(stat -c %a "$folder/top.csv")" = 600 ] || { echo "FAIL: top.csv is $(stat -c %a "$folder/top.csv"), not 600"; fails=$((fails + 1)); }
+# An existing file is kept without --force; a link planted under the old
+# temporary name or the final one never has its target written.
+echo precious > "$folder/victim"
+ln -s "$folder/victim" "$folder/top.csv.part"
+check "a CSV file that exists" 1 "$tool" --dir "$folder" report top --from 2026-11-01 --to 2026-11-30 --csv "$folder/top.csv"
+says "a CSV file that exists" "--force"
+ln -s "$folder/victim" "$folder/linked.csv"
+check "a CSV over a link without --force" 1 "$tool" --dir "$folder" report stock --csv "$folder/linked.csv"
+check "a CSV over a link with --force" 0 "$tool" --dir "$folder" report stock --csv "$folder/linked.csv" --force
+check "a CSV replaced with --force" 0 "$tool" --dir "$folder" report top --from 2026-11-01 --to 2026-11-30 --csv "$folder/top.csv" --force
+[ "$(cat "$folder/victim")" = precious ] || { echo "FAIL: the link's target was written"; fails=$((fails + 1)); }
+[ -L "$folder/linked.csv" ] && { echo "FAIL: the link is still there"; fails=$((fails + 1)); }
+# A name that begins like a formula stays text in the spreadsheet.
+sql "update 影片资料 set 影片名称 = '=HYPERLINK(\"http://x\")' where 影片编号 = 'F0000001';" >/dev/null
+check "a formula-like name" 0 "$tool" --dir "$folder" report stock --max 9 --csv "$folder/stock.csv"
+grep -q $'^F0000001,"\'=HYPERLINK(""http://x"")",' "$folder/stock.csv" ||
+  { echo "FAIL: the formula is not neutralised: $(cat "$folder/stock.csv")"; fails=$((fails + 1)); }
 check "out" 0 "$tool" --dir "$folder" report out --to 2026-12-31 --days 0
 says "out" "借盘日期    客户姓名    影片编号  影片名称"
+# The note names the day the report was made; a rental dated later stands out as such.
+sql "insert into 客户日志 values ('未来客', 'F0000001', '9999-01-01');" >/dev/null
+check "out to the last day" 0 "$tool" --dir "$folder" report out --to 9999-12-31
+says "out to the last day" "截至 $(date +%Y-%m-%d) 借出"
+says "out to the last day" "未来客"
+says "out to the last day" "日期晚于今天"
 check "an unknown report" 2 "$tool" --dir "$folder" report profits
 says "an unknown report" "没有名为 profits 的报表"
 check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30
 says "a date that is none" "YYYY-MM-DD"
+check "a period to the last day" 0 "$tool" --dir "$folder" report takings --from 9999-11-01 --to 9999-12-31
+says "a period to the last day" "9999-12-31"
+check "a year past the calendar" 2 "$tool" --dir "$folder" report takings --from 9999-12-01 --to 10000-01-01
 check "a period backwards" 2 "$tool" --dir "$folder" report takings --from 2026-12-02 --to 2026-12-01
 check "a CSV file that cannot be written" 1 "$tool" --dir "$folder" report stock --csv "$folder/none/x.csv"
 [ "$fails" -eq 0 ] && echo "rentora-db report: all checks hold"

@@ -34,6 +34,20 @@ check "a forced init starts over" 0 sh -c "printf 'pw2\n' | '$tool' --dir '$fold
 [ "$(rows jq 'select count(*) from 影片资料;')" = 0 ] || { echo "FAIL: --force kept the old file"; fails=$((fails + 1)); }
 check "passwd of nobody" 1 sh -c "printf 'x\n' | '$tool' --dir '$folder' passwd 无人 --password-stdin"
 says "passwd of nobody" "没有名叫“无人”的管理员"
+# Names and passwords that the login could not take are refused, and nothing is written.
+before=$(sha256sum < "$folder/cd.mdb")
+check "init with a line break in the name" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin '店
+长' --password-stdin --force"
+says "init with a line break in the name" "管理员名字含有换行符"
+check "init with a name of blanks" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin '   ' --password-stdin --force"
+says "init with a name of blanks" "管理员名字只有空格"
+check "init with a name that is no UTF-8" 2 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin \"\$(printf '\\377')\" --password-stdin --force"
+says "init with a name that is no UTF-8" "UTF-8"
+check "init with a NUL in the password" 2 sh -c "printf 'p\\000w\n' | '$tool' --dir '$folder' init --admin 店长 --password-stdin --force"
+says "init with a NUL in the password" "管理员密码含有控制字符"
+check "passwd with a password that is no UTF-8" 2 sh -c "printf 'p\\377w\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
+says "passwd with a password that is no UTF-8" "UTF-8"
+[ "$(sha256sum < "$folder/cd.mdb")" = "$before" ] || { echo "FAIL: a refused name or password changed cd.mdb"; fails=$((fails + 1)); }
 check "passwd" 0 sh -c "printf 'pw3\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
 check "an empty password" 1 sh -c "printf '\n' | '$tool' --dir '$folder' passwd 店长 --password-stdin"
 check "a rekey to a password with a blank at its end" 1 sh -c "printf 'kk \n' | '$tool' --dir '$folder' rekey --password-stdin"
@@ -43,6 +57,14 @@ grep -qx 'password=kk' "$folder/rentora.ini" || { echo "FAIL: rekey did not save
 [ "$(rows kk 'select count(*) from 管理员;')" = 1 ] || { echo "FAIL: the new password does not open the file"; fails=$((fails + 1)); }
 [ "$(stat -c %a "$folder/rentora.ini")" = 600 ] || { echo "FAIL: rentora.ini is readable by others"; fails=$((fails + 1)); }
 [ "$(stat -c %a "$folder/cd.mdb")" = 600 ] || { echo "FAIL: cd.mdb is readable by others"; fails=$((fails + 1)); }
+# A [server] password written into rentora.ini by hand, before the program has run again.
+cp -p "$folder/rentora.ini" "$folder/ini.kept"
+printf '[server]\nhost=/nonexistent\npassword=geheim\n' >> "$folder/rentora.ini"
+chmod 644 "$folder/rentora.ini" "$folder/cd.mdb"
+"$tool" --dir "$folder" level 店长 高级管理员 >/dev/null 2>&1
+[ "$(stat -c %a "$folder/rentora.ini")" = 600 ] || { echo "FAIL: the tool left rentora.ini readable by others"; fails=$((fails + 1)); }
+[ "$(stat -c %a "$folder/cd.mdb")" = 600 ] || { echo "FAIL: the tool left cd.mdb readable by others"; fails=$((fails + 1)); }
+mv "$folder/ini.kept" "$folder/rentora.ini"
 check "level of nobody" 1 "$tool" --dir "$folder" level 无人 普通管理员
 says "level of nobody" "没有名叫“无人”的管理员"
 check "the last senior demoted" 1 "$tool" --dir "$folder" level 店长 普通管理员

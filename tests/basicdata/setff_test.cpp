@@ -202,6 +202,20 @@ TEST_F(basicdata, a_commit_is_all_or_nothing_at_every_failing_write) {
     EXPECT_GT(r.before, 0);
 }
 
+TEST_F(basicdata, a_senior_demoted_while_the_screen_is_open_saves_nothing) {
+    setffscreen s(t.ctx());
+    s.load();
+    s.form().Combo1[0].text = "科幻";
+    s.combo1_keypress(0, 13);
+    s.form().Text1[0].text = "99";
+    t.exec("update 管理员 set 级别 = '普通管理员' where rowid = ?", {dbvalue(t.shared.adminrow)});
+    const auto before = rentora::testing::dumpstate(t);
+    s.qd_click();
+    EXPECT_EQ(t.msg.texts(), strings{"对不起，您没有此权限！！！"});
+    EXPECT_EQ(rentora::testing::dumpstate(t), before);
+    EXPECT_TRUE(s.closed());
+}
+
 TEST_F(basicdata, an_unreadable_database_does_not_open_the_screen) {
     RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());

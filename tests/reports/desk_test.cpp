@@ -11,6 +11,19 @@ using rentora::testing::testdb;
 
 namespace {
 
+TEST(desk, a_senior_demoted_while_the_screen_is_open_sees_and_saves_no_more) {
+    testdb t;
+    reportsdesk desk(t.ctx());
+    ASSERT_TRUE(desk.show_click()) << t.msg.last();
+    t.exec("update 管理员 set 级别 = '普通管理员' where rowid = ?", {dbvalue(t.shared.adminrow)});
+    const std::filesystem::path file = t.folder() / "out.csv";
+    EXPECT_FALSE(desk.savecsv(file.string()));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(desk.show_click());
+    EXPECT_FALSE(desk.allowed());
+    EXPECT_EQ(t.msg.texts(), std::vector<std::string>(3, "对不起，您没有此权限！！！"));
+}
+
 TEST(desk, a_chosen_period_fills_in_its_dates_and_only_a_typed_one_can_be_changed) {
     testdb t;
     t.clock.date = "2026-02-14";

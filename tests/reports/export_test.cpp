@@ -65,19 +65,20 @@ TEST(csv, a_saved_report_reads_back_whole_with_its_mark_headings_rows_and_total)
     tempfolder out;
     for (const reportkind k : {reportkind::top, reportkind::takings}) {
         const auto file = out.path() / "报表.csv";
-        savecsv(file, t.db(), runreport(t.db(), k, o), o);
+        savecsv(file, t.db(), runreport(t.db(), k, o), o, true);  // the second replaces the first
         const std::string text = slurp(file);
         ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
         const auto rows = parsecsv(text.substr(3));
         if (k == reportkind::top) {
-            ASSERT_EQ(rows.size(), 4u);
-            EXPECT_EQ(rows[0][0], "出租排行");
-            EXPECT_EQ(rows[1], (std::vector<std::string>{"名次", "影片编号", "影片名称", "出租次数", "出租金额"}));
-            EXPECT_EQ(rows[2], (std::vector<std::string>{"1", "F1", "英雄, \"导演版\"", "2", "10"}));
-            EXPECT_EQ(rows[3], (std::vector<std::string>{"2", "F2", "多行\n名字", "1", "7"}));
+            // The headings are the first line, for a spreadsheet or a script.
+            ASSERT_EQ(rows.size(), 3u);
+            EXPECT_EQ(rows[0], (std::vector<std::string>{"名次", "影片编号", "影片名称", "出租次数", "出租金额"}));
+            EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "F1", "英雄, \"导演版\"", "2", "10"}));
+            EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "F2", "多行\n名字", "1", "7"}));
         } else {
-            ASSERT_EQ(rows.size(), 2u + 31u + 1u);
-            EXPECT_EQ(rows[2], (std::vector<std::string>{"2026-12-01", "0", "0", "2", "10", "10"}));
+            ASSERT_EQ(rows.size(), 1u + 31u + 1u);
+            EXPECT_EQ(rows[0][0], "日期");
+            EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-12-01", "0", "0", "2", "10", "10"}));
             EXPECT_EQ(rows.back(), (std::vector<std::string>{"合计", "0", "0", "3", "17", "17"}));
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "no leftover file";
@@ -92,21 +93,95 @@ TEST(csv, a_report_of_many_windows_is_saved_whole) {
     std::ostringstream out;
     writecsv(out, t.db(), runreport(t.db(), reportkind::out, o, 10), o);
     const auto rows = parsecsv(out.str().substr(3));
-    ASSERT_EQ(rows.size(), 2u + 4500u);
-    EXPECT_EQ(rows[2][1], "客户0");
+    ASSERT_EQ(rows.size(), 1u + 4500u);
+    EXPECT_EQ(rows[1][1], "客户0");
     EXPECT_EQ(rows.back()[1], "客户4499");
 }
 
-TEST(csv, an_older_file_in_the_way_is_replaced_only_by_a_whole_report) {
+TEST(csv, an_older_file_in_the_way_is_replaced_only_when_told_and_only_by_a_whole_report) {
     testdb t;
     t.addfilm("F1", "英雄", 1);
     tempfolder out;
     const auto file = out.path() / "库存.csv";
     std::ofstream(file) << "old";
-    std::filesystem::create_directory(file.string() + ".part");  // a temporary name that cannot be written
     const auto o = december();
-    EXPECT_THROW(savecsv(file, t.db(), runreport(t.db(), reportkind::stock, o), o), std::runtime_error);
+    const auto sheet = runreport(t.db(), reportkind::stock, o);
+    EXPECT_THROW(savecsv(file, t.db(), sheet, o), std::runtime_error);
     EXPECT_EQ(slurp(file), "old");
+    // A failing save, here the read of the rows, keeps it too.
+    t.exec("insert into 客户日志 values ('甲', 'F1', '2026-12-01'), ('乙', 'F1', '2026-12-02')");
+    const auto out1 = runreport(t.db(), reportkind::out, o, 1);
+    ASSERT_TRUE(out1.more);
+    t.exec("drop table 客户日志");
+    EXPECT_ANY_THROW(savecsv(file, t.db(), out1, o, true));
+    EXPECT_EQ(slurp(file), "old");
+    savecsv(file, t.db(), sheet, o, true);
+    EXPECT_EQ(parsecsv(slurp(file).substr(3)).back(), (std::vector<std::string>{"F1", "英雄", "1"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1) << "no leftover file";
+}
+
+TEST(csv, a_planted_link_is_replaced_itself_and_its_target_kept) {
+    testdb t;
+    tempfolder out;
+    const auto o = december();
+    const auto sheet = runreport(t.db(), reportkind::stock, o);
+    const auto target = out.path() / "victim";
+    std::ofstream(target) << "precious";
+    const auto file = out.path() / "r.csv";
+    // The old fixed temporary names and the final name itself, each a link to the victim.
+    for (const auto& planted : {std::filesystem::path(file.string() + ".part"), out.path() / ".r.csv.part"}) {
+        std::filesystem::create_symlink(target, planted);
+    }
+    savecsv(file, t.db(), sheet, o);
+    EXPECT_EQ(slurp(target), "precious");
+    std::filesystem::create_symlink(target, out.path() / "l.csv");
+    EXPECT_THROW(savecsv(out.path() / "l.csv", t.db(), sheet, o), std::runtime_error);
+    savecsv(out.path() / "l.csv", t.db(), sheet, o, true);
+    EXPECT_EQ(slurp(target), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(out.path() / "l.csv"));
+    for (const char* name : {"r.csv", "l.csv"}) {
+        EXPECT_EQ(std::filesystem::status(out.path() / name).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+}
+
+TEST(csv, a_cell_that_begins_like_a_formula_stays_text) {
+    testdb t;
+    const struct {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"点我\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"点我\"\")\""},
+        {"+1+1", "\"'+1+1\""},
+        {"-2+3", "\"'-2+3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tcmd", "\"'\tcmd\""},
+        {"\r=1", "\"'\r=1\""},
+        {"英雄=好", "英雄=好"},
+        {"'引号", "'引号"},
+        {"-", "\"'-\""},
+    };
+    int n = 0;
+    for (const auto& c : cases) t.addfilm("F" + std::to_string(++n), c.name, 1);
+    const auto o = december();
+    std::ostringstream out;
+    writecsv(out, t.db(), runreport(t.db(), reportkind::stock, o), o);
+    const std::string text = out.str();
+    n = 0;
+    for (const auto& c : cases) {
+        const std::string line = "F" + std::to_string(++n) + "," + c.written + ",1\r\n";
+        EXPECT_NE(text.find(line), std::string::npos) << c.name << "\n" << text;
+    }
+    // A number stays a number, its minus sign and all.
+    std::ostringstream numbers;
+    reportsheet sheet;
+    sheet.headings = {"天数"};
+    sheet.rows.resize(2);
+    sheet.rows[0].cells = {"-3"};
+    sheet.rows[1].cells = {"-1.5"};
+    writecsv(numbers, t.db(), sheet, o);
+    EXPECT_EQ(numbers.str(), "\xEF\xBB\xBF天数\r\n-3\r\n-1.5\r\n");
 }
 
 TEST(table, columns_line_up_on_a_terminal_with_chinese_taking_two_columns) {

@@ -149,6 +149,24 @@ TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_mar
     s = runreport(t.db(), reportkind::out, o);
     EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-11-01|丙|F9||51|是 *", "2026-12-14|乙|f2|无间道|8|是 *"}));
     EXPECT_NE(s.note.find("共 2 张，其中借出超过 0 天的 2 张"), std::string::npos) << s.note;
+    EXPECT_EQ(s.note.rfind("2026-12-14 以前借出、截至 2026-12-22 未还", 0), 0u) << s.note;
+}
+
+TEST(out, the_note_names_the_day_it_was_made_and_a_rental_dated_later_stands_out_as_such) {
+    testdb t;
+    t.addfilm("F1", "英雄");
+    t.exec("insert into 客户日志 values ('甲', 'F1', '2026-12-24'), ('乙', 'F1', '2100-01-01'), "
+           "('丙', 'F1', '2026-12-25'), ('丁', 'F1', '2026-12-31')");
+    auto o = in("2026-12-01", "2026-12-31");  // this month, made on the 25th
+    o.today = "2026-12-25";
+    const auto s = runreport(t.db(), reportkind::out, o);
+    EXPECT_EQ(s.note.rfind("截至 2026-12-25 借出、至今未还的光盘共 3 张", 0), 0u) << s.note;
+    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-12-24|甲|F1|英雄|1|", "2026-12-25|丙|F1|英雄|0|",
+                                                  "2026-12-31|丁|F1|英雄|日期晚于今天| *"}));
+    o.range.to = "9999-12-31";
+    const auto all = runreport(t.db(), reportkind::out, o);
+    ASSERT_EQ(all.rows.size(), 4u);
+    EXPECT_EQ(cells(all).back(), "2100-01-01|乙|F1|英雄|日期晚于今天| *");
 }
 
 TEST(stock, films_at_or_below_the_level_come_lowest_first_and_read_on_in_windows) {

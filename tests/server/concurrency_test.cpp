@@ -146,6 +146,8 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
     t.exec("insert into 管理员 values ('老李', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
     t.exec("delete from 管理员 where 名字 = ?", {dbvalue(std::string(testdb::admin))});
     t.exec("insert into 管理员 values ('老王', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
+    const long long rows[] = {std::stoll(t.value("select rowid from 管理员 where 名字 = '老李'")),
+                              std::stoll(t.value("select rowid from 管理员 where 名字 = '老王'"))};
     for (int round = 0; round < 20; ++round) {
         t.exec("update 管理员 set 级别 = '高级管理员'");
         std::barrier start(2);
@@ -155,6 +157,9 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
             threads.emplace_back([&, pc] {
                 counterpc me(t);
                 me.shared.curop = "修改管理员";
+                // Each counter is logged in as one of the two.
+                me.shared.curadmin = names[pc];
+                me.shared.adminrow = rows[pc];
                 manger screen(me.ctx);
                 const std::string other = names[1 - pc];
                 screen.txtselect[0].text = other;

@@ -46,8 +46,18 @@ on_server "update 影片资料 set 总数 = 77 where 影片编号 = 'F0000001'" 
 check "migrate to an existing file" 1 "$tool" --dir "$folder" migrate --to-file
 chinese "migrate to an existing file"
 says "migrate to an existing file" "已经存在；要替换它，请加 --force"
+# What killed runs left behind goes; a living run's folder and a planted link stay.
+sh -c 'exit 0' & dead=$!; wait "$dead"
+mkdir "$folder/.rentora-migrate-$dead" && echo copy > "$folder/.rentora-migrate-$dead/cd.mdb"
+mkdir "$folder/.rentora-migrate-$$"
+mkdir "$folder/elsewhere" && echo keep > "$folder/elsewhere/keep"
+ln -s "$folder/elsewhere" "$folder/.rentora-migrate-999999999"
 check "migrate --to-file --force" 0 "$tool" --dir "$folder" migrate --to-file --force
 chinese "migrate --to-file --force"
+[ -e "$folder/.rentora-migrate-$dead" ] && { echo "FAIL: a dead run's folder is left"; fails=$((fails + 1)); }
+[ -d "$folder/.rentora-migrate-$$" ] || { echo "FAIL: a living run's folder was removed"; fails=$((fails + 1)); }
+[ -f "$folder/elsewhere/keep" ] || { echo "FAIL: a link was followed"; fails=$((fails + 1)); }
+rm -rf "$folder/.rentora-migrate-$$" "$folder/.rentora-migrate-999999999" "$folder/elsewhere"
 [ "$(in_file "select 总数 from 影片资料 where 影片编号 = 'F0000001';")" = 77 ] || { echo "FAIL: the file lacks the server's change"; fails=$((fails + 1)); }
 [ "$(in_file 'select count(*) from 客户;')" = 5 ] || { echo "FAIL: members not in the file"; fails=$((fails + 1)); }
 ls "$folder" | grep -q '^\.rentora-migrate' && { echo "FAIL: a work folder was left behind"; fails=$((fails + 1)); }

@@ -55,6 +55,24 @@ TEST_F(backups, a_backup_and_a_restore_bring_the_rows_back) {
     EXPECT_EQ(rowsof(target.path() / "cd.mdb"), (std::vector<std::string>{"影片甲", "影片乙", "影片丁"}));
 }
 
+TEST_F(backups, a_senior_demoted_after_the_menu_neither_backs_up_nor_restores) {
+    ASSERT_TRUE(backup(target.path().string()));
+    const std::string kept = slurp(target.path() / "cd.mdb");
+    work.addfilm("003", "影片丙");
+    work.exec("update 管理员 set 级别 = '普通管理员' where rowid = ?", {dbvalue(work.shared.adminrow)});
+    const std::string working = slurp(work.db().file());
+    EXPECT_FALSE(backup(target.path().string()));
+    EXPECT_EQ(work.msg.texts(), std::vector<std::string>{"对不起，您没有此权限！！！"});
+    EXPECT_TRUE(slurp(target.path() / "cd.mdb") == kept);
+    EXPECT_TRUE(hidden(target.path()).empty());
+    work.msg.clear();
+    EXPECT_FALSE(restore(target.path().string()));
+    EXPECT_EQ(work.msg.texts(), std::vector<std::string>{"对不起，您没有此权限！！！"});
+    EXPECT_TRUE(slurp(work.db().file()) == working);
+    EXPECT_FALSE(fs::exists(bak()));
+    EXPECT_TRUE(hidden(work.folder()).empty());
+}
+
 TEST_F(backups, the_next_action_after_a_restore_uses_the_restored_file_and_its_key) {
     testdb other(testdb::contents::nothing);
     init_database(other.db(), "别人", "pw");  // a file of its own, with a salt of its own
@@ -287,6 +305,7 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     // Opening the file first rolls the journal back, so that the copies are whole.
     crashed.folders.answers = {target.path().string(), work.folder().string()};
     crashed.db().adoptkeys(work.db());
+    crashed.shared.adminrow = work.shared.adminrow;  // the copied file's senior
     dbcopy copy(crashed.ctx());
     ASSERT_TRUE(copy.backup());
     EXPECT_EQ(rowsof(target.path() / "cd.mdb"), (std::vector<std::string>{"影片甲", "影片乙"}));
@@ -306,6 +325,7 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
     put(broken.folder() / "cd.mdb-journal", "its journal");
     broken.folders.answers = {target.path().string()};
     broken.db().adoptkeys(work.db());
+    broken.shared.adminrow = 1;  // the senior who logged in before the file was torn
     ASSERT_TRUE(dbcopy(broken.ctx()).restore());
     EXPECT_TRUE(broken.msg.shown.empty()) << broken.msg.last();
     EXPECT_FALSE(fs::exists(broken.folder() / "cd.mdb-journal"));

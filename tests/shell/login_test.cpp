@@ -151,6 +151,7 @@ TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgrade
 TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
     testdb t;
     t.exec("insert into 管理员 values ('老王', Null, '高级管理员', Null)");
+    t.shared.adminrow = 0;  // nobody has logged in yet
     loadma form(t.ctx());
     form.Text1 = {control{"老王"}, control{""}};
     EXPECT_FALSE(form.qd_click());

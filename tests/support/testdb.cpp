@@ -65,12 +65,16 @@ testdb::testdb(contents what)
             exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
                  {dbvalue(std::string(admin)), dbvalue(hash), dbvalue(hash)});
         }
+        if (what == contents::admin) shared.adminrow = 1;
         return;
     }
     if (what == contents::nothing) return;
     const store& from = pristine(what);
     std::filesystem::copy_file(from.file(), store_->file());
     store_->adoptkeys(from);
+    // The senior's row is the session's account, as after its login, so that
+    // the screens that ask for the level find it.
+    if (what == contents::admin) shared.adminrow = 1;
 }
 
 int testdb::exec(const std::string& sql, const dbparams& params) { return store_->connect()->execute(sql, params); }

@@ -34,7 +34,8 @@ private:
 
 // A fresh cd.mdb in a temporary folder, with the nine tables, the 自定义 row
 // (prices 0 and 0) and one senior administrator "店长" whose login and unlock
-// password are "Secret1". Hashes use the minimum work factor.
+// password are "Secret1", and whose row is the session's account. Hashes use
+// the minimum work factor.
 class testdb {
 public:
     static constexpr const char* admin = "店长";

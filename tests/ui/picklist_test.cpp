@@ -4,15 +4,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QtTest>
 #include <filesystem>
 
 #include "controls.h"
+#include "data/searchindex.h"
 #include "counterscreen.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmview.h"
 #include "ui/counterview.h"
+#include "ui/mainwindow.h"
 #include "ui/mangerview.h"
 #include "ui/userview.h"
 
@@ -45,6 +48,39 @@ class picklisttest : public QObject {
 
 
 private slots:
+    void an_index_that_cannot_be_read_is_told_once_and_built_again_at_the_next_start() {
+        testdb t;
+        if (t.onserver()) QSKIP("the file's own index");
+        shop(t);
+        rentora::testing::recordingopener opener;
+        ui::mainwindow w(t.ctx(), &opener);
+        t.logon(testdb::admin);
+        w.loaded();
+        w.show();
+        // Pages of the name index as damage leaves them, which the restore's check once let pass.
+        t.exec_elsewhere({"update 影片检索_segdir set root = x'0a0b0c0d0e0f'"});
+        auto* field = child<QLineEdit>(w, "txtselect(0)");
+        auto* list = child<QListWidget>(w, "txtselect(0)-picks");
+        field->setFocus();
+        rentora::testing::type(field, "大话西游");
+        QVERIFY(!list->isVisible());
+        const QString told = "候选名称无法读取：名称索引有误，下次启动程序时会重建";
+        QCOMPARE(w.statusBar()->currentMessage(), told);
+        QCOMPARE(child<QLabel>(w, "StatusBar1")->text(), QString("当前的管理员：店长"));
+        // Once: the next keystrokes say nothing more.
+        w.statusBar()->clearMessage();
+        key(field, Qt::Key_Backspace);
+        rentora::testing::type(field, "游");
+        QCOMPARE(w.statusBar()->currentMessage(), QString());
+        QVERIFY(t.msg.shown.empty());
+        // The next start builds the index again, and the names are found.
+        QVERIFY(refresh_search_index(t.db()));
+        field->clear();
+        rentora::testing::type(field, "大话西游");
+        QVERIFY(list->isVisible());
+        QCOMPARE(entries(list), (QStringList{"大话西游　F1　DVD", "大话西游之仙履奇缘　F2　DVD"}));
+    }
+
     void counter_film_name_chosen_with_down_and_enter_starts_no_lookup() {
         testdb t;
         shop(t);

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(opened != nullptr);
         QCOMPARE(title, QString("统计报表"));
         // It opens on the discs out, this month.
-        QVERIFY2(note.startsWith("出借中的光盘：截至 2026-12-31"), qPrintable(note));
+        QVERIFY2(note.startsWith("出借中的光盘：截至 2026-12-22"), qPrintable(note));
         QVERIFY(t.msg.shown.empty());
 
         t.logon("小王");
@@ -180,6 +181,32 @@ private slots:
         QCOMPARE(child<QLineEdit>(view, "Text1(2)")->text(), QString("14"));
     }
 
+    void long_film_names_are_cut_and_every_column_stays_on_the_page() {
+        testdb t;
+        std::string hundred;
+        for (int i = 0; i < 100; ++i) hundred += "长";
+        std::string huge;
+        for (int i = 0; i < 40000; ++i) huge += "名";
+        t.addfilm("F1", hundred, 1);
+        t.addfilm("F2", huge, 0);
+        t.addfilm("F3", "英雄", 2);
+        tempfolder out;
+        const QString answer = QString::fromStdString((out.path() / "库存.pdf").string());
+        const auto askfile = [&](const QString&, const QString&, const QString&) { return answer; };
+        ui::reportsview view(t.ctx(), nullptr, askfile);
+        view.show();
+        choose(child<QComboBox>(view, "Combo1"), 3);  // 库存不足
+        click(child<QPushButton>(view, "Command1"));
+        click(child<QPushButton>(view, "Command3"));
+        QVERIFY2(t.msg.shown.empty(), t.msg.last().c_str());
+        const QString text = run("pdftotext", {"-layout", answer, "-"});
+        // The headings whole, each row with its number and its count, the long names cut.
+        QVERIFY2(text.contains(QRegularExpression("影片编号\\s+影片名称\\s+总数")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F2\\s+名+…\\s+0")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F1\\s+长+…?\\s+1")), qPrintable(text.left(2000)));
+        QVERIFY2(text.contains(QRegularExpression("F3\\s+英雄\\s+2")), qPrintable(text.left(2000)));
+    }
+
     void late_discs_stand_out_and_a_long_list_is_read_on_as_it_scrolls() {
         testdb t;
         books(t);
@@ -210,9 +237,11 @@ private slots:
         books(t);
         tempfolder out;
         QString asked;
+        QString offered;
         QString answer;
-        const auto askfile = [&](const QString& title, const QString&) {
+        const auto askfile = [&](const QString& title, const QString&, const QString& proposed) {
             asked = title;
+            offered = proposed;
             return answer;
         };
         const QString printed = QString::fromStdString((out.path() / "printed.pdf").string());
@@ -232,10 +261,27 @@ private slots:
         const std::string csv = slurp(answer + ".csv");
         QVERIFY(csv.rfind("\xEF\xBB\xBF", 0) == 0);
         QVERIFY2(csv.find("\r\n1,F1,旧名,1,6\r\n2,F2,无间道,1,5\r\n") != std::string::npos, csv.c_str());
+        // The headings are the first line; the title and period are in the name offered.
+        QVERIFY2(csv.rfind("\xEF\xBB\xBF名次,", 0) == 0, csv.c_str());
+        QCOMPARE(offered, QString("出租排行-2026-12-01至2026-12-31.csv"));
+        QCOMPARE(std::filesystem::status((answer + ".csv").toStdString()).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        // The same name again: kept unless the user agrees to replace it.
+        std::filesystem::resize_file((answer + ".csv").toStdString(), 3);
+        t.msg.answers = {false};
+        click(child<QPushButton>(view, "Command4"));
+        QCOMPARE(slurp(answer + ".csv"), std::string("\xEF\xBB\xBF"));
+        QVERIFY2(t.msg.asked.back().find("已经存在，要替换它吗？") != std::string::npos, t.msg.asked.back().c_str());
+        t.msg.answers = {true};
+        click(child<QPushButton>(view, "Command4"));
+        QCOMPARE(slurp(answer + ".csv"), csv);
 
         answer = QString::fromStdString((out.path() / "排行.pdf").string());
         click(child<QPushButton>(view, "Command3"));
         QCOMPARE(asked, QString("保存为PDF"));
+        QCOMPARE(offered, QString("出租排行-2026-12-01至2026-12-31.pdf"));
+        QCOMPARE(std::filesystem::status(answer.toStdString()).permissions() & std::filesystem::perms::all,
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         const QString text = run("pdftotext", {"-layout", answer, "-"});
         QVERIFY2(text.contains("出租排行"), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression("1\\s+F1\\s+旧名\\s+1\\s+6")), qPrintable(text));

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "data/maintenance.h"
 #include "data/demo.h"
+#include "data/passwords.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/instance.h"
@@ -27,6 +28,13 @@ void holdfolder(instancelock& lock) {
     }
 }
 
+// A name or a password the login could not take is refused before anything is written.
+std::string typable(const std::string& text, bool isname) {
+    const std::string why = untypable(text, isname);
+    if (!why.empty()) fail(std::string(isname ? "管理员名字" : "管理员密码") + why + "，登录时无法输入", 2);
+    return text;
+}
+
 }  // namespace
 
 void cmd_init(cmdcontext& ctx) {
@@ -43,11 +51,12 @@ void cmd_init(cmdcontext& ctx) {
         else fail("init：未知的选项 " + w, 2);
     }
     if (admin.empty()) fail("init：请用 --admin NAME 给出第一个管理员的名字", 2);
-    if (server) return init_on_server(ctx, admin, newpassword(from_stdin, "管理员密码"));
+    typable(admin, true);
+    if (server) return init_on_server(ctx, admin, typable(newpassword(from_stdin, "管理员密码"), false));
     const bool exists = std::filesystem::exists(s.file());
     if (exists && !force) fail(s.file().string() + " 已经存在；要替换它，请加 --force。");
     // Everything is checked before the old file is touched.
-    const std::string password = newpassword(from_stdin, "管理员密码");
+    const std::string password = typable(newpassword(from_stdin, "管理员密码"), false);
     if (exists) {
         instancelock lock(ctx.folder);
         holdfolder(lock);
@@ -68,7 +77,7 @@ void cmd_passwd(cmdcontext& ctx) {
         if (w == "--password-stdin") from_stdin = true;
         else fail("passwd：未知的选项 " + w, 2);
     }
-    if (!resetpasswords(ctx.db, name, newpassword(from_stdin, "管理员密码"))) {
+    if (!resetpasswords(ctx.db, name, typable(newpassword(from_stdin, "管理员密码"), false))) {
         fail("没有名叫“" + name + "”的管理员");
     }
     std::cerr << "rentora-db: 已重设“" << name << "”的登录密码和解屏密码\n";

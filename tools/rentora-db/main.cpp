@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
     // The user's data folder is made at the first use; a folder given is never made.
     if (RENTORA_INSTALLED && !given && !makeuserfolder(folder)) fail("无法建立文件夹 " + folder.string());
     if (!std::filesystem::is_directory(folder)) fail("文件夹不存在：" + folder.string());
+    // A [server] password typed into rentora.ini, or a copy made by hand, is
+    // closed to others here as at the program's start, whichever runs first.
+    privatefiles(folder);
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {

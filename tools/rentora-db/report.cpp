@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "reports/export.h"
 #include "reports/reports.h"
+#include "reports/savedfile.h"
 #include "shell/ports.h"
 
 using namespace rentora;
@@ -24,9 +25,9 @@ void cmd_report(cmdcontext& ctx) {
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
     // This month unless told otherwise, as the reports screen starts.
-    o.range.from = o.today.substr(0, 8) + "01";
-    o.range.to = isodate(*daynumber(nextmonth(o.today)) - 1);
+    o.range = monthof(o.today);
     std::string csv;
+    bool force = false;
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--from") o.range.from = a.value(w);
@@ -35,6 +36,7 @@ void cmd_report(cmdcontext& ctx) {
         else if (w == "--max") o.atmost = number(a.value(w), w);
         else if (w == "--limit") o.limit = number(a.value(w), w);
         else if (w == "--csv") csv = a.value(w);
+        else if (w == "--force") force = true;
         else fail("report：未知的选项 " + w, 2);
     }
     if (const std::string why = checkoptions(o); !why.empty()) fail(why, 2);
@@ -43,7 +45,8 @@ void cmd_report(cmdcontext& ctx) {
         writetable(std::cout, ctx.db, sheet, o);
         return;
     }
-    savecsv(csv, ctx.db, sheet, o);
+    if (!force && nametaken(csv)) fail(csv + " 已经存在；要替换它，请加上 --force");
+    savecsv(csv, ctx.db, sheet, o, force);
     std::cerr << "rentora-db: " << sheet.title << " 已保存到 " << csv << "\n";
 }
 

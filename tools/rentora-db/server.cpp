@@ -1,6 +1,8 @@
 // init --server and migrate: the commands of a shop whose data lives on its server.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -53,10 +55,29 @@ private:
 
 // Copies the server's data into a new cd.mdb, made beside the old one and put in
 // its place only when complete.
+// A run killed half-way leaves its working folder behind, with a whole copy
+// of the shop's data in it: the folders of runs that are no longer alive go.
+void remove_dead_runs(const std::filesystem::path& folder) {
+    static const std::string prefix = ".rentora-migrate-";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() || name.size() > prefix.size() + 9) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code sc;
+        if (!std::filesystem::is_directory(e.symlink_status(sc))) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(digits));
+        if (pid == getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::filesystem::remove_all(e.path(), sc);
+    }
+}
+
 void to_file(cmdcontext& ctx, store& server, bool force) {
     if (std::filesystem::exists(ctx.db.file()) && !force) {
         fail(ctx.db.file().string() + " 已经存在；要替换它，请加 --force。");
     }
+    remove_dead_runs(ctx.folder);
     const auto work = ctx.folder / (".rentora-migrate-" + std::to_string(getpid()));
     std::filesystem::remove_all(work);
     std::filesystem::create_directory(work);
