@@ -32,6 +32,9 @@ picklist::picklist(QLineEdit* field, source names, failure failed)
     connect(field_, &QLineEdit::textEdited, this, &picklist::typed);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(list_->row(item)); });
     field_->installEventFilter(this);
+    // A press anywhere but on the field or the list closes it: a picture that
+    // takes no focus (the counter's lookup), a tab, another field.
+    qApp->installEventFilter(this);
 }
 
 bool picklist::isopen() const { return list_->isVisible(); }
@@ -104,7 +107,13 @@ void picklist::close() {
 }
 
 bool picklist::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != field_ || !isopen()) return false;
+    if (!isopen()) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w != nullptr && w != field_ && w != list_ && !list_->isAncestorOf(w)) close();
+        return false;
+    }
+    if (watched != field_) return false;
     if (event->type() == QEvent::FocusOut) {
         if (!list_->underMouse()) close();
         return false;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <functional>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QtTest>
 #include <filesystem>
@@ -105,6 +107,35 @@ private slots:
         QVERIFY(t.msg.shown.empty());
         QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F1"));
+    }
+
+    // The lookup picture takes no focus, so the field never loses it: the
+    // press itself closes the list, as a tab or another field does.
+    void a_lookup_a_tab_or_a_click_elsewhere_closes_the_counters_list() {
+        testdb t;
+        shop(t);
+        counterscreen screen(t);
+        auto& view = screen.view;
+        view.refresh();
+        view.show();
+        auto* field = child<QLineEdit>(view, "txtselect(0)");
+        auto* list = child<QListWidget>(view, "txtselect(0)-picks");
+        const std::function<void()> presses[] = {
+            [&] { QTest::mouseClick(child<QWidget>(view, "search(0)"), Qt::LeftButton); },
+            [&] { QTest::mouseClick(child<QWidget>(view, "txtinfo(1)"), Qt::LeftButton); },
+            [&] {
+                auto* tabs = child<QTabBar>(view, "TabStrip1");
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            },
+        };
+        for (const auto& press : presses) {
+            field->setFocus();
+            field->clear();
+            rentora::testing::type(field, "大话");
+            QVERIFY(list->isVisible());
+            press();
+            QVERIFY(!list->isVisible());
+        }
     }
 
     void counter_customer_name_and_escape_keeps_what_was_typed() {
