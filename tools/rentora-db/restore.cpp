@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "commands.h"
+#include "data/dbconn.h"
+#include "data/dberror.h"
 #include "data/store.h"
+#include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
@@ -135,6 +138,19 @@ void cmd_restore(cmdcontext& ctx) {
     }
     if (!folder) fail("restore：请给出备份所在的文件夹", 2);
     session shared;
+    // The terminal is trusted as every other command trusts it: whoever holds
+    // the folder and its password acts as the shop's senior administrator.
+    try {
+        auto conn = ctx.db.connect();
+        dbstmt senior(*conn, "select rowid, 名字 from 管理员 where 级别 = ? order by rowid limit 1",
+                      {dbvalue(std::string(senior_level))});
+        if (senior.step()) {
+            shared.adminrow = senior.integer(0);
+            shared.curadmin = senior.get(1).value_or("");
+        }
+    } catch (const dberror&) {
+        // A working file that cannot be read is what a restore mends.
+    }
     terminalmsg msg(yes);
     terminalclock clock;
     givenfolder folders(*folder);
