@@ -5,22 +5,22 @@
 #include <memory>
 
 #include "data/dberror.h"
+#include "data/maintenance.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "data/serversettings.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "data/userfolder.h"
-#include "data/maintenance.h"
 #include "shell/instance.h"
+#include "shell/ports.h"
 #include "shell/session.h"
 #include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
-#include "ui/translations.h"
 #include "ui/qtports.h"
 #include "ui/splashview.h"
-#include "shell/ports.h"
+#include "ui/translations.h"
 
 using namespace rentora;
 
@@ -71,46 +71,51 @@ int main(int argc, char* argv[]) {
 
     ui::splashview splash;
     splash.show();
-    splash.begin([&] {
-        // Loading the main window: a second copy of the program ends here, silently;
-        // a folder that lets no copy run says why.
-        switch (instance.acquire()) {
-            case instancelock::state::running: QApplication::exit(0); return;
-            case instancelock::state::cannot:
-                msg.show("程序无法启动：" + instance.why() + "！！！", icon::information);
-                QApplication::exit(1);
+    splash.begin(
+        [&] {
+            // Loading the main window: a second copy of the program ends here, silently;
+            // a folder that lets no copy run says why.
+            switch (instance.acquire()) {
+                case instancelock::state::running:
+                    QApplication::exit(0);
+                    return;
+                case instancelock::state::cannot:
+                    msg.show("程序无法启动：" + instance.why() + "！！！", icon::information);
+                    QApplication::exit(1);
+                    return;
+                case instancelock::state::mine:
+                    break;
+            }
+            privatefiles(folder);
+            try {
+                settle_password(db);
+            } catch (const std::exception&) {
+                // The pair stays as it is; the login then says what the file needs.
+            }
+            try {
+                // A file from before the journal gets it at this first open.
+                upgrade_database(db);
+                refresh_search_index(db);  // a write by another tool left the name index behind
+            } catch (const dberror&) {
+                // The login reads the same file and says what is wrong with it.
+            }
+            window = std::make_unique<ui::mainwindow>(ctx);
+            if (RENTORA_INSTALLED && !db.onserver() && !std::filesystem::exists(db.file())) {
+                // A first start: say how to make the file; the login works once rentora-db has made it.
+                const std::string hint = nodatabase_hint(folder);
+                std::fprintf(stderr, "rentora: %s\n", hint.c_str());
+                msg.show(hint, icon::information);
+            }
+            ui::loginview login(ctx, window.get());
+            if (login.exec() != QDialog::Accepted) {
+                QApplication::exit(0);
                 return;
-            case instancelock::state::mine: break;
-        }
-        privatefiles(folder);
-        try {
-            settle_password(db);
-        } catch (const std::exception&) {
-            // The pair stays as it is; the login then says what the file needs.
-        }
-        try {
-            // A file from before the journal gets it at this first open.
-            upgrade_database(db);
-            refresh_search_index(db);  // a write by another tool left the name index behind
-        } catch (const dberror&) {
-            // The login reads the same file and says what is wrong with it.
-        }
-        window = std::make_unique<ui::mainwindow>(ctx);
-        if (RENTORA_INSTALLED && !db.onserver() && !std::filesystem::exists(db.file())) {
-            // A first start: say how to make the file; the login works once rentora-db has made it.
-            const std::string hint = nodatabase_hint(folder);
-            std::fprintf(stderr, "rentora: %s\n", hint.c_str());
-            msg.show(hint, icon::information);
-        }
-        ui::loginview login(ctx, window.get());
-        if (login.exec() != QDialog::Accepted) {
-            QApplication::exit(0);
-            return;
-        }
-        window->loaded();
-        window->show();
-        // From now on closing the main window, the last one, ends the program.
-        app.setQuitOnLastWindowClosed(true);
-    }, [&] { prepare_store(db); });
+            }
+            window->loaded();
+            window->show();
+            // From now on closing the main window, the last one, ends the program.
+            app.setQuitOnLastWindowClosed(true);
+        },
+        [&] { prepare_store(db); });
     return app.exec();
 }

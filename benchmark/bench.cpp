@@ -16,8 +16,8 @@
 
 #include <QApplication>
 
-#include "data/demo.h"
 #include "data/dbconn.h"
+#include "data/demo.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "harness.h"
@@ -182,9 +182,12 @@ int main(int argc, char** argv) {
     std::filesystem::path root = "build/bench-data";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--small") sizes = {1000};
-        else if (a == "--data" && i + 1 < argc) root = argv[++i];
-        else only.push_back(a);
+        if (a == "--small")
+            sizes = {1000};
+        else if (a == "--data" && i + 1 < argc)
+            root = argv[++i];
+        else
+            only.push_back(a);
     }
     std::vector<action> actions;
     gui_actions(actions);
@@ -206,8 +209,8 @@ int main(int argc, char** argv) {
         const auto folder = root / ("shop-" + std::to_string(films));
         build(folder, films);
         store s(folder, "jq");
-        prepare_store(s);     // as the program does while its splash shows
-        upgrade_database(s);  // and as its start does with an older file
+        prepare_store(s);         // as the program does while its splash shows
+        upgrade_database(s);      // and as its start does with an older file
         refresh_search_index(s);  // or with a name index of an older kind
         benchdb b{s, films, films};
         for (const auto& a : actions) {
@@ -221,15 +224,18 @@ int main(int argc, char** argv) {
             std::vector<const body*> bodies = {&a.ours, &a.floor};
             for (const auto& p : a.physical) bodies.push_back(&p.second);
             const auto f = alternate(bodies, b, a.runs);
-            std::printf("bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
-                        "floor_p90_us=%.1f ratio=%.2f",
-                        a.name.c_str(), films, f[0].median, f[0].min, f[0].p90, f[1].median, f[1].min, f[1].p90,
-                        f[0].median / f[1].median);
+            std::printf(
+                "bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
+                "floor_p90_us=%.1f ratio=%.2f",
+                a.name.c_str(), films, f[0].median, f[0].min, f[0].p90, f[1].median, f[1].min, f[1].p90,
+                f[0].median / f[1].median);
             for (std::size_t k = 0; k < a.physical.size(); ++k) {
                 std::printf(" %s_us=%.1f", a.physical[k].first.c_str(), f[k + 2].median);
             }
-            if (films == 1000) small[a.name] = f[0].median;
-            else if (small.count(a.name) && !a.grows) std::printf(" growth=%.2f", f[0].median / small[a.name]);
+            if (films == 1000)
+                small[a.name] = f[0].median;
+            else if (small.count(a.name) && !a.grows)
+                std::printf(" growth=%.2f", f[0].median / small[a.name]);
             std::printf("\n");
             std::fflush(stdout);
         }

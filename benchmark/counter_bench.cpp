@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "counter/counter.h"
-#include "data/demo.h"
 #include "data/dblink.h"
+#include "data/demo.h"
 #include "harness.h"
 #include "shell/ports.h"
 
@@ -95,8 +95,8 @@ void rawjournal(sqlite3* db, const char* kind, int k, long long charged, const c
     rawfirst(db,
              "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
              "values (?, ?, ?, ?, ?, ?, ?, nullif(?, ''))",
-             {std::string("2026-12-22T10:00:00"), std::string(kind), demo_number(k), demo_name(k), std::string(customer),
-              charged, std::string(), std::string(dateout)});
+             {std::string("2026-12-22T10:00:00"), std::string(kind), demo_number(k), demo_name(k),
+              std::string(customer), charged, std::string(), std::string(dateout)});
 }
 
 void rawsale(sqlite3* db, const std::string& name, long long delta) {

@@ -1,7 +1,7 @@
 #include <sqlcipher/sqlite3.h>
 
-#include "data/demo.h"
 #include "data/dblink.h"
+#include "data/demo.h"
 #include "harness.h"
 
 namespace rentora::bench {

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "counter/counter.h"
-#include "data/demo.h"
 #include "data/dblink.h"
+#include "data/demo.h"
 #include "harness.h"
 #include "shell/login.h"
 #include "shell/ports.h"
@@ -171,9 +171,10 @@ void gridsearch(benchdb& b, const char* name, const char* field, const char* val
             std::fprintf(stderr, "bench %s: %d rows in the grid, not %ld\n", name, grid->model()->rowCount(), rows);
             std::abort();
         }
-        std::printf("bench: %s films=%d rows=%ld run=%d first_rows_ms=%.1f all_rows_ms=%.1f peak_rss_mb=%.1f "
-                    "rss_growth_mb=%.1f text_mb=%.1f stall_ms=%.1f\n",
-                    name, b.films, rows, run, first, all, rss::peak(), rss::peak() - base, text, stall);
+        std::printf(
+            "bench: %s films=%d rows=%ld run=%d first_rows_ms=%.1f all_rows_ms=%.1f peak_rss_mb=%.1f "
+            "rss_growth_mb=%.1f text_mb=%.1f stall_ms=%.1f\n",
+            name, b.films, rows, run, first, all, rss::peak(), rss::peak() - base, text, stall);
         std::fflush(stdout);
     }
 }
@@ -272,9 +273,10 @@ void loginline(benchdb& b) {
     }
     const auto f = spreadof(first);
     const auto l = spreadof(later);
-    std::printf("bench: login films=%d first_median_ms=%.1f first_p90_ms=%.1f later_median_ms=%.1f "
-                "later_p90_ms=%.1f\n",
-                b.films, f.median, f.p90, l.median, l.p90);
+    std::printf(
+        "bench: login films=%d first_median_ms=%.1f first_p90_ms=%.1f later_median_ms=%.1f "
+        "later_p90_ms=%.1f\n",
+        b.films, f.median, f.p90, l.median, l.p90);
 }
 
 void allformats(benchdb& b) {

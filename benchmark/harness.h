@@ -27,7 +27,7 @@ struct action {
     std::function<void(benchdb&, int run)> ours;
     std::function<void(benchdb&, int run)> floor;
     int runs = 200;
-    bool grows = false;  // its result grows with the catalogue, so growth is not a goal
+    bool grows = false;   // its result grows with the catalogue, so growth is not a goal
     bool writes = false;  // the file is put back as it was once the action's runs are done
     // Floors of the same work done the cheapest way the engine allows (one open
     // instead of several, a connection kept open), printed beside the first.

@@ -40,8 +40,9 @@ void build_old(const std::filesystem::path& file) {
         c.push_back({std::to_string(i), demo_member(i), std::string("13800000000"), std::to_string(100000 + i),
                      "m" + std::to_string(i) + "@example.com"});
     }
-    jetfixture::find(tables, "管理员").rows.push_back({std::string("店长"), std::string("old-plain"),
-                                                    std::string("高级管理员"), std::string("old-plain")});
+    jetfixture::find(tables, "管理员")
+        .rows.push_back(
+            {std::string("店长"), std::string("old-plain"), std::string("高级管理员"), std::string("old-plain")});
     jetfixture::find(tables, "自定义").rows.push_back({30LL, 5LL});
     std::filesystem::create_directories(file.parent_path());
     jetfixture::write(file, tables);
@@ -54,12 +55,14 @@ std::size_t raw_read(const std::filesystem::path& file) {
     mdb_set_date_fmt(mdb, "%Y-%m-%d");
     mdb_read_catalog(mdb, MDB_TABLE);
     std::size_t rows = 0;
-    for (const char* name : {"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式", "影片语言", "自定义"}) {
+    for (const char* name :
+         {"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式", "影片语言", "自定义"}) {
         MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE);
         mdb_read_columns(t);
         std::vector<std::vector<char>> bound(t->num_cols, std::vector<char>(mdb->bind_size));
         std::vector<int> lens(t->num_cols);
-        for (unsigned i = 0; i < t->num_cols; ++i) mdb_bind_column(t, static_cast<int>(i) + 1, bound[i].data(), &lens[i]);
+        for (unsigned i = 0; i < t->num_cols; ++i)
+            mdb_bind_column(t, static_cast<int>(i) + 1, bound[i].data(), &lens[i]);
         mdb_rewind_table(t);
         while (mdb_fetch_row(t)) ++rows;
         mdb_free_tabledef(t);
@@ -107,10 +110,11 @@ void import_line(const std::filesystem::path& root) {
     const double ours_s = seconds_since(t0);
     std::size_t rows = 0;
     for (const auto& c : report.counts) rows += c.written;
-    std::printf("bench: import films=%d actors=%d rentals=%d members=%d rows=%zu seconds=%.2f rows_per_s=%.0f "
-                "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
-                films, 3 * films, films, films, rows, ours_s, rows / ours_s, reader_rows / reader_s, floor_rows / floor_s,
-                (floor_rows / floor_s) / (rows / ours_s));
+    std::printf(
+        "bench: import films=%d actors=%d rentals=%d members=%d rows=%zu seconds=%.2f rows_per_s=%.0f "
+        "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
+        films, 3 * films, films, films, rows, ours_s, rows / ours_s, reader_rows / reader_s, floor_rows / floor_s,
+        (floor_rows / floor_s) / (rows / ours_s));
     std::fflush(stdout);
 }
 

@@ -40,8 +40,7 @@ std::string member(const benchdb& b, int run) { return demo_member(spread(b, run
 // every add takes the registering path.
 std::string fresh(int serial) {
     static const long long base =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count() *
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() *
         10000;
     return std::to_string(base + serial);
 }
@@ -117,7 +116,8 @@ void members_actions(std::vector<action>& out) {
                        rawexec(db, "BEGIN IMMEDIATE");
                        rawfirst(db, "select rowid, * from 客户 where 客户姓名 = ?", {name});
                        rawfirst(db, "select rowid, * from 客户 where 客户号 = ?", {id});
-                       rawexec(db, R"(insert into "客户" ("客户号","客户姓名","电话","OICQ","Email") values (?,?,?,?,?))",
+                       rawexec(db,
+                               R"(insert into "客户" ("客户号","客户姓名","电话","OICQ","Email") values (?,?,?,?,?))",
                                {id, name, "13800000000", "", "new@example.com"});
                        rawexec(db, "COMMIT");
                        rawclose(db);

@@ -29,10 +29,14 @@ void journal(benchdb& b) {
     const std::string n = std::to_string(b.films);
     const std::string step = std::to_string(365.0 * 86400.0 / b.films);
     rawexec(db,
-            "with recursive n(i) as (select 0 union all select i + 1 from n where i < " + n + " - 1) "
-            "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', " + std::to_string(year_start) + " + i * " + step +
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < " + n +
+                " - 1) "
+                "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', " +
+                std::to_string(year_start) + " + i * " + step +
                 ", 'unixepoch'), case i % 5 when 0 then '销售' when 1 then '出租' when 2 then '出租' else '归还' end, "
-                "printf('F%07d', 1 + (i * 7919) % " + n + "), printf('影片%07d', 1 + (i * 7919) % " + n + "), "
+                "printf('F%07d', 1 + (i * 7919) % " +
+                n + "), printf('影片%07d', 1 + (i * 7919) % " + n +
+                "), "
                 "printf('会员%06d', 1 + i % 200000), case i % 5 when 0 then 30 when 1 then 5 when 2 then 5 else 0 end, "
                 "'店长', case when i % 5 >= 3 then '2026-12-01' end from n");
     rawclose(db);
@@ -53,8 +57,8 @@ void ours(benchdb& b, int run, reportkind k, const reportoptions& o) {
     if (sheet.headings.empty()) std::abort();
 }
 
-void add(std::vector<action>& out, const char* name, reportkind k, reportoptions o,
-         std::function<void(sqlite3*)> floor, int runs) {
+void add(std::vector<action>& out, const char* name, reportkind k, reportoptions o, std::function<void(sqlite3*)> floor,
+         int runs) {
     action a{name, [k, o](benchdb& b, int run) { ours(b, run, k, o); },
              [floor](benchdb& b, int) {
                  sqlite3* db = rawopen(b);
@@ -71,14 +75,16 @@ void add(std::vector<action>& out, const char* name, reportkind k, reportoptions
 
 void reports_actions(std::vector<action>& out) {
     // The same statements on the raw engine: the counts, then the first window.
-    add(out, "report-out", reportkind::out, period("2026-12-01", "2026-12-31"),
+    add(
+        out, "report-out", reportkind::out, period("2026-12-01", "2026-12-31"),
         [](sqlite3* db) {
             rawexec(db, "select count(*) from 客户日志 where 借盘时期 <= '2026-12-31'");
             rawexec(db, "select count(*) from 客户日志 where 借盘时期 < '2026-12-15'");
-            rawexec(db,
-                    "select l.rowid, l.借盘时期, l.客户姓名, l.影片编号, f.影片名称 from 客户日志 l left join 影片资料 f "
-                    "on f.影片编号 = l.影片编号 where l.借盘时期 >= '' and l.借盘时期 <= '2026-12-31' order by l.借盘时期, "
-                    "l.rowid limit 201");
+            rawexec(
+                db,
+                "select l.rowid, l.借盘时期, l.客户姓名, l.影片编号, f.影片名称 from 客户日志 l left join 影片资料 f "
+                "on f.影片编号 = l.影片编号 where l.借盘时期 >= '' and l.借盘时期 <= '2026-12-31' order by l.借盘时期, "
+                "l.rowid limit 201");
         },
         20);
     const auto takings = [](const char* from, const char* to) {
@@ -95,7 +101,8 @@ void reports_actions(std::vector<action>& out) {
         takings("2026-01-01", "2027-01-01"), 5);
     const auto top = [](const char* from, const char* to) {
         return [from = std::string(from), to = std::string(to)](sqlite3* db) {
-            rawexec(db, "select 影片编号, 金额 from 交易记录 where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
+            rawexec(db,
+                    "select 影片编号, 金额 from 交易记录 where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
                     {from, to});
         };
     };
@@ -103,11 +110,13 @@ void reports_actions(std::vector<action>& out) {
         20);
     add(out, "report-top-year", reportkind::top, period("2026-01-01", "2026-12-31"), top("2026-01-01", "2027-01-01"),
         5);
-    add(out, "report-stock", reportkind::stock, period("2026-12-01", "2026-12-31"),
+    add(
+        out, "report-stock", reportkind::stock, period("2026-12-01", "2026-12-31"),
         [](sqlite3* db) {
             rawexec(db, "select count(*) from 影片资料 where 总数 <= 3");
-            rawexec(db,
-                    "select rowid, 总数, 影片编号, 影片名称 from 影片资料 where 总数 <= 3 order by 总数, rowid limit 201");
+            rawexec(
+                db,
+                "select rowid, 总数, 影片编号, 影片名称 from 影片资料 where 总数 <= 3 order by 总数, rowid limit 201");
         },
         20);
 }

@@ -41,8 +41,10 @@ void shoot(const QString& file, const std::function<void()>& open) {
         if (w == nullptr) return;
         w->grab().save(file);
         std::cout << "wrote " << file.toStdString() << "\n";
-        if (auto* d = qobject_cast<QDialog*>(w)) d->done(0);
-        else w->hide();
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->done(0);
+        else
+            w->hide();
     });
     open();
 }
@@ -71,11 +73,11 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 3 + (d.day() * 7) % 9; ++i) {
                 const int film = 1 + (d.day() * 13 + i * 7) % 40;
                 const bool sale = i % 3 == 0;
-                conn->execute("insert into 交易记录 values (?, ?, ?, ?, ?, ?, '店长', null)",
-                              {dbvalue(d.toString(Qt::ISODate).toStdString() + "T1" + std::to_string(i % 10) + ":00:00"),
-                               dbvalue(std::string(sale ? "销售" : "出租")), dbvalue(demo_number(film)),
-                               dbvalue(demo_name(film)), dbvalue(demo_member(1 + i % 20)),
-                               dbvalue(sale ? 20LL + film % 30 : 3LL + film % 5)});
+                conn->execute(
+                    "insert into 交易记录 values (?, ?, ?, ?, ?, ?, '店长', null)",
+                    {dbvalue(d.toString(Qt::ISODate).toStdString() + "T1" + std::to_string(i % 10) + ":00:00"),
+                     dbvalue(std::string(sale ? "销售" : "出租")), dbvalue(demo_number(film)), dbvalue(demo_name(film)),
+                     dbvalue(demo_member(1 + i % 20)), dbvalue(sale ? 20LL + film % 30 : 3LL + film % 5)});
             }
         }
         conn->execute("commit");
@@ -122,9 +124,12 @@ int main(int argc, char** argv) {
         const char* curop;
         void (*open)(QWidget*, context&);
     } screens[] = {
-        {"cdm-query", "光盘查询", ui::show_cdm}, {"cdm-add", "添加光盘", ui::show_cdm},
-        {"user", "添加新会员", ui::show_user},   {"manger", "修改管理员", ui::show_manger},
-        {"setff", "", ui::show_setff},           {"sp", "", ui::show_sp},
+        {"cdm-query", "光盘查询", ui::show_cdm},
+        {"cdm-add", "添加光盘", ui::show_cdm},
+        {"user", "添加新会员", ui::show_user},
+        {"manger", "修改管理员", ui::show_manger},
+        {"setff", "", ui::show_setff},
+        {"sp", "", ui::show_sp},
         {"helpf", "", ui::show_helpf},
         {"reports", "",
          [](QWidget* parent, context& c) {

@@ -63,10 +63,14 @@ std::vector<recorded> tape;
 bool record(void*, const tapped& st) {
     recorded r{st.sql, {}};
     for (const auto& v : st.params) {
-        if (std::holds_alternative<std::monostate>(v)) r.values.emplace_back(std::nullopt);
-        else if (const auto* s = std::get_if<std::string>(&v)) r.values.emplace_back(*s);
-        else if (const auto* n = std::get_if<long long>(&v)) r.values.emplace_back(std::to_string(*n));
-        else r.values.emplace_back(std::to_string(std::get<double>(v)));
+        if (std::holds_alternative<std::monostate>(v))
+            r.values.emplace_back(std::nullopt);
+        else if (const auto* s = std::get_if<std::string>(&v))
+            r.values.emplace_back(*s);
+        else if (const auto* n = std::get_if<long long>(&v))
+            r.values.emplace_back(std::to_string(*n));
+        else
+            r.values.emplace_back(std::to_string(std::get<double>(v)));
     }
     tape.push_back(std::move(r));
     return true;
@@ -112,14 +116,15 @@ void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
         floor.push_back(us_since(t));
     }
     const stats o = summary(ours), f = summary(floor);
-    std::printf("bench: %s films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
-                "floor_p90_us=%.0f ratio=%.2f\n",
-                name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
+    std::printf(
+        "bench: %s films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
+        "floor_p90_us=%.0f ratio=%.2f\n",
+        name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
     std::fflush(stdout);
 }
 
-double sales_per_second(const std::filesystem::path& folder, const serversettings& where, int counters,
-                        double seconds, int films) {
+double sales_per_second(const std::filesystem::path& folder, const serversettings& where, int counters, double seconds,
+                        int films) {
     std::atomic<long long> done{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
@@ -148,9 +153,12 @@ int main(int argc, char** argv) {
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--films" && i + 1 < argc) films = std::atoi(argv[++i]);
-        else if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
-        else if (a == "--keep") keep = true;
+        if (a == "--films" && i + 1 < argc)
+            films = std::atoi(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else if (a == "--keep")
+            keep = true;
     }
     const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server");
     std::filesystem::create_directories(folder);
@@ -170,13 +178,17 @@ int main(int argc, char** argv) {
         init_server_database(s, "店长", "bench");
         auto c = s.connect();
         const std::string n = std::to_string(films);
-        c->execute("insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
-                   "影片语言, 影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演' || (i % 100), 2001, "
-                   "'介绍', 30, '动作', '国语', 'DVD', 1000000, 5 from generate_series(1, " + n + ") i");
+        c->execute(
+            "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
+            "影片语言, 影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演' || (i % 100), 2001, "
+            "'介绍', 30, '动作', '国语', 'DVD', 1000000, 5 from generate_series(1, " +
+            n + ") i");
         c->execute("insert into 演员 (演员, 影片编号) select '演员' || (i % 5000), 'F' || (i % " + n +
                    " + 1) from generate_series(1, 3 * " + n + ") i");
-        c->execute("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '会员' || (i % 1000), 'F' || i, "
-                   "'2026-12-01' from generate_series(1, " + n + ") i");
+        c->execute(
+            "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '会员' || (i % 1000), 'F' || i, "
+            "'2026-12-01' from generate_series(1, " +
+            n + ") i");
         c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
                    ") i");
         c->execute("analyze");

@@ -22,19 +22,18 @@ struct modesetting {
 };
 
 constexpr modesetting modes[4] = {
-    {true, false, true, false, true, colour::menu},     // query
-    {false, true, false, true, false, colour::white},   // add
-    {true, true, false, true, true, colour::white},     // modify
-    {true, false, true, false, true, colour::menu},     // delete
+    {true, false, true, false, true, colour::menu},    // query
+    {false, true, false, true, false, colour::white},  // add
+    {true, true, false, true, true, colour::white},    // modify
+    {true, false, true, false, true, colour::menu},    // delete
 };
 
 // The designed focus order; the two label buttons, which keyboard users reach
 // as well, come after every designed control.
 const std::vector<std::string> designed_order = {
-    "txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",  "txtinfo(3)",    "txtinfo(4)",
-    "Combo4",     "txtinfo(5)", "txtinfo(6)", "txtinfo(7)", "Combo2",     "Combo3",
-    "txtinfo(8)", "txtselect(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "comsel(0)",
-    "qd",         "qx",
+    "txtinfo(0)", "txtinfo(1)",   "txtinfo(2)", "Combo1",    "txtinfo(3)", "txtinfo(4)", "Combo4",
+    "txtinfo(5)", "txtinfo(6)",   "txtinfo(7)", "Combo2",    "Combo3",     "txtinfo(8)", "txtselect(0)",
+    "TabStrip1",  "MSHFlexGrid1", "lstinfo",    "comsel(0)", "qd",         "qx",
 };
 
 }  // namespace
@@ -48,8 +47,8 @@ std::string cdmform::gridcell(int row, int col) const {
 
 listcontrol cdmform::searchfields() {
     listcontrol l;
-    l.items = {"影片编号", "影片名称", "时间长度", "导演",     "发行年度",
-               "影片类型", "影片格式", "购买价格", "出租价格", "总数", "演员"};
+    l.items = {"影片编号", "影片名称", "时间长度", "导演", "发行年度", "影片类型",
+               "影片格式", "购买价格", "出租价格", "总数", "演员"};
     return l;
 }
 

@@ -41,9 +41,9 @@ public:
     std::vector<std::string> focusorder() const;
 
     // --- actor list and keys (actors.cpp)
-    void combo1_keydown(int key);       // Enter (13) appends the edit line
-    void combo1_click(int index);       // an entry of Combo1 was chosen
-    void dele_click();                  // "删除指定的演员"
+    void combo1_keydown(int key);                    // Enter (13) appends the edit line
+    void combo1_click(int index);                    // an entry of Combo1 was chosen
+    void dele_click();                               // "删除指定的演员"
     bool txtinfo_keypress(int index, char32_t key);  // false: the key is refused
     void grid_click(int row, int col, int endrow);   // any cell, the header row included
 

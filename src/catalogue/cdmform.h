@@ -17,10 +17,10 @@ struct cdmform {
     // Frame1, the detail panel.
     control Frame1{"", true, false, colour::inactiveborder};
     std::array<control, 9> txtinfo = filled(control{"", true, false, colour::menu});
-    listcontrol Combo1 = list(colour::menu);  // the editable actor list
-    listcontrol Combo2 = list(colour::menu);  // 影片类型
-    listcontrol Combo3 = list(colour::menu);  // 影片格式
-    listcontrol Combo4 = list(colour::scrollbar);  // 影片语言
+    listcontrol Combo1 = list(colour::menu);         // the editable actor list
+    listcontrol Combo2 = list(colour::menu);         // 影片类型
+    listcontrol Combo3 = list(colour::menu);         // 影片格式
+    listcontrol Combo4 = list(colour::scrollbar);    // 影片语言
     listcontrol lstinfo = list(colour::buttonface);  // the read-only actor list
 
     // The search row: Labinfo(1), txtselect(0), comsel(0) and search(0) together.

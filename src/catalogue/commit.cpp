@@ -30,13 +30,18 @@ void cdm::qd_click() {
     if (form.txtinfo[0].text.empty()) return;
     outcome o;
     try {
-        if (op == "添加光盘") o = commitadd();
-        else if (op == "修改光盘") o = commitmodify();
-        else o = commitdelete();
+        if (op == "添加光盘")
+            o = commitadd();
+        else if (op == "修改光盘")
+            o = commitmodify();
+        else
+            o = commitdelete();
     } catch (const dberror& e) {
         // The film number is unique in the store as well; its refusal reads as ours.
-        if (op != "删除光盘" && isconstraint(e)) o = {duplicatenumber, icon::question};
-        else o = {std::string(verb(op)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};
+        if (op != "删除光盘" && isconstraint(e))
+            o = {duplicatenumber, icon::question};
+        else
+            o = {std::string(verb(op)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};
     }
     show(o);
 }
@@ -57,13 +62,17 @@ cdm::outcome cdm::checknumbers(bool add) const {
     for (int i = first_number_field; i <= last_number_field; ++i) {
         const std::string label = txtinfo_labels[i];
         switch (checkwhole(form.txtinfo[i].text)) {
-            case wholecheck::ok: break;
+            case wholecheck::ok:
+                break;
             case wholecheck::empty:
                 if (add) return {"对不起这里的每个选项你都要填写！！！", icon::question};
                 break;  // stored as no value
-            case wholecheck::notdigits: return {label + "只能填写数字！！！", icon::question};
-            case wholecheck::toolarge: return {label + "的数字太大了，不能超过 2147483647！！！", icon::question};
-            case wholecheck::toosmall: return {label + "的数字太小了，不能小于 -2147483648！！！", icon::question};
+            case wholecheck::notdigits:
+                return {label + "只能填写数字！！！", icon::question};
+            case wholecheck::toolarge:
+                return {label + "的数字太大了，不能超过 2147483647！！！", icon::question};
+            case wholecheck::toosmall:
+                return {label + "的数字太小了，不能小于 -2147483648！！！", icon::question};
         }
     }
     return {};

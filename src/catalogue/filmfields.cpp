@@ -46,9 +46,12 @@ std::optional<dbvalue> asnumber(const std::string& text) {
     if (at < t.size() && (t[at] == '+' || t[at] == '-')) negative = t[at++] == '-';
     std::size_t digits = 0, points = 0;
     for (std::size_t i = at; i < t.size(); ++i) {
-        if (t[i] >= '0' && t[i] <= '9') ++digits;
-        else if (t[i] == '.') ++points;
-        else return std::nullopt;
+        if (t[i] >= '0' && t[i] <= '9')
+            ++digits;
+        else if (t[i] == '.')
+            ++points;
+        else
+            return std::nullopt;
     }
     if (digits == 0 || points > 1) return std::nullopt;
     const char* begin = t.data() + at;

@@ -17,11 +17,14 @@ dbvalue fieldvalue(int i, const std::string& text) {
     if (!isnumberfield(i)) return text;
     long long n = 0;
     switch (checkwhole(text, &n)) {
-        case wholecheck::ok: return n;
-        case wholecheck::empty: return std::monostate();
+        case wholecheck::ok:
+            return n;
+        case wholecheck::empty:
+            return std::monostate();
         case wholecheck::notdigits:
         case wholecheck::toolarge:
-        case wholecheck::toosmall: break;
+        case wholecheck::toosmall:
+            break;
     }
     // Reaching here is a caller's fault; refusing keeps text out of a number column.
     throw dberror(dberror::kind::misuse, std::string("not a whole number for ") + txtinfo_columns[i] + ": " + text);

@@ -85,8 +85,7 @@ void journal(context& ctx, const char* action, const filmseen& film, const std::
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
         {dbvalue(ctx.clock.moment()), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name),
-         dbvalue(customer), film.charged, dbvalue(ctx.shared.curadmin),
-         dateout ? dbvalue(*dateout) : dbvalue()});
+         dbvalue(customer), film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
 }
 
 }  // namespace
@@ -156,10 +155,14 @@ void counterdesk::label1_click() {
     const std::string op = form_.Label1.text;
     std::string outcome;
     try {
-        if (op == "销售光盘") outcome = sell();
-        else if (op == "出租光盘") outcome = rent();
-        else if (op == "归还光盘") outcome = giveback();
-        else return;
+        if (op == "销售光盘")
+            outcome = sell();
+        else if (op == "出租光盘")
+            outcome = rent();
+        else if (op == "归还光盘")
+            outcome = giveback();
+        else
+            return;
     } catch (const dberror& e) {
         outcome = op + "失败，数据库没有任何改动。\n" + describe(e);
     }

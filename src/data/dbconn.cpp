@@ -13,17 +13,22 @@ namespace rentora {
 
 dberror::kind engine_kind(int rc, bool file_exists) {
     switch (rc & 0xff) {
-        case SQLITE_NOTADB: return dberror::kind::wrongkey;
+        case SQLITE_NOTADB:
+            return dberror::kind::wrongkey;
         case SQLITE_CANTOPEN:
             // The file is there, so what failed is a file beside it: the journal in a
             // folder that takes no new files.
             return file_exists ? dberror::kind::notwritable : dberror::kind::missing;
-        case SQLITE_READONLY: return dberror::kind::readonly;
+        case SQLITE_READONLY:
+            return dberror::kind::readonly;
         case SQLITE_PERM:
-        case SQLITE_AUTH: return dberror::kind::notwritable;
+        case SQLITE_AUTH:
+            return dberror::kind::notwritable;
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return dberror::kind::busy;
-        default: break;
+        case SQLITE_LOCKED:
+            return dberror::kind::busy;
+        default:
+            break;
     }
     return dberror::kind::engine;
 }
@@ -173,7 +178,8 @@ void dbstmt::append(int column, std::string& out) const {
         return;
     }
     switch (sqlite3_column_type(stmt_, column)) {
-        case SQLITE_NULL: return;
+        case SQLITE_NULL:
+            return;
         case SQLITE_INTEGER: {
             char digits[24];
             const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(stmt_, column));

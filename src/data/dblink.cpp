@@ -149,10 +149,14 @@ void recordset::update() {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (!pending_[i]) continue;
         const dbvalue& v = *pending_[i];
-        if (std::holds_alternative<std::monostate>(v)) values_[i] = std::nullopt;
-        else if (const auto* s = std::get_if<std::string>(&v)) values_[i] = *s;
-        else if (const auto* n = std::get_if<long long>(&v)) values_[i] = std::to_string(*n);
-        else values_[i] = std::to_string(std::get<double>(v));
+        if (std::holds_alternative<std::monostate>(v))
+            values_[i] = std::nullopt;
+        else if (const auto* s = std::get_if<std::string>(&v))
+            values_[i] = *s;
+        else if (const auto* n = std::get_if<long long>(&v))
+            values_[i] = std::to_string(*n);
+        else
+            values_[i] = std::to_string(std::get<double>(v));
     }
     pending_.assign(columns_.size(), std::nullopt);
     state_ = rowstate::current;

@@ -28,9 +28,9 @@ public:
     // Holds a value for the current (or new) row until update().
     void set(std::string_view column, dbvalue value);
 
-    void addnew();   // a new row becomes current; update() stores it
-    void update();   // stores the new or changed row; nothing pending does nothing
-    void remove();   // deletes the current row at once
+    void addnew();  // a new row becomes current; update() stores it
+    void update();  // stores the new or changed row; nothing pending does nothing
+    void remove();  // deletes the current row at once
     void movenext();
     void movelast();
 
@@ -56,9 +56,9 @@ private:
     std::shared_ptr<dbconn> conn_;
     store* store_ = nullptr;
     std::string table_;
-    std::string rest_;     // what follows the table in the caller's query
-    std::string sql_;      // the caller's query
-    std::string body_;     // "from ... where ..." of it, for the rowid forms
+    std::string rest_;  // what follows the table in the caller's query
+    std::string sql_;   // the caller's query
+    std::string body_;  // "from ... where ..." of it, for the rowid forms
     dbparams params_;
     dbstmt stmt_;
     std::vector<std::string> columns_;

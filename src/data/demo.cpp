@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -98,18 +98,19 @@ void fill_demo(store& s, const demosize& size) {
     // A second demo goes on after the first: its films and members are numbered
     // after the largest demo number and member number there, so none collides.
     const int film0 = static_cast<int>(largest(*conn,
-        "select max(cast(substr(影片编号, 2) as integer)) from 影片资料 "
-        "where 影片编号 glob 'F[0-9][0-9][0-9][0-9][0-9][0-9][0-9]'"));
-    const int member0 = static_cast<int>(largest(*conn,
-        "select max(cast(客户号 as integer)) from 客户 "
-        "where 客户号 <> '' and 客户号 not glob '*[^0-9]*' and length(客户号) < 10"));
+                                               "select max(cast(substr(影片编号, 2) as integer)) from 影片资料 "
+                                               "where 影片编号 glob 'F[0-9][0-9][0-9][0-9][0-9][0-9][0-9]'"));
+    const int member0 =
+        static_cast<int>(largest(*conn,
+                                 "select max(cast(客户号 as integer)) from 客户 "
+                                 "where 客户号 <> '' and 客户号 not glob '*[^0-9]*' and length(客户号) < 10"));
     for (int i = film0 + 1; i <= film0 + size.films; ++i) {
         const std::string number = demo_number(i);
-        film.rebind({dbvalue(number), dbvalue(demo_name(i)), dbvalue(80LL + i % 80),
-                       dbvalue(demo_person(i % demo_directors)), dbvalue(1980LL + i % 45),
-                       dbvalue("第" + std::to_string(i) + "部演示影片的介绍。"), dbvalue(20LL + i % 30),
-                       dbvalue(std::string(genres[i % genres.size()])), dbvalue(std::string(languages[i % languages.size()])),
-                       dbvalue(std::string(formats[i % formats.size()])), dbvalue(3LL + i % 5), dbvalue(3LL + i % 5)});
+        film.rebind(
+            {dbvalue(number), dbvalue(demo_name(i)), dbvalue(80LL + i % 80), dbvalue(demo_person(i % demo_directors)),
+             dbvalue(1980LL + i % 45), dbvalue("第" + std::to_string(i) + "部演示影片的介绍。"), dbvalue(20LL + i % 30),
+             dbvalue(std::string(genres[i % genres.size()])), dbvalue(std::string(languages[i % languages.size()])),
+             dbvalue(std::string(formats[i % formats.size()])), dbvalue(3LL + i % 5), dbvalue(3LL + i % 5)});
         film.step();
         for (int a = 0; a < 3; ++a) {
             actor.rebind({dbvalue(demo_person(1000 + i * 3 + a)), dbvalue(number)});
@@ -117,13 +118,13 @@ void fill_demo(store& s, const demosize& size) {
         }
         if (size.members > 0) {
             rental.rebind({dbvalue(demo_member(member0 + 1 + i % size.members)), dbvalue(number),
-                             dbvalue(padded("2026-12-", 1 + i % 20, 2))});
+                           dbvalue(padded("2026-12-", 1 + i % 20, 2))});
             rental.step();
         }
     }
     for (int m = member0 + 1; m <= member0 + size.members; ++m) {
         member.rebind({dbvalue(std::to_string(m)), dbvalue(demo_member(m)), dbvalue(padded("1380000", m, 4)),
-                         dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
+                       dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();
     }
     find::rebuild(conn->handle());

@@ -13,7 +13,7 @@ class store;
 void init_database(store& s, const std::string& admin, const std::string& password, diskio& io = diskio::system());
 
 struct demosize {
-    int films = 40;      // each with three actors and one open rental
+    int films = 40;  // each with three actors and one open rental
     int members = 20;
 };
 

@@ -47,7 +47,8 @@ std::string localtime_text(const char* format) {
 std::filesystem::path datedname(const std::filesystem::path& file, const std::string& stamp) {
     std::error_code ec;
     std::filesystem::path dated = file.string() + "." + stamp + ".bak";
-    for (int n = 2; std::filesystem::exists(dated, ec) || std::filesystem::exists(dated.string() + "-journal", ec); ++n) {
+    for (int n = 2; std::filesystem::exists(dated, ec) || std::filesystem::exists(dated.string() + "-journal", ec);
+         ++n) {
         dated = file.string() + "." + stamp + "-" + std::to_string(n) + ".bak";
     }
     return dated;

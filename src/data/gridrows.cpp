@@ -78,8 +78,10 @@ bool gridrows::more(std::chrono::microseconds budget) {
     if (done_) return true;
     const auto until = std::chrono::steady_clock::now() + budget;
     try {
-        if (resumable_) scan_.rebind(static_cast<int>(params_.size()) + 1, last_);
-        else if (started_) scan_.reset();
+        if (resumable_)
+            scan_.rebind(static_cast<int>(params_.size()) + 1, last_);
+        else if (started_)
+            scan_.reset();
         started_ = true;
         std::size_t found = 0;
         while (true) {

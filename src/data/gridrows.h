@@ -77,7 +77,7 @@ private:
     std::shared_ptr<dbconn> conn_;  // first in, last out: the statements go before it
     std::vector<std::string> header_;
     dbparams params_;
-    dbstmt scan_;      // the rowids after ?, in rowid order
+    dbstmt scan_;  // the rowids after ?, in rowid order
     bool resumable_ = true;
     long long last_ = 0;
     long long top_ = 0;  // the largest rowid of the table when the search began

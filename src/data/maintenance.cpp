@@ -42,9 +42,9 @@ bool opens(store& s, const std::string& password) {
 
 bool resetpasswords(store& s, const std::string& name, const std::string& password) {
     auto conn = s.connect();
-    const int changed = conn->execute("update 管理员 set 密码 = ?, 解屏密码 = ? where 名字 = ?",
-                                      {dbvalue(hashpw(password, s.cost())), dbvalue(hashpw(password, s.cost())),
-                                       dbvalue(name)});
+    const int changed =
+        conn->execute("update 管理员 set 密码 = ?, 解屏密码 = ? where 名字 = ?",
+                      {dbvalue(hashpw(password, s.cost())), dbvalue(hashpw(password, s.cost())), dbvalue(name)});
     return changed > 0;
 }
 
@@ -129,7 +129,8 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
     if (io.rename(temp.string(), s.file().string()) != 0) {
         const int err = errno;
         fs::remove(temp, ec);
-        throw dberror(dberror::kind::notwritable, "cannot put the new file in place: " + std::string(std::strerror(err)));
+        throw dberror(dberror::kind::notwritable,
+                      "cannot put the new file in place: " + std::string(std::strerror(err)));
     }
     syncfolder(io, s.folder().string());
     io.unlink((s.folder() / "cd.mdb-journal.replaced").string());

@@ -28,8 +28,7 @@ void settle_password(store& s);
 // Replaces cd.mdb with a new file holding a first senior administrator: the
 // new file is built whole under a temporary name and renamed over the old one
 // only when complete, so that a stop leaves the old file or the new one.
-void replace_database(store& s, const std::string& admin, const std::string& password,
-                      diskio& io = diskio::system());
+void replace_database(store& s, const std::string& admin, const std::string& password, diskio& io = diskio::system());
 
 enum class levelchange { done, noaccount, several, lastsenior };
 // Sets the level of the account of that name (case rule). Refuses to take

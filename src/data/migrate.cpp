@@ -126,13 +126,15 @@ fs::path migrate_legacy(store& s, diskio& io) {
     if (io.link(file.string(), dated.string()) != 0) {
         const int err = errno;
         drop(temp);
-        throw dberror(dberror::kind::notwritable, "cannot keep the old file as " + dated.string() + ": " + std::strerror(err));
+        throw dberror(dberror::kind::notwritable,
+                      "cannot keep the old file as " + dated.string() + ": " + std::strerror(err));
     }
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         io.unlink(dated.string());
         drop(temp);
-        throw dberror(dberror::kind::notwritable, "cannot put the migrated file in place: " + std::string(std::strerror(err)));
+        throw dberror(dberror::kind::notwritable,
+                      "cannot put the migrated file in place: " + std::string(std::strerror(err)));
     }
     syncfolder(io, file.parent_path().string());
     guard->execute("ROLLBACK");
@@ -145,7 +147,8 @@ bool migrate_copy(store& s, const fs::path& file, diskio& io) {
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         drop(temp);
-        throw dberror(dberror::kind::notwritable, "cannot put the migrated copy in place: " + std::string(std::strerror(err)));
+        throw dberror(dberror::kind::notwritable,
+                      "cannot put the migrated copy in place: " + std::string(std::strerror(err)));
     }
     syncfolder(io, file.parent_path().string());
     return true;

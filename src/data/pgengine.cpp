@@ -119,11 +119,15 @@ std::string glob_as_regex(const std::string& sql) {
         out.append(begin, m[0].first);
         std::string re = "^";
         for (char c : m[2].str()) {
-            if (c == '*') re += ".*";
-            else if (c == '?') re += ".";
-            else if (c == '.' || c == '+' || c == '(' || c == ')' || c == '$' || c == '|' || c == '{' || c == '}' || c == '\\')
+            if (c == '*')
+                re += ".*";
+            else if (c == '?')
+                re += ".";
+            else if (c == '.' || c == '+' || c == '(' || c == ')' || c == '$' || c == '|' || c == '{' || c == '}' ||
+                     c == '\\')
                 re += std::string("\\") + c;
-            else re += c;
+            else
+                re += c;
         }
         re += "$";
         out += (m[1].matched ? "!~ '" : "~ '") + re + "'";
@@ -153,10 +157,11 @@ std::string expand_star(const std::string& sql, bool* pageable) {
     const table* t = find_table(name);
     if (t == nullptr) return sql;
     const bool plain = !has_word(sql, "order by") && !has_word(sql, " limit ") && !has_word(sql, " group by ");
-    std::string out =
-        sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + (plain ? ", rowid as _k" : "") + sql.substr(list_end);
+    std::string out = sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + (plain ? ", rowid as _k" : "") +
+                      sql.substr(list_end);
     if (plain) {
-        while (!out.empty() && (out.back() == ';' || std::isspace(static_cast<unsigned char>(out.back())))) out.pop_back();
+        while (!out.empty() && (out.back() == ';' || std::isspace(static_cast<unsigned char>(out.back()))))
+            out.pop_back();
         *pageable = true;
     }
     return out;
@@ -218,7 +223,8 @@ pgstatement pg_translate(const std::string& sql) {
     }
     bool pageable = false;
     pgstatement st;
-    st.sql = placeholders(total_as_sum(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable))))), &st.values);
+    st.sql = placeholders(total_as_sum(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable))))),
+                          &st.values);
     if (pageable) {
         st.paged = "select * from (" + st.sql + ") q where q._k > $" + std::to_string(st.values + 1) +
                    " order by q._k limit $" + std::to_string(st.values + 2);
@@ -263,7 +269,8 @@ pgsession::pgsession(const serversettings& where) {
     }
     PQsetClientEncoding(conn_, "UTF8");
     // The server's notices (a shutdown under way, say) are not for a counter's terminal.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
 }
 
 pgsession::~pgsession() {

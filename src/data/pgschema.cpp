@@ -4,8 +4,8 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/pgengine.h"
 #include "data/passwords.h"
+#include "data/pgengine.h"
 #include "data/schema.h"
 #include "data/serverfind.h"
 #include "data/store.h"
@@ -48,7 +48,6 @@ std::string column_ddl(const std::string& def) {
     return quoteid(m[1].str()) + " " + type + (m[4].matched ? " unique" : "");
 }
 
-
 }  // namespace
 
 namespace {
@@ -86,13 +85,13 @@ std::string server_statement(const std::string& statement) {
     throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
 }
 
-
 }  // namespace
 
 bool server_has(dbconn& conn, const std::string& kind, const std::string& name) {
-    const std::string sql = kind == "table"
-                                ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
-                                : "select count(*) from pg_catalog.pg_indexes where schemaname = current_schema() and indexname = ?";
+    const std::string sql =
+        kind == "table"
+            ? "select count(*) from pg_catalog.pg_tables where schemaname = current_schema() and tablename = ?"
+            : "select count(*) from pg_catalog.pg_indexes where schemaname = current_schema() and indexname = ?";
     dbstmt q(conn, sql, {dbvalue(name)});
     return q.step() && q.integer(0) > 0;
 }

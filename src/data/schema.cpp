@@ -11,8 +11,8 @@
 #include <iterator>
 
 #include "data/dbconn.h"
-#include "data/migrate.h"
 #include "data/dberror.h"
+#include "data/migrate.h"
 #include "data/pgschema.h"
 #include "data/store.h"
 #include "find/index.h"
@@ -110,9 +110,18 @@ std::vector<std::string> schema_statements() {
 const std::vector<table>& schema_tables() {
     static const std::vector<table> tables = {
         {"影片资料",
-         {{"影片编号", false}, {"影片名称", false}, {"时间长度", true}, {"导演", false}, {"发行年度", true},
-          {"影片介绍", false}, {"购买价格", true}, {"影片类型", false}, {"影片语言", false}, {"影片格式", false},
-          {"总数", true}, {"出租价格", true}}},
+         {{"影片编号", false},
+          {"影片名称", false},
+          {"时间长度", true},
+          {"导演", false},
+          {"发行年度", true},
+          {"影片介绍", false},
+          {"购买价格", true},
+          {"影片类型", false},
+          {"影片语言", false},
+          {"影片格式", false},
+          {"总数", true},
+          {"出租价格", true}}},
         {"演员", {{"演员", false}, {"影片编号", false}}},
         {"客户", {{"客户号", false}, {"客户姓名", false}, {"电话", false}, {"OICQ", false}, {"Email", false}}},
         {"客户日志", {{"客户姓名", false}, {"影片编号", false}, {"借盘时期", false}}},
@@ -122,8 +131,14 @@ const std::vector<table>& schema_tables() {
         {"影片语言", {{"影片语言", false}}},
         {"自定义", {{"购买价格", true}, {"出租价格", true}}},
         {"交易记录",
-         {{"交易时间", false}, {"交易类型", false}, {"影片编号", false}, {"影片名称", false}, {"客户姓名", false},
-          {"金额", true}, {"管理员", false}, {"借盘时期", false}},
+         {{"交易时间", false},
+          {"交易类型", false},
+          {"影片编号", false},
+          {"影片名称", false},
+          {"客户姓名", false},
+          {"金额", true},
+          {"管理员", false},
+          {"借盘时期", false}},
          true},
     };
     return tables;
@@ -181,8 +196,8 @@ std::vector<schemaobject> objects(sqlite3* db) {
     std::vector<schemaobject> out;
     dbstmt q(db, "select type, name, tbl_name, sql from sqlite_master");
     while (q.step()) {
-        out.push_back({q.get(0).value_or(""), q.get(1).value_or(""), q.get(2).value_or(""),
-                       squeezed(q.get(3).value_or(""))});
+        out.push_back(
+            {q.get(0).value_or(""), q.get(1).value_or(""), q.get(2).value_or(""), squeezed(q.get(3).value_or(""))});
     }
     return out;
 }
@@ -304,8 +319,10 @@ bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
         const bool ours = o.type == "table" && basetable(o.name);
         if (foreign) *foreign = !ours;
         if (why) {
-            if (ours) *why = "数据库中缺少表“" + o.name + "”，或它的列不对！！！";
-            else *why = "数据库中有本系统没有的内容（" + o.type + " " + o.name + "）！！！";
+            if (ours)
+                *why = "数据库中缺少表“" + o.name + "”，或它的列不对！！！";
+            else
+                *why = "数据库中有本系统没有的内容（" + o.type + " " + o.name + "）！！！";
         }
         return false;
     }
@@ -352,25 +369,37 @@ bool check_database(const std::filesystem::path& file, const std::string& passwo
 
 std::string describe(const dberror& e) {
     switch (e.what_kind()) {
-        case dberror::kind::missing: return "找不到数据库文件 cd.mdb！！！";
-        case dberror::kind::wrongkey: return "数据库密码错误，无法打开 cd.mdb！！！";
-        case dberror::kind::notadb: return "cd.mdb 不是本系统的数据库文件！！！";
-        case dberror::kind::damaged: return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
+        case dberror::kind::missing:
+            return "找不到数据库文件 cd.mdb！！！";
+        case dberror::kind::wrongkey:
+            return "数据库密码错误，无法打开 cd.mdb！！！";
+        case dberror::kind::notadb:
+            return "cd.mdb 不是本系统的数据库文件！！！";
+        case dberror::kind::damaged:
+            return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
         case dberror::kind::server:
             switch (e.code()) {
-                case SQLITE_AUTH: return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
-                case SQLITE_PERM: return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
-                case SQLITE_NOTFOUND: return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
-                default: break;
+                case SQLITE_AUTH:
+                    return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
+                case SQLITE_PERM:
+                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
+                case SQLITE_NOTFOUND:
+                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
+                default:
+                    break;
             }
             return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
-        case dberror::kind::readonly: return "cd.mdb 是只读文件，不能保存修改！！！";
-        case dberror::kind::notwritable: return "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！";
-        case dberror::kind::busy: return "cd.mdb 正在被其他程序使用，请稍后再试！！！";
+        case dberror::kind::readonly:
+            return "cd.mdb 是只读文件，不能保存修改！！！";
+        case dberror::kind::notwritable:
+            return "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！";
+        case dberror::kind::busy:
+            return "cd.mdb 正在被其他程序使用，请稍后再试！！！";
         case dberror::kind::misuse:
-        case dberror::kind::engine: break;
+        case dberror::kind::engine:
+            break;
     }
     return std::string("数据库操作失败：") + e.what();
 }

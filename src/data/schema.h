@@ -20,7 +20,7 @@ struct column {
 struct table {
     std::string name;
     std::vector<column> columns;  // in table order
-    bool added = false;  // newer than the first files: an older file may lack it
+    bool added = false;           // newer than the first files: an older file may lack it
 };
 
 // The tables of cd.mdb, in a fixed order: the nine of every file, then the

@@ -58,7 +58,8 @@ std::vector<pick> complete(dbconn& conn, const source& s, const std::string& tex
     std::set<long long> seen;
     const std::string name = std::string("f.\"") + s.name + "\"";
     const std::string select = "select f.rowid, " + name + ", " + s.detail + " from ";
-    const std::string initials = std::string("\"") + s.prefix + "首字母\" k join \"" + s.table + "\" f on f.rowid = k.\"行号\"";
+    const std::string initials =
+        std::string("\"") + s.prefix + "首字母\" k join \"" + s.table + "\" f on f.rowid = k.\"行号\"";
     const std::string table = std::string("\"") + s.table + "\" f";
     {
         dbstmt q(conn, select + table + " where " + name + " >= ? and " + name + " < ? order by " + name + " limit 200",
@@ -68,7 +69,8 @@ std::vector<pick> complete(dbconn& conn, const source& s, const std::string& tex
     const bool letters = find::initials_text(text);
     const std::string low = find::fold(text);
     if (letters && static_cast<int>(out.size()) < find::pick_limit) {
-        dbstmt q(conn, select + initials + " where k.\"首字母\" >= ? and k.\"首字母\" < ? order by k.\"首字母\" limit 200",
+        dbstmt q(conn,
+                 select + initials + " where k.\"首字母\" >= ? and k.\"首字母\" < ? order by k.\"首字母\" limit 200",
                  {dbvalue(low), dbvalue(low + "\x7f")});
         collect(q, rank::initials_start, text, seen, out);
     }
@@ -78,7 +80,8 @@ std::vector<pick> complete(dbconn& conn, const source& s, const std::string& tex
         collect(q, rank::contains, text, seen, out);
     }
     if (letters && static_cast<int>(out.size()) < find::pick_limit) {
-        dbstmt q(conn, select + initials + " where k.\"首字母\" like ? escape '\\' limit 200", {dbvalue(likepart(text))});
+        dbstmt q(conn, select + initials + " where k.\"首字母\" like ? escape '\\' limit 200",
+                 {dbvalue(likepart(text))});
         collect(q, rank::initials_contain, text, seen, out);
     }
     return out;
@@ -117,8 +120,8 @@ void name_tables(const source& s, std::vector<std::string>& out) {
     out.push_back("create index \"" + t + "_含\" on \"" + t + "\" using gin (\"首字母\" gin_trgm_ops)");
     out.push_back("create index \"" + std::string(s.table) + "_名称含\" on \"" + s.table + "\" using gin ((lower(\"" +
                   s.name + "\"::text)) gin_trgm_ops)");
-    out.push_back("create trigger \"" + std::string(s.table) + "_检索\" after insert or delete or update of \"" + s.name +
-                  "\" on \"" + s.table + "\" for each row execute function \"检索入队\"()");
+    out.push_back("create trigger \"" + std::string(s.table) + "_检索\" after insert or delete or update of \"" +
+                  s.name + "\" on \"" + s.table + "\" for each row execute function \"检索入队\"()");
 }
 
 }  // namespace
@@ -128,8 +131,10 @@ std::vector<std::string> server_find_statements() {
     out.push_back("create table \"检索待办\" (rowid bigserial primary key, \"表\" text, \"行号\" bigint)");
     out.push_back(
         "create function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
-        "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); return old; "
-        "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end $body$");
+        "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); "
+        "return old; "
+        "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end "
+        "$body$");
     for (const source* s : {&films, &members}) name_tables(*s, out);
     return out;
 }
@@ -141,13 +146,25 @@ std::vector<std::string> server_people_statements() {
         out.push_back("create table \"" + l +
                       "\" (rowid bigserial primary key, \"名\" citext not null unique, \"次数\" bigint not null)");
         // Counts the rows holding each name, as the file's triggers do.
-        out.push_back("create function \"" + l + "计数\"() returns trigger language plpgsql as $body$ begin "
-                      "if TG_OP <> 'INSERT' and old.\"" + c + "\" <> '' then "
-                      "update \"" + l + "\" set \"次数\" = \"次数\" - 1 where \"名\" = old.\"" + c + "\"; "
-                      "delete from \"" + l + "\" where \"名\" = old.\"" + c + "\" and \"次数\" <= 0; end if; "
-                      "if TG_OP <> 'DELETE' and new.\"" + c + "\" <> '' then "
-                      "insert into \"" + l + "\" (\"名\", \"次数\") values (new.\"" + c + "\", 1) on conflict (\"名\") "
-                      "do update set \"次数\" = \"" + l + "\".\"次数\" + 1; end if; return null; end $body$");
+        out.push_back("create function \"" + l +
+                      "计数\"() returns trigger language plpgsql as $body$ begin "
+                      "if TG_OP <> 'INSERT' and old.\"" +
+                      c +
+                      "\" <> '' then "
+                      "update \"" +
+                      l + "\" set \"次数\" = \"次数\" - 1 where \"名\" = old.\"" + c +
+                      "\"; "
+                      "delete from \"" +
+                      l + "\" where \"名\" = old.\"" + c +
+                      "\" and \"次数\" <= 0; end if; "
+                      "if TG_OP <> 'DELETE' and new.\"" +
+                      c +
+                      "\" <> '' then "
+                      "insert into \"" +
+                      l + "\" (\"名\", \"次数\") values (new.\"" + c +
+                      "\", 1) on conflict (\"名\") "
+                      "do update set \"次数\" = \"" +
+                      l + "\".\"次数\" + 1; end if; return null; end $body$");
         out.push_back("create trigger \"" + l + "_增删\" after insert or delete on \"" + t +
                       "\" for each row execute function \"" + l + "计数\"()");
         out.push_back("create trigger \"" + l + "_改\" after update of \"" + c + "\" on \"" + t +
@@ -186,7 +203,8 @@ void drain_name_queue(dbconn& conn) {
         if (s == nullptr) continue;
         const std::string t = std::string("\"") + s->prefix + "首字母\"";
         conn.execute("delete from " + t + " where \"行号\" = ?", {dbvalue(row)});
-        dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?", {dbvalue(row)});
+        dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?",
+                    {dbvalue(row)});
         if (!name.step() || name.null(0)) continue;
         for (const auto& v : find::initials_variants(name.get(0).value_or(""))) {
             conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?)", {dbvalue(row), dbvalue(v)});
@@ -198,8 +216,8 @@ void drain_name_queue(dbconn& conn) {
 void requeue_all_names(dbconn& conn) {
     for (const source* s : all_sources) {
         conn.execute(std::string("delete from \"") + s->prefix + "首字母\"");
-        conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table + "', rowid from \"" +
-                     s->table + "\"");
+        conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table +
+                     "', rowid from \"" + s->table + "\"");
     }
 }
 

@@ -54,8 +54,10 @@ std::vector<std::string> readlines(const std::filesystem::path& file) {
 std::optional<std::string> entry(const std::filesystem::path& folder, std::string_view key) {
     std::string section, value, name;
     for (const auto& line : readlines(settings_file(folder))) {
-        if (is_section(line, &name)) section = name;
-        else if (section == "database" && is_key(line, key, &value) && !value.empty()) return value;
+        if (is_section(line, &name))
+            section = name;
+        else if (section == "database" && is_key(line, key, &value) && !value.empty())
+            return value;
     }
     return std::nullopt;
 }
@@ -74,8 +76,10 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     if (ok && io.fsync(fd) != 0) ok = false;
     if (io.close(fd) != 0) ok = false;
@@ -127,7 +131,7 @@ void save(const std::filesystem::path& folder, const std::string& password, cons
 }  // namespace
 
 std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
-                                                                            const std::string& section) {
+                                                                             const std::string& section) {
     std::optional<std::vector<std::pair<std::string, std::string>>> out;
     std::string current, name;
     for (const auto& line : readlines(settings_file(folder))) {

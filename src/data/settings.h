@@ -22,8 +22,7 @@ std::string file_db_password(const std::filesystem::path& folder);
 
 // Rewrites (or creates) rentora.ini with a new password, keeping other lines,
 // and drops a pending one. The file is readable by its owner only and synced.
-void write_db_password(const std::filesystem::path& folder, const std::string& password,
-                       diskio& io = diskio::system());
+void write_db_password(const std::filesystem::path& folder, const std::string& password, diskio& io = diskio::system());
 
 // A change of the database password is first recorded as pending=, beside the
 // password in force, so that a stop halfway leaves both to be tried at open.
@@ -40,6 +39,6 @@ std::filesystem::path settings_file(const std::filesystem::path& folder);
 // The key=value entries of one [section] of rentora.ini, in file order, trimmed;
 // nothing when the file has no such section.
 std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
-                                                                            const std::string& section);
+                                                                             const std::string& section);
 
 }  // namespace rentora

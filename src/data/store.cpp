@@ -22,13 +22,12 @@ constexpr std::size_t salt_size = 16;
 
 std::string filesalt(const std::filesystem::path& file) {
     std::string salt = read_head(file, salt_size);
-    if (salt.size() != salt_size) throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
+    if (salt.size() != salt_size)
+        throw dberror(dberror::kind::notadb, "file too short to be a database: " + file.string());
     return salt;
 }
 
-pwcost pwcost::interactive() {
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
+pwcost pwcost::interactive() { return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE}; }
 
 pwcost pwcost::minimum() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
@@ -56,9 +55,9 @@ void store::setpassword(std::string password) {
 
 int store::onbusy(void* self, int count) {
     auto& s = *static_cast<store*>(self);
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     if (count == 0 && s.givenup_ms_ >= 0 && now - s.givenup_ms_ < s.busy_.quiet_ms) return 0;
     constexpr int step_ms = 10;
     if (static_cast<long long>(count) * step_ms >= s.busy_.wait_ms) {
@@ -110,10 +109,12 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     const std::string head = read_head(path, 32);
     if (head.empty() && size > 0) throw dberror(dberror::kind::notwritable, "cannot read " + path.string());
     // The shop's Access file was kept under the same name.
-    if (head.size() >= 19 && (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
+    if (head.size() >= 19 &&
+        (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
         throw dberror(dberror::kind::oldfile, "an Access file, not converted yet: " + path.string());
     }
-    if (head.size() < salt_size) throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
+    if (head.size() < salt_size)
+        throw dberror(dberror::kind::notadb, "file too short to be a database: " + path.string());
     // An encrypted file is a whole number of pages and has no plain SQLite header.
     if (ec || size < 512 || size % 512 != 0 || head.compare(0, 15, "SQLite format 3") == 0) {
         throw dberror(dberror::kind::notadb, "not an encrypted database: " + path.string());

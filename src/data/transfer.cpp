@@ -67,20 +67,24 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
         }
         // Each row keeps its rowid: the order rows were added in, and the
         // account row a session names, are the same on both sides.
-        const std::string insert =
-            "insert into " + quoteid(t.name) + " (rowid" + names + ") values (" + marks + ")";
+        const std::string insert = "insert into " + quoteid(t.name) + " (rowid" + names + ") values (" + marks + ")";
         dbstmt rows(reader, "select rowid" + names + " from " + quoteid(t.name) + " order by rowid");
         long long n = 0;
         dbparams values(t.columns.size() + 1);
         const bool toserver = writer.server() != nullptr;
         while (rows.step()) {
             values[0] = rows.integer(0);
-            const auto where = [&] { return "表 " + t.name + " 中 rowid 为 " + std::to_string(rows.integer(0)) + " 的行"; };
+            const auto where = [&] {
+                return "表 " + t.name + " 中 rowid 为 " + std::to_string(rows.integer(0)) + " 的行";
+            };
             for (std::size_t i = 0; i < t.columns.size(); ++i) {
                 const int at = static_cast<int>(i) + 1;
-                if (rows.null(at)) values[i + 1] = std::monostate();
-                else if (t.columns[i].number) values[i + 1] = rows.integer(at);
-                else values[i + 1] = std::string(rows.view(at));
+                if (rows.null(at))
+                    values[i + 1] = std::monostate();
+                else if (t.columns[i].number)
+                    values[i + 1] = rows.integer(at);
+                else
+                    values[i + 1] = std::string(rows.view(at));
                 if (!toserver || !std::holds_alternative<std::string>(values[i + 1])) continue;
                 // The server keeps neither a NUL nor bytes that are no UTF-8:
                 // the value would be cut or the copy stopped without a word of
@@ -90,8 +94,8 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
                                   : !isutf8(text)                      ? "不是有效的 UTF-8 文字"
                                                                        : nullptr;
                 if (why) {
-                    throw dberror(dberror::kind::engine, where() + "的 " + t.columns[i].name + " " + why +
-                                                             "，服务器无法保存；请先改正这个值");
+                    throw dberror(dberror::kind::engine,
+                                  where() + "的 " + t.columns[i].name + " " + why + "，服务器无法保存；请先改正这个值");
                 }
             }
             try {
@@ -103,9 +107,10 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
         }
         if (writer.server() != nullptr) {
             // The server's next rowid follows the copied ones.
-            writer.execute("select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " +
-                               quoteid(t.name),
-                           {dbvalue(quoteid(t.name))});
+            writer.execute(
+                "select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " +
+                    quoteid(t.name),
+                {dbvalue(quoteid(t.name))});
         }
         if (progress) progress(t.name, n);
     }

@@ -13,16 +13,14 @@ class store;
 // `from` is read in one consistent read; the tables of `to` are emptied first.
 // Either side may be the file or the server. `progress` hears each table's
 // name and its rows so far.
-void copy_all_tables(store& from, store& to,
-                     const std::function<void(const std::string&, long long)>& progress = {});
+void copy_all_tables(store& from, store& to, const std::function<void(const std::string&, long long)>& progress = {});
 
 class dbconn;
 
 // The rows of every table that `reader` sees, in rowid order, in place of the
 // rows `writer` has; both are inside the caller's transactions. `progress`
 // hears each table's name and its rows so far.
-void copy_rows(dbconn& reader, dbconn& writer,
-               const std::function<void(const std::string&, long long)>& progress = {});
+void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const std::string&, long long)>& progress = {});
 
 // A new file at `file`, with the password given, holding what `from` holds at
 // one moment; complete or not there at all.

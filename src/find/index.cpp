@@ -115,9 +115,9 @@ int remove_name(sqlite3* db, const subject& s, long long rowid, const std::strin
 int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
     const auto variants = initials_variants(name, spellings);
-    int rc = step_once(db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
-                       {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2),
-                        initials_grams(variants, 3)});
+    int rc = step_once(
+        db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
+        {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2), initials_grams(variants, 3)});
     for (const auto& v : variants) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
@@ -145,7 +145,8 @@ void add_missing(sqlite3* db) {
         if (name.empty()) continue;  // the settings written into a new table come with it
         sqlite3_stmt* st = nullptr;
         int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where name = ?", -1, &st, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
         const bool there = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
         if (rc != SQLITE_OK) run(db, "select 1");
@@ -223,7 +224,8 @@ const std::vector<std::string>& index_ddl() {
                           ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
                           ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
                           " is not null");
-            out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p + "检索源\", 名二, 名三, 首二, 首三)");
+            out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
+                          "检索源\", 名二, 名三, 首二, 首三)");
             // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
             out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
             out.push_back("create table " + p +
@@ -275,12 +277,11 @@ void attach(sqlite3* db) {
     // read their arguments and nothing else. The fourth writes the index and
     // runs only from the program's own temporary trigger.
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function_v2(db, "rentora_grams", 2, pure, nullptr, grams_fn, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, pure, cache,
-                               initial_grams_fn, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial", 2, pure, cache, initial_fn, nullptr,
-                               nullptr, [](void* p) { delete static_cast<spellcache*>(p); });
+    sqlite3_create_function_v2(db, "rentora_grams", 2, pure, nullptr, grams_fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, pure, cache, initial_grams_fn, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial", 2, pure, cache, initial_fn, nullptr, nullptr,
+                               [](void* p) { delete static_cast<spellcache*>(p); });
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
     // The file's triggers queue every write of a name; on the program's own
     // connections this one trigger indexes it at once and takes it off the
@@ -316,15 +317,18 @@ bool stale(sqlite3* db) {
 void drop_index(sqlite3* db) {
     // Triggers first, so that no drop below fires one; a full-text table
     // drops its own tables with it.
-    static const std::pair<const char*, const char*> kinds[] = {
-        {"create trigger ", "trigger"}, {"create virtual table ", "table"}, {"create view ", "view"},
-        {"create table ", "table"}, {"create index ", "index"}};
+    static const std::pair<const char*, const char*> kinds[] = {{"create trigger ", "trigger"},
+                                                                {"create virtual table ", "table"},
+                                                                {"create view ", "view"},
+                                                                {"create table ", "table"},
+                                                                {"create index ", "index"}};
     const auto& ddl = index_ddl();
     for (const auto& [lead, kind] : kinds) {
         const std::string prefix = lead;
         for (const auto& statement : ddl) {
             if (statement.compare(0, prefix.size(), prefix) != 0) continue;
-            const std::string name = statement.substr(prefix.size(), statement.find(' ', prefix.size()) - prefix.size());
+            const std::string name =
+                statement.substr(prefix.size(), statement.find(' ', prefix.size()) - prefix.size());
             run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
         }
     }
@@ -350,9 +354,11 @@ void rebuild(sqlite3* db) {
         numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p + "首字母; insert or ignore into " + p + "首字母 (首字母, 行号) select v, r from (select rentora_initial(" +
-                    c + ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " +
-                    p + "检索 (" + p + "检索) values ('optimize');");
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p +
+                    "首字母; insert or ignore into " + p +
+                    "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
+                    ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " + p +
+                    "检索 (" + p + "检索) values ('optimize');");
     }
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
                 std::to_string(index_version) + ")");

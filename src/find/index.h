@@ -18,8 +18,8 @@ const std::vector<subject>& subjects();
 // The distinct names of a column, with the number of rows holding each: what
 // directors and actors are searched in, kept by the file's own triggers.
 struct roll {
-    const char* list;    // 导演名单 or 演员名单
-    const char* table;   // where the names are written
+    const char* list;   // 导演名单 or 演员名单
+    const char* table;  // where the names are written
     const char* column;
 };
 const std::vector<roll>& rolls();

@@ -96,9 +96,7 @@ std::string initials_grams(const std::vector<std::string>& variants, int n) {
 
 gramquery name_query(std::string_view text) { return query(units(text), plain_units(text)); }
 
-gramquery initials_query(std::string_view letters) {
-    return query(units(fold(letters)), plain_units(letters), true);
-}
+gramquery initials_query(std::string_view letters) { return query(units(fold(letters)), plain_units(letters), true); }
 
 std::string narrowed(const gramquery& g, const std::vector<bool>& chosen) {
     std::string out;

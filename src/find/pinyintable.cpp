@@ -20,8 +20,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "z].wfynctjspak[cs].xz..flxxm[hy]myzy[ngk]txysfyd.lc[cs][jqc]lsna[ay][qc].cc.r[nt]mxynasm..lxyzwhmnw["
      "mx]nqzlzzhxh[xq]zmcg.clzsljxdjrm.kynylyyys.lymmzyygmjw.kdl.xcqmmq.w[da]a.bnljyczbhytjaljwbzx[nj]y.[b"
      "p][zj]jwx[qj]yxcqdn[qz]jt.sdlz..[yc]cjhzlnjqd.jxcyd[cm].mhskzhcxnclamsxyhcqlfdmlthmbqqh.lbtzqzmpzxg."
-     "q.l.yedmwqsmt.myjlkgyd.ll[qz]abym"
-    },
+     "q.l.yedmwqsmt.myjlkgyd.ll[qz]abym"},
     {0x3800, 1024,
      "d.a.xfdjrtqeqjjhjzbmbwyayhdwnc.llnhl.lfmy.j..z[pg]y.[jq]b.rhfgkj[sm].sty[zc]bklhxn.[zj][wm]xq[ya]m.."
      "[sxt].[qj]zkwyctlbgmxflzzcml.ypz[jq]lny.jj[zd]yjhzllzb[zc]jdlyzxcc[cs][ytd]ldlc.[td]c[ay]c.yz[ty].tc"
@@ -36,8 +35,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "dzypc....[ye]..y[hg]yy[zs]gqg..hmfhgtd.y..q.cmtba..x...mlnbc.fzjjs.kdl....ytcmmhwnhhjbxl[jz].mphy.xs"
      "wcxj[cs]hfsl.dq[pb]yb.hdyjjnlyttwhxh.tz.hf..t.rj.x..yjh.bm.gw.msblq..[gh]zl[pb]r[qo]lgxxx.n...xlfczb"
      "z[zd]zhj.j...tx[ya]ttdjahxj[wr]bzntn..ym..ns[cq]yg[ct]rjqmel[cy]zhj[nk].ghg.[bf]swjxq[hxq]wxjhpscz.z"
-     "sjszb...lbxpdqz[pb][cs]bshh[jy]cjngf..[td]cxdxkzthcljlqpz.l[cz]q..tlqlls[gdj]zpjq..zpjbjg.bzl"
-    },
+     "sjszb...lbxpdqz[pb][cs]bshh[jy]cjngf..[td]cxdxkzthcljlqpz.l[cz]q..tlqlls[gdj]zpjq..zpjbjg.bzl"},
     {0x3C00, 1024,
      "llsmj[dz]b.l.xpqlz.jsx.x.lqynly.yc[jq]hxkz[hq][xh]qhxhgcxxs[kth][xqh]s[yx]ypz[yo]zl[xh]x[yxh][sq]yjx"
      "c[sk]ky[hm]yx[sx]jyyq[yc]lkz....x.cxa[xg]c[cb]z.[yl]p[kg]sltxlq[wy]ldmlwdkazhymzf[pb].blllh[zq][gk]["
@@ -52,8 +50,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".zbjzxl..[sx]ys..e....qlzt[gr]ylbnpltlwdltwzgxaf[pb]btsybq[tk]gth[cs]jhxd[cq]dp[rj]lsody[cz]r[kh]tcp"
      "[cs]l[tz]zlsps.dhyxxll.[tx]g.t...yn.gjc[gq]wlllxbayjrxzcczy[fp]r.xs[jn][jx]xz..scfjz.gw.qsht[dc]zrmf"
      "l[jcs]xxn[yx][jy]l[dh]rylsllgxxqqcybkqaqqcp[kl][yqa]gsp.zh[ht]hb..zjgxg[cz]m[zc]t[zt][xl]l...[zd]axg"
-     "x.tcsxjfq.y[dzc]jlyltypllb.mbh.yhchnclthbb[cl]yd[ab]x.zdrbc[wm]tbgyxzy"
-    },
+     "x.tcsxjfq.y[dzc]jlyltypllb.mbh.yhchnclthbb[cl]yd[ab]x.zdrbc[wm]tbgyxzy"},
     {0x4000, 1024,
      "fyatmsjgjqjyxkmxswqhrzt[jx][xj]qa[mw]g.tfj[cdt]s[bm]msgh[hg]lh[jt]qghbgfma[yk]sljc[jzsy][ct]p[cr]ydd"
      ".lxbxmymqqw[xz]y[qk][ct]yyy[jz][zj][xh]mlkyy[sq]ghyscl.xc[czh]nqmhyz[hm]cbqxjkmm[zs][bh]j[jw]nb[sy]["
@@ -69,8 +66,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "jfbhsynjlbjtlz[sz]ydccmylcjs[qg]nl.slz.cjjeyrcrflsyydlztpzjcbk[cx].hhmhgdfxmmlgztyzllwljll.[pf]ywtp."
      "zg.xn[qjc]wzdwb.hx[zc]lyhxhbr[xt]plzyx[lp]kc.nhclztfhzqspg.hc.e[en]rqsj.y[bp][ya]zncbcthzbzw[gs]bezw"
      "wzzlwgqlzsm[dz]qcplsls[qy]yfxjdpg[nzr]r[zy]gp[tdz][cm]chzmb[ql]sbjs.[gt][nc][hd]xexm.xzrj[dt]zsmbhy["
-     "xc]pn[cz][bp].q"
-    },
+     "xc]pn[cz][bp].q"},
     {0x4400, 1024,
      "j[zd]l[jz][xh]xc[wc]z[zn][kh]ctcd[cs]qzzrbjx[zd]jgjdcsr[xg]hq[zc]scwk[kh][gq][gk]fcc[zd]clxzzyg[gh]["
      "zjq]d[hg][sx]tgxmdapwam[py]myzbywrlyc[qh]zp.tfs.dc[tr]tctjshl..cj[es]gfd.eb[ty]d.dbwzlqmq.zs.yzt.sbx"
@@ -85,8 +81,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "wc[cx]jyh[zcs]sgnx.dc[wc][znm]g[cz]czhlllthwass[mh]t[xh]j[ae]tcwtjccyxx...n.yq[jh]s[jr]lj.ml.[cs]cxq"
      "mscc[gm]yy.llszsh..e.szjjtl[wd]czl.zz.ycnbsyhyhmmqlhzmxzszzgxyzxj[ch].blzjwgj[jq]afghyrzbysdgsxcsq.."
      "chdcw[ry]scjz[qk]yfyfpztz[cq][qf]yhhg[ex]jyt[cq]tfzh.bz[jz]tjfhcycs[cd]qc[xc]mc[qz][jz]b[jx]z[zs]qzj"
-     "[bd].llyq[czd][fb]ctshqq[bf]ntccy[zd]ccbmbtm[lq]f[cs]q[tz][fb]kj...zq[zc][cq][kg]l[bp][dz]w.[zj]l"
-    },
+     "[bd].llyq[czd][fb]ctshqq[bf]ntccy[zd]ccbmbtm[lq]f[cs]q[tz][fb]kj...zq[zc][cq][kg]l[bp][dz]w.[zj]l"},
     {0x4800, 1024,
      "[tc].cltkcjthfb.[xq]w[jk]q[kw]h[qc]sc.[qx]ppwyrxcd[cd]cmxdbzccgdzdltyqzlczfstka.qs[hk]s[wk]zljl.[cx]"
      "ryjkfqhflhtmt[jx]qzqgtlmylyjp.xb[hx]zrswc[kz]spmx.[cz][kg]z[cd]scsbk.zwmlz[ny]lqy.yxc.r[ch]nyjbf..cd"
@@ -102,8 +97,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "]lydhslph[gx][bf]r[wy][sx]ay[xs]hyxy.b.htl.z.[xqg]zy[ds]yj.bty.y[nt]sbgbm[ga]es.zyjy[sd]twxzy[rn]shn"
      "yjsybhhy.y[lqx]xed[zj]zyyjcd.kyyjencqxbmsmlqqsfbbbywhfqmfaafqqtybpb.x..yclyl.nxw.lp[zc]zzc[ay]eylf[z"
      "y]hcsbbz.hl.hzgclmmmazzhf[dt]t.dw[wg]jclbljnl[sj].gnykww[qk][bf]klg[gh]hkhkztlbhpyw[tx]sk[dx]ajm[kg]"
-     "k[aq]mq[qh].khdxnsj[pf][pb]scnmscxk.d[pb][td][zs]"
-    },
+     "k[aq]mq[qh].khdxnsj[pf][pb]scnmscxk.d[pb][td][zs]"},
     {0x4C00, 1024,
      "wfc[pf]s.rqc[pb]bm[zc]ckjl.mmplzj[lj]yw[lg]lzzhscxwd[hy]phm[cd]m[cz]jn.yrly.qz.bgzjy[qys]bbtyqyzjmss"
      "qsmgyggtfxyt[tc]mlclsl[hxy]c[pb]ljzjzzx[zj]..l..lxgemz[td]yzgwly[sq]zhhzclczwx[zsc]mgs..s[dwt]cktnll"
@@ -120,8 +114,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "]xlzs[qz][cs]bs[jgq]pys[yasc]z[dt][hg]m[dty]zbqb[zs]c[wl]dzzyy[tbc][zcd]hb[ty]s[ytx][yd][fb]z[gkj]nt"
      "nxqywqskbph[hg]lx[ge]y[bm]fmj[en]bjhhgq[tdyz][jx]cysxstkz[gh]lyc[khew]glysmzxyalmel[dt]ccxgzyr[cj]xs"
      "dlt[jy]z[cz]qkcnnjwhj[ct][zc]zcqlj[sd]tstbnx[bp]tyxceq[xs]gkw[jsd]yflz[qx]lyh[jy][qx]spsfxl[fm]pb[ys"
-     "][qs]x[xs]xyd[cj]czylllsjxfhjxpjb[cts]f[fb]y[ay]byx[bp][hc]"
-    },
+     "][qs]x[xs]xyd[cj]czylllsjxfhjxpjb[cts]f[fb]y[ay]byx[bp][hc]"},
     {0x5000, 1024,
      "[cz]zbjy[cz]lwlczgg[bp]tssmd[td]j[cz]xp[tc]h[yj]q[tdz]g[jl]jsc[jq]fzkjzjqnlzwlslhdzbwjncjzyzsqnycqyr"
      "[zct]c[jxg][jq]wybrtwpyf[td]we[xj]cskdzctb[xyz]hyz[cqz]yyjxzcf[bf]z[zc]mjyxx[cs]d[cz]zottbzlj[weg]fc"
@@ -139,8 +132,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "c]bs[bp][kg][bp][bj][zt][kq]ly[lx]xgwxjjw[ay]qzmywsjq[lk]c[jqg]x[xs]j[qjx]wjeqxs[cahy][wy]etlz[ha]ly"
      "yys[dz]zpyq[ya][zs][cs][pm]t[lc]shtz[cj]fycyxylj[sx]dcjjagyslc[lq]lyyy[sm][gh][lm][rq]qqeldx[zh]s[cs"
      "][cs]ccadycjysfsgbfr[sl]s[zylj]q[sd]bx[xj]psjw[sx]drck[gk][jgq]lg[dt]kzj[zs][bp]d[kg][tys][che]syqp["
-     "yx][hx][sc][ty]cldjlh"
-    },
+     "yx][hx][sc][ty]cldjlh"},
     {0x5400, 1024,
      "m[xy]m[cq]g[xs]y[zj][hg]jd[cyd]tmhltxz[xh]yl[ya]moh[yx]jclt[yj]f[bp]qq[jgx][bp][fp][bp][dt][fp][eh]h"
      "[ty][kh]sqh[zq][ys][wy][wt][cm]n[xcj]xc[dr]wh[ho][wy]g[yx]jl[ea]g[mw][dab][qm][ck]w[gj]fjh[cy]snt[wm"
@@ -161,8 +153,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "tk[hp]zkb[jx][dl]jj[ky]djjtlbwfzp[bp]tk[qj]tz[ty]gp[dz][gw]nt[ph]jyf[ay]lqm[kj]gxb[cd]clzfhz[cz]llll"
      "adpmx[dt]jhlcclgyhdzfgyddgcy[yk]fgydx[ky][sj]s[es]bdhykdkdkhnaxx[yh]b[fp]byy[ha]xcqg[az][bf][fd][qj]"
      "yj[jx]dmljc[sy][jq]zll[bp]chbsxgjy[nd]dyb[yew][qj]s[pb][qz]wjl[zc]k[cts]ddt[ay]c[ct]b[kx]zd[ys]zypj["
-     "zdg]qsj[nb]"
-    },
+     "zdg]qsj[nb]"},
     {0x5800, 1024,
      "kktknj[dz][jq]gy[ey][pb]gtlfyqkas[dh]ntcyhbl[gw]dzh[bp]by[dtsw][mw]j[rn][yea]g[kc]zyheyy[bf][cj]m[cs"
      "d][dz]t[yp]fzjjhgc[jkx]pl[xj]hldwx[jx]jky[td]cyksssm[td]wc[td]tqzl[zp]bszdtwzxgzagyk[tcz]ywxlhl[cs]p"
@@ -180,8 +171,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "sc]sql[hxq]xndycannm[td]cjcypr[rn][ne]ytyqnyymbmsxndlylyslj[nr]l[qx]ys[hx][qh]mlly[zsc]lzjjjky[mz]zc"
      "sfbzxxmstbjgnxy[zn]hl[sx]nmcqs[cjz]yz[ny]fzl[xhj]brnnnylm[nz]r[ty]g[zcd]qysa[tj]s[wk]ryhyjz[mf]zdhzg"
      "zd[wy]ybsscs[kq]xsyhytsxgcqgxzz[bs]hyx[jg]sc[ry]hmkkb[sxq]czjyjymkqhzjfnbhmqhysnjn[zt]ybknqmc[jl]gqh"
-     "wl[sz]n[zsq][sp]wxkhlj[hx]yybq[cl]bfcdsxdlds"
-    },
+     "wl[sz]n[zsq][sp]wxkhlj[hx]yybq[cl]bfcdsxdlds"},
     {0x5C00, 1024,
      "p[fb]z[fbp][sy]k[jq][jqy][zts][wy]zx[sz]ddxjseeegjscs[sc]mgclxxk[yw]wy[ln]ly[mp]wwwgydkzjggg[tz]ggsy"
      "cknj[wy][ns]jpcxbjjt[qj]tjwds[sx][pb]jxzxnzxwmelptf[sz][xt]tllxcljxjjlj[sz]xc[tz][npj]swxl[ey]hh[lh]"
@@ -198,8 +188,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "wtcjbs[dt]z[jz]tfdmxhcnjzym[qj]wsr[xy]jdzj[qj]p[dt][qj]bbsdj[gk]gfbkjbx[dt]g[jq]h[mn]gwjjjgdll[ts][h"
      "s]zhhyyyyyy[sx]xwty[yp]yccbdb[pb]y[pm]zyc[cf][zb][ty]j[fp]zywcbdlfwzcwjdxxhyhlhw[cz]zxjtczlcdp[xs]dj"
      "cz[cz]zlyxjj[st][jx][bp]hfxw[pb]ywxzp[tc]dz[zc]bd[cz]cjh[jy]hml[xr]b[qj]xxbylrd[dt]gjrr[cq][tk][td]t"
-     "[gh][qy][st]czwm[xl]fyt[mw]wzcwjwxjywc[sz]k[ys]b[zq][qs]c[cd]t[tzd]qnhxn[kw]xx[kh]h[kq]f"
-    },
+     "[gh][qy][st]czwm[xl]fyt[mw]wzcwjwxjywc[sz]k[ys]b[zq][qs]c[cd]t[tzd]qnhxn[kw]xx[kh]h[kq]f"},
     {0x6000, 1024,
      "[hf]tswoccjybcmpzzy[jk]bnnz[pb]b[tz][hg][ht][jqcz]dls[cy]d[dy]y[td]yfjpxyng[fb]xbyqxcbhx[cx][bp]sxty"
      "zdmzys[nr][xs][sz]xl[hg]kmzxl[ty][hg]dhk[gw]h[xq][jx]ss[hk]qyhhc[jq]yxglhzxcsnhek[dt]tg[qz]xqypkdh[e"
@@ -219,8 +208,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "lmm[fb]bjd[wl]a[jq]yz[ctn][cd][jqc]tbnn[rw][zcs][wx]q[xh]cdslqg[dz]s[dn][pf]dzh[jy]tqq[pb]s[qw]lyy[j"
      "k]zlg[yn][hx][sy][zd]lc[tx]cb[jxsc]t[kq]ty[cz][zc]jtqkb[ps]jlgmjz[ds]m[cs]sgp[yc]nj[zk][jy][jq][ycs]"
      "ykn[hxj]r[pc]w[sc][zc]xm[tdcs]n[cz]s[zs]z[yj]x[yh]byhyz[ay][xj]y[wo][kq][cdzt]j[td]llc[kj]jjt[jqh]hg"
-     "[cd][xs][dsy][xj][yh][qj]yczbywblwq"
-    },
+     "[cd][xs][dsy][xj][yh][qj]yczbywblwq"},
     {0x6400, 1024,
      "cglzgjgqr[qh][cz][cy]zssbc[rn][bp]cs[ke]ydzn[lx][jl][sx]q[gqk]xssjm[ey][cd]ns[td][zj]t[pb][bs][dt]lt"
      "[hk][zn]w[hxq]qw[qc][ts]zexnqczgweskssbybsts[cs]s[jln]ccgb[fp]s[dtz][qc]szlccglllz[gx][hc]zcth[cz][n"
@@ -239,8 +227,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "pdd[dmt]l[gq][jw]jbx[czt]csr[zd]qq[yw]gwcsxfwzlxcc[re][bsdz][tz]dzmcygg[dt][lzytd]qsgtjmwljmymm[szx]"
      "y[hk][fb]bjdgy[xq]cc[pb][sd]hx[cn][zs]csbsj[wy]jgjm[pb][bp][wk]a[fb]fyfn[xs]hy[dz]x[zc]yl[rn]emz[gl]"
      "[zq][cz]yzsszdlljcsqfzx[xz][kg]p[tsc]xzgxjj[gjq][bf]m[yx]yysnb[dt][ydl]lb[nc]lh[bp]fzdcyfbm[gq]qrrms"
-     "sz[xj][yz]s[gj]tz[nr][ncz]y[dc][zd]z[cz]dg[bp]jafj[bfp][dzw]knzbl[cz][sz]s[cz][pb][sf]gzy[cj]js"
-    },
+     "sz[xj][yz]s[gj]tz[nr][ncz]y[dc][zd]z[cz]dg[bp]jafj[bfp][dzw]knzbl[cz][sz]s[cz][pb][sf]gzy[cj]js"},
     {0x6800, 1024,
      "zlmlr[zsc]zbzzldls[ly]lys[xs][sq]qz[qx]lyxzl[sc][gkt]kbr[xjq]brbzcyc[xy]z[jz]zeeyfgklzlyy[hgk]g[yz]s"
      "[glh]zlfjhg[tz]g[wg]kraa[jq][yt]zkzq[td]ssh[jx]jxdz[ym]z.yjlzyrzdqqh[gh]jzxss[zc]b[ty]kj[pb]bfrtjxll"
@@ -258,8 +245,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "jyllzllbnylgq[cz]hxy[yh][qhx]oxc[cxq]q[ka]yj[xk]x[hx]yklksx[aex][yq]q[cx]c[qy][kx][kqd]k[kq]c[sx]gyx"
      "[xy]yqxyg[wy]t[jq]oh[tx]hxp[xy]x[cx][sx]s[hl]cyeychzzcbwqbbwjq[cz]scszsslzyl[gk][de]esjz[mw]my[mw]cy"
      "tsdsxxscj[pb]qqs[qj]yly[fyb][zs]yc[hm]djdzywcbtjsydj[hk]cyddjlbdjjsodzy[qks]y[sx]q[kq][xy]xdhhgqjy[o"
-     "kq]hdyx[wm]g[mw]mmajdy[bp]bbppbcmhcpljzsmtxerxjmhq[dn]stpjd[cqx]bssms[sy]st[hkd]jts"
-    },
+     "kq]hdyx[wm]g[mw]mmajdy[bp]bbppbcmhcpljzsmtxerxjmhq[dn]stpjd[cqx]bssms[sy]st[hkd]jts"},
     {0x6C00, 1024,
      "[lsyd]m[ml]trcplzszmlqd[szj][dz]mjmqpnqdxcf[yr]nbfsdq[qx]yxhyaykqyddlqyyyss[zc]bydsl[nm][tq]f[gjq][t"
      "d][zxs]q[bp]zmchdhc[zyqs]c[wh]f[dt]xtm[qy]qs[pc][hg]q[wy]wxsrgj[ct]wtj[ts][zj]z[qy]m[gyh][wh]jj[rt]j"
@@ -279,8 +265,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "jcyhxsgyxzkxlzwp[yjs][jq][pb][dxy]hjwpj[pbf][wg][sx]qq[xy]lx[xs]d[hg]mrslz[cz]yzw[st][txyd]c[xy][kx]"
      "ys[tz]zshbsccs[tcz]plwsscj[cd]h[jan]lc[gh]chs[sz]phylhfhhxjsxyllnyl[ms][zc]dh[zsyd]xyl[sc]xl[wmo][zc"
      "]y[hk]cldy[ay][hx]z[cdz]md[dts]yspjtqjz[lx]n[gw]j[fp]s[js]s[hw]cts[dt]szlbl[mn][stx]smnyymjq[bp][jq]"
-     "h[ren][cz]w[tcsd]yydchq[lj][jx][ak]p[zs]wbgqybkfcm[jz]w[lp]zll"
-    },
+     "h[ren][cz]w[tcsd]yydchq[lj][jx][ak]p[zs]wbgqybkfcm[jz]w[lp]zll"},
     {0x7000, 1024,
      "yylsz[yj]dwhxp[scp]bcmlj[pb]scgbhxlqhyrljxys[wd]x[hw]xz[ls]ldfhlsly[mn]jl[jz]yflyjycd[rn]jlfsy[zj]f["
      "sn]llcqyqf[gh]jyhy[sxl][zcq]lylms[thn]djcyhbzllnwl[xq]xygyyh[bh]mgdhxxhhlzzj[zy]xczzzcyqz[fb]n[jg]wp"
@@ -297,8 +282,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "l]zmc[yjew]zz[yw]mccsldlhzgwfwyxzmw[cs]xt[yjq]n[xhg]jh[bp]yymcys[bp]mhysmy[da]yshqyzc[hg]mjjmzcaahc["
      "bf]jbbhpl[xy][tz][yx]lsxsdj[gxl]jdh[kh]x[xhj]t[xm]xnbh[nr]ml[ny][gj]slt[xs]mr[hq]n[le]xqjx[my][zx][l"
      "s]lys[wy]qgdlbjhdcgjyqy[cy]mhwf[wm]jy[bf]bbyj[my]jw[jyql]mdpwhxqldy[ag]pdfxxbcgjspckrss[yt][zj]jmslb"
-     "zzjfljjjlgxzgyxyxlszq[yk]xbexyxhgcxbpldyhwe[ct][dt]wwcjmbtxc"
-    },
+     "zzjfljjjlgxzgyxyxlszq[yk]xbexyxhgcxbpldyhwe[ct][dt]wwcjmbtxc"},
     {0x7400, 1024,
      "h[xq]yqxllxflyxlljlssfwd[pb]z[sc]myjclm[sw][wy]tcz[bp]chqekcqbwlcgydblqppqzqfjqdjhymmcxtxdrmjwrhxcjz"
      "[cyd]lqxd[yh]ynhyyhrslsrsywwzjymtltllg[zt][qc]cjzyab[st]ckzcjyccqlj[sz]qxalmzyyy[wz]lwdxzxqdll[qj]sh"
@@ -315,8 +299,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "mp]l[shxw]tm[dz]dnm[xs]ckjmzty[yw]mzmzzm[sj][sqx]hh[dt]c[cz]jemxxkljst[ghl]w[lc]sqlyjzll[sz]js[shw]d"
      "bpmhnl[yzdg][js]czyhmxxhgzcjmdhxt[kj][gh]r[mw]xfwmckmw[kj]d[cts]ksx[qh]mmmszzydkmsclcmp[cz]gmw[rs][p"
      "b]xqpzdsslc[xj]kyxt[mw]l[gwk][jx]yahzjgz[qj]mcs[nc]xy[hxyw]mmpml[kg]jxmhlml[gq]m[xl]ctkzm[jgq]j[yjx]"
-     "szjs[yx]szhsyjzjcdajzyb[sd]d[qd]jz[gh]w[zd][kq][gkq]xfk"
-    },
+     "szjs[yx]szhsyjzjcdajzyb[sd]d[qd]jz[gh]w[zd][kq][gkq]xfk"},
     {0x7800, 1024,
      "dmsdjlfme[hx]kzqkj[bfp]eypz[yx]szcdwyjf[fjg]mz[jz]y[kl]tt[dz]zzefmzlbnppl[pb]lp[be]pszalltylkckqz[kg"
      "][gh]enql[whg]a[gl][xyk][xk]y[dlt]pxl[hg]sxqqwqy[kq][xq][qk]clhyxx[mb]l[yt]cc[wey][lc][yg]mqyskychlc"
@@ -334,8 +317,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "fgfjgfsmptjqlmblgqcyyxbqkd[xj][jq]q[syx]rfkz[td]jdhczklbsdzcf[yj]tplljg[jx]h[tyd]xzcsszzxst[cj]ygkgc"
      "kgy[ow]qxj[pbf]lz[bp]bbg[tc][gd]yj[dz]g[ch]z[qj][sz]zlbjls[jq]fzgkqqj[cz]g[yw]czbzqtldx[rn]jxbsxxp[z"
      "j][xs]h[ys]z[yc]clwd[sxq]jjhxmf[cd]zpfzhqhqmqgksl[yx]htycgfrzgnqxc[lg]pdl[bp][zh]cscz[qc]lljbl[hs]b["
-     "dz]cyp[cz][zs]p[pb]dym[tz]"
-    },
+     "dz]cyp[cz][zs]p[pb]dym[tz]"},
     {0x7C00, 1024,
      "zsgyhckcp[zc]jgs[lj][cj]lnscdsldlxbms[dt]lddfjmkdjdh[sz]lzxlszqpqpgjllybds[zk]gqlbzlslkyyh[zj]tt[nm]"
      "[ct]jyqtzz[fbp]szqztlljtyyllqllqyz[qj]lbdzlslyyzym[dz]fszsnhlxznczqz[bp]bw[sc][kj]rfbcyzmthblgjpmc[z"
@@ -351,8 +333,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "dhh[gj]xjljjtgxjxxstjtjxlyxqfcsgswmsbctlqzzwlzzkxjmltm[jq]yhsdd[bp]xgzhdlbmyjfrzfcgclyjbpmlysmsxlszj"
      "q[qs]h[jz]zfxgf[qk]fqbpxzgyyqxgztcqwyltlgwwgwhllfsfg[zd]jmgmgbg[tk]jfsyzz[gh]zyzaf[ln]sspml[bp]flcwb"
      "jzcljjmzlpjjlymqdm[yx]yyfbgyg[qy]z[gm]l[yx]zdxqy[xy]rqqqh[sz]x[yx]y[qk][qxy]ygjtyxfsfsll[gl]nqc[yh]g"
-     "ycwfhcccfxbyly[pb]llzqxxxxxkqhh[xs]shj[dz]cf[dz]sczjxcpzwhh[hl]hhapyl[hq]alpqafyhxd"
-    },
+     "ycwfhcccfxbyly[pb]llzqxxxxxkqhh[xs]shj[dz]cf[dz]sczjxcpzwhh[hl]hhapyl[hq]alpqafyhxd"},
     {0x8000, 1024,
      "yllkmz[qsz]gggdd[en]s[rn][ne]n[dz]ltzgc[hm]y[bp]p[yc]s[qc]jjhclljtolnjpzljlhymh[er]yd[yx][dz]sqycddh"
      "gzpndzclzy[wtz]llznt[en]y[tz]gxlhslpjjbdgwxpcdntjcklkclwkllc[ay]sstk[nzsy][zt]dnq[nj]ttlyyzss[ys]s[s"
@@ -371,8 +352,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "]jhyc[fpb]rrcmtzqzxhf[qc]g[dt]jxc[cz]jeaqcrj[ty][hk]plj[lc]szdjrbcqh[jq]dzr[hx][xy]ly[xq]jsymhzydwld"
      "fryhb[bp]yd[tcys][sw]sc[cn]wbxgl[pf]zm[lc]z[zj]tqssc[pf]jm[mxq]x[jy]c[sx]jyt[yd]c[gw]h[yx]cjw[sy][nr"
      "][sx][xw]l[fp]em[wm]jnmkllswtxhyyygcmmc[wy]jdqd[jg][zc]glljwj[nr]k[hg]pzggflccsczmcbltbhbqj[xs]qd[js"
-     "][pb]dj[qz][tzc]g[hk]glf[qj][ay]wbzy[jz]jlt[sj]td"
-    },
+     "][pb]dj[qz][tzc]g[hk]glf[qj][ay]wbzy[jz]jlt[sj]td"},
     {0x8400, 1024,
      "h[qj]hctc[bp]chflqmpwds[hz][yj]ytqwcnztjtlbypbpdyyyxs[qj]kxw[yj]y[fb]lxxncwc[xs]y[bp]maely[kh]kjmzzz"
      "brx[ys]aqjflj[pf]fhhhyt[zc]zx[rs]gq[qj]mhs[pb]g[dz]z[jq]wbwpjhz[jx]dy[sj]cqw[zq]k[td][hx]xsqlzyymysd"
@@ -390,8 +370,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "ld[td]tkhh[yg]bf[pm]w[dt][yx]ys[qj]q[rw]n[qj][wt]l[gl]wdeb[dz]wcyygcdlkj[xh]tmxmyj[sl]xhy[bp][rn]wfy"
      "mwfrxy[qyj][mw][xhj]ys[cz]tzz[tc]fykmldhq[dt][lx][wlg][ya][qy]nlcryjbl[pb]s[xc]c[xq]ywls[bph]rrjwxhq"
      "[ys][bp]htydn[hx]h[gh]mmywytzcsqmtssccdalw[zd]tcp[qj]py[jc]llqzyjswxwzzmm[gy]lmxclmxczmxmzsqtzpp[jq]"
-     "qbl[pf]gx[jq]zh[fb]ljjh[yx][cts]js[nr]x[wm][czt]xsccdlx[sdct][yj]jdc[qj]"
-    },
+     "qbl[pf]gx[jq]zh[fb]ljjh[yx][cts]js[nr]x[wm][czt]xsccdlx[sdct][yj]jdc[qj]"},
     {0x8800, 1024,
      "[cj]xs[lg]qyclzxlzzxmxqrjmhr[hy]zjphmfljlmlclqnldx[zc]lll[fp]yp[nsr][gy]jysxcq[qh]dcm[qj]j[zs]zxhn[p"
      "f]nxzmekmx[xh]ykyqlxsx[td][xl]j[xy]yhwdcwdzhqyybgybcyscfg[fp][sc]jnzdyzzj[ztq]xrzrq[jq]jy[my]canhrjt"
@@ -408,8 +387,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "][xg]ncf[zc]yyhxgn[qx]m[ya]wxt[zc]sjp[kdtg]hhg[yh]m[xs]mxq[cz]x[ts]sbc[qz][syx]j[yq]x[hx]tyyl[yx][bp"
      "]cqlmmszmjz[jz]ll[czs][ox]g[xc][zs]aajz[yc][hx]jmc[hx][hw][cd]xzsxzdz[nx]l[ewg]yjjz[jq]bh[zq][wm][zj"
      "]z[sz]qtzpsxztdsxjjj[zl]nyazph[hx]yysrnqdth[zc]h[ayn]yjyjhdzxzlswcl[yt]bzyecwcycrylcxnhzydzydyjdfrjj"
-     "htrsqtxyxjrjhojynxelxsfsfjzghpz[sz]xzszdzcqzbyyklsgsjhczshdgqgxyzgxchxzjwyqwgyhk[sy]seqzzndzfkw"
-    },
+     "htrsqtxyxjrjhojynxelxsfsfjzghpz[sz]xzszdzcqzbyyklsgsjhczshdgqgxyzgxchxzjwyqwgyhk[sy]seqzzndzfkw"},
     {0x8C00, 1024,
      "yss[dt]clzstsymcdhjxxyweyxczaydmpxmdsxybsqmjmzjmtzqlpjyqzc[gyl]qhxjhh[hl][xj]xhl[hg]dldj[qk][sc][lf]"
      "dwbsxfzzyyschty[td]yjbhecxh[jy]kgj[fp]x[bh]h[yxs]zjfx[bhg]whbdzfyzbcapnpg[nd]ydmsxh[km][hm][hm]mam[l"
@@ -427,8 +405,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "qz[ny]lzzlzhwc[gh]kypqg[nl]pgblpl[re]rjy[xk]cc[cs][gyeq]yhs[fb]zf[wy]b[zn]yw[tk]gz[xh]yl[jx]czwhxzjz"
      "blfflgskhyjzeyjhlpllll[cj][ygz]gxdrzelrhgklzzyhzlyqszzjzqljzflnbhgwlczcfjwspyx[nz]lzlxgcc[pbm]zbllc["
      "xy]bb[bp]bxbbcb[bp]crnn[cz]ccyrbbsyl[dt]cgqyyqx[yt]gmqz[wgk]tzydyj[hx]yfwde[hf]zdjywlcc[nc]t[zc][yt]"
-     "j[jx]cdedp[zw][dy]zts[ty]qjhdymbjnyj[zdt]lx"
-    },
+     "j[jx]cdedp[zw][dy]zts[ty]qjhdymbjnyj[zdt]lx"},
     {0x9000, 1024,
      "ts[sk]t[pf]hndjxxbyxq[ts][zdt]qddtjt[dztq][ys][zy]t[gk]ws[cy]s[zc][qxs][fp]lshlglbc[jz][bp]hd[ld]yzj"
      "yckwtydylbn[yd][dt]s[dqx]s[ya]cct[yo]szyyeb[gh]exhqd[dt][wh]n[yw]gyclxt[ds][czx]ystqmygza[sdtz]ccszz"
@@ -447,8 +424,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "qy][qj][zc]jyjgmct[xt]l[td]g[cx]szlmlhbglkfwn[wj]zhdxphlfm[kj]y[dcs][lj]gxdtwzfrjej[cz]tzhydxykshwfz"
      "cqshk[tn]mqqhtch[yx]mjdjskhx[dz]j[zq]bzzxympajqm[sc][dt][bp]xlskl[yz][ytg][nh]wrts[qc][lg]s[cdz]bp[d"
      "s][bp]sgzw[yj]htlksssw[hg]z[zt]lyytnxjgmjszsxfwnls[ok][zc]txgxlsammlbwld[sqc][zc]y[la][ab]kqcqctmycf"
-     "jbslxclz[jz]clxxksbzqclhjp[hsr]qplsx[sx]c"
-    },
+     "jbslxclz[jz]clxxksbzqclhjp[hsr]qplsx[sx]c"},
     {0x9400, 1024,
      "kslnhpsfqqytx[jy]jzlqldxz[jq]jzdyydjn[zt]ptfcdskjfsljhylz[qsc][jq][zs]lb[td][hx]ydg[dct][jq][fb]dbya"
      "zxdzhzjnhhqbykn[xr]jjqczmlljz[kg]spld[syl]clbblxklelxjlb[jq]yc[xr]j[xh]gcnlcqplzlz[ny]jtzljgyzdzpltq"
@@ -465,8 +441,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "s]ylldjpy[bp]pwfxj[ml][mw]mll[hs]afdll[ay]flbhhhbq[qj][jl]tzjc[qj]j[jl]djtffkmmmby[tm]hy[gj]dc[qjkh]"
      "rddwrqjxnby[st]n[mw]zdbyytbjhpyby[gst]tj[xw]aahgqdqtm[yb]st[qs][xj]kbt[sz][bp]k[jq]l[xzd]rbeqq[hsm]q"
      "m[jq]jbdjwtgt[bf]xpgbktl[gh][qj]xjjjc[dt]hxqdwjl[wh]rfm[qj]gw[qs]hckryswg[bf]tg[yw]gb[wx][sh]dwdwrfh"
-     "wytjjxxxjyzyslp[hy]yypayx"
-    },
+     "wytjjxxxjyzyslp[hy]yypayx"},
     {0x9800, 1024,
      "h[yx]d[qk]kxs[ha]xyxe[sr]k[qk][hg]y[wk][bf]dddpplcjl[hqg]q[ea]ew[xj]ksyy[hk]d[yb]pl[ft]jthkjltc[yj]y"
      "hh[jg]tt[pb]ltzzcdl[ts]hqk[cz][xj]qys[td]eey[wh][ky]yzyxxyys[dt]djkllp[wz]mc[yq]hqgx[yqh]h[czs]rmbxp"
@@ -483,8 +458,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "x]s[yzj]gm[jq]qgkhb[pbt]mxyxly[tc]qwlwgcpbmjxcyzydrjb[hg]tdj[xy][eh][eqj]shtmjsb[yw][pb]lwhl[zs]ffny"
      "pm[hg]x[qx]hpltbqpfb[cj]w[jqg]db[yc]g[pj]n[xz]t[bp]fzjgsddt[jq]sh[xz]eawzzyl[lg]t[ty][yq]bwjk[gxhwk]"
      "xghlfkxdjtmszsqynzggswqs[pb]h[tyc]lsskmclzxyszq[zq]xncjdqgzdlfnykl[ja]c[jq]llzlmzznhydsshthxzlz[zj]b"
-     "b"
-    },
+     "b"},
     {0x9C00, 1006,
      "hqzwwycr[dqz]hlyqqjbeyf[sx][gjx]x[tw]hsrxw[qj]hw[fp]slmss[gk]zt[td]y[eg]yqqwrslalhmjtqj[sc]mxqbjjzj["
      "xq][ztl]yzkxbyqxbjxshz[st]sf[gj]lxmxzxfghkzs[zs]gg[ysm]lclsarj[xy]hslllmzxelglxydjytlfbhbpnlyzfbbhpt"
@@ -499,16 +473,14 @@ extern const pinyinchunk pinyin_chunks[] = {
      "y[yj]y[dtzs]a[zy][dz]c[yw]m[zd]ydl[zx]fffmmycq[cz]wzzmabtbyct[dz]mndzgg[dt]ftypcg[qc]yttssffw[bf]dtz"
      "qssystwjjh[jx]ytsxxylbyqh[wh]w[hk]x[eh]zxwznn[qjz]zj[zj]jj[qj]jccchyyxbz[xs][cz]cy[jz]tllcqx[kqy]njy"
      "cy[yw]c[yq]n[zc][zc]qyy[oy]ewyczdcj[ye]cchyjlbtz[ky]ycqw[lm]p[gw][pl]yllgkdldlgk[gjq]qb[gjq]ychjxy.."
-     "...........................s.........g[td]m....gd.....................atn"
-    },
+     "...........................s.........g[td]m....gd.....................atn"},
     {0xF800, 537,
      "...................................................................................................."
      "...................................................................................................."
      "...................................................................................................."
      "...................................................................................................."
      "...................................................................................................."
-     "....................................l"
-    },
+     "....................................l"},
     {0x20000, 1024,
      "hq.[qj].h...qc..s.....sj......y.k....z...x..........m.....jyj..[qx]l...d.......c.............[sh]..."
      ".....q....g.......q.........c............h.yz[jt]........z..z........z.j..p.dc.s................h..."
@@ -520,8 +492,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".m...zzznb.zs[xq]jq..g.t...yz......k.......c...............ly....gmsy.s[sz].z..q.f..jb.b..s..qmc..sj"
      ".........................gq...[rn]...ssy.........[ct]..szlgsz.z........f.....jd..................h.."
      "jyz...........mydy...b..qy.y...z...s...........................l....................j.q..y..zss..d.."
-     ".jk..y...jy..........x.xq...yq.....[xl]l.g..ccy.z.zd.z..............f"
-    },
+     ".jk..y...jy..........x.xq...yq.....[xl]l.g..ccy.z.zd.z..............f"},
     {0x20400, 1021,
      "ym......[bp]jslbs...d...............bw....m.c...........d....pjlgqh...jxzc.........yc......dcnn..z[b"
      "p].c........x....cxjq.q....g..........w.......................yb....w.............n....l..r.....fd.."
@@ -533,8 +504,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "dyk.z.kzj...ssdbj..z..y.kw...gb..g..xglcgc.lcs......b...bl..j[td]d.yq..[lz].[kh].gz.f........y.jxj.."
      "lj.c..x.kd....lxqb..........q............pybgg...j..q.[jg].....l...........hj......q.zq.zcy..y.c...c"
      ".w.s.....ky.........c.st..z[tc].w.dlc..........rgq.l....t.....l..m.[cs]..glcsjj...fz.......jc..cz.[z"
-     "r]..p[zc]xy[fp]c.....c...g...........j..szlsy.....j.....t...r[zb]h"
-    },
+     "r]..p[zc]xy[fp]c.....c...g...........j..szlsy.....j.....t...r[zb]h"},
     {0x20800, 1018,
      ".x.qz......c..klr...d..l....yl..d.l.......w....d...j.lkk.z......h.[bf].p.....h......zd.y.......kym.."
      "c.gks.......l[bk]..d....jnz..z.......t..xh....lq.....moh...zjc....[lj]zydjb...yp......j[kx]syj...k.."
@@ -546,8 +516,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".x[yak]....k...s...w......p.......yh..lf.......jx....d..l......t....j..bdz.....y....d....ct.......tj"
      "[qz]s[ns]...........g.b..[xn].......z.....s.m.f....tb......b.x.j.......j.......q.........sj.c......."
      "....j.............s.........zl...z....b.....t...b..f...d.z....j.......y..y..c[gb]z......r..y.b.jp..y"
-     "ym.......lnsc.cwr...dj.y.r..hg.zp..zbj..[hx]..xh........z[de]g.p.psly[hw]b..r.r"
-    },
+     "ym.......lnsc.cwr...dj.y.r..hg.zp..zbj..[hx]..xh........z[de]g.p.psly[hw]b..r.r"},
     {0x20C00, 998,
      "....yz.jwc.q.z.zpa.h.cy...s[hg]e.......................s....tdwprj.b...............yd.gs..sn[zyjc]lb"
      "zyr.ls..l[ehz].zj..e...z..ny......................xzsd[fw]r.bhhy.y..kyhz.................j..g..n[qj]"
@@ -559,8 +528,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".........h.x.pl[my]mltb..g.k..jb.........................................h.zl......l.hm.[sl]skcll..y"
      "zcgq.tft....l..l.................................lzw....lalzc[jq].j....ly.s..............j.........."
      "......................yn...h.z..h.ybaxn...djp..ycz.c.zs.pgz.....ld.c.zp..sl.................s.jl..kl"
-     ".xj.c...y...................mxjj.y...j.[hga].shq.sz..lhcswjzxyg[kg]"
-    },
+     ".xj.c...y...................mxjj.y...j.[hga].shq.sz..lhcswjzxyg[kg]"},
     {0x21000, 1021,
      ".................z..l.bsyk...............................zx..[yh]elh[yk]....lcfzywway..h.ljz........"
      ".........zd.j...w.jx.zt.....................y....l..zs.l[lt]wpcyd.d.bqs.z.....l.p.z................."
@@ -572,8 +540,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "............a.pppjz.q...yt..r.m........y.r..lq............................hj....g.......ycdy.yb.b..."
      ".................................q.....c.x.c....zk.f..[td]g..d....g.z.......................cn..h.t."
      ".............y..nzh.d.qc..c...d...zg...w.............d...c...ak.w...y.p................[zq]z.s....n."
-     ".....zc..bnzh......................x.zx..j..........df..jcb.....l......a"
-    },
+     ".....zc..bnzh......................x.zx..j..........df..jcb.....l......a"},
     {0x21400, 1012,
      "...........zc..t..hky.x......fb.k...qs.........................d[ys]...z.l.d....lx.........z.k...sw."
      "..k...........j......j....z.sy..s.[ya]l.....y.qj.l..sx..g...........t....t.......m.d.m..........[hk]"
@@ -585,8 +552,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "b[hk]..wj.......c....bj........d.z.dsh..............y..........bpy..dcpyqp...................tx....."
      ".y..fghr.....rfh..............r.......m..dhxx..ry..z.jgy.p..................cczn.q..c.ns.....ccydw.n"
      "m.....nx.y.c............................................xmk.c.sph.kx.hqz..fn.n.k..............n....."
-     ".........g...h.a.s........xcj.zxlq..sx.gmc.e...d"
-    },
+     ".........g...h.a.s........xcj.zxlq..sx.gmc.e...d"},
     {0x21800, 1024,
      "......k...ts...s..g...hzytb.m.f......q...................z..s..nj.y.h...bmc...lsbz[sx].zy[zc]l......"
      ".......q....................m.....z.......d.y.......j..hq.y.m.m....................p.j.....y......cn"
@@ -598,8 +564,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "z....e.a....h.c...............xj.z.q....z.....j[qc]jn...........................s.....hrq....j..l..."
      "..s..nxf..[ry]...xg.j.mf.syjm[lm]q.[my]..y.lhnls..l.y......n.....w...b..b[xs].j..b.........d....z..."
      "r....s.......j..h..z...bl.x.......js....k...gl.....nc..............l..........nr...z.......c........"
-     ".l..........l...c.w..l..wpy.g...ax[sz]r.....by........h..h..zx.m....gy.bc[tk].[bk].....g.t"
-    },
+     ".l..........l...c.w..l..wpy.g...ax[sz]r.....by........h..h..zx.m....gy.bc[tk].[bk].....g.t"},
     {0x21C00, 1024,
      "n....hn....hl.t.qqz...d...l..qz.l.x..[ry]..d.dn...[sdb]..x......z...acp.s...qsd.xs.h...yj..[zq]....."
      "..z......x...........l.z.s...d..q.khj.q............b.......t.j..q........j......y..mp.q...........m."
@@ -611,8 +576,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "h]p..q.y.....s...t.hpy....tc.xq.q..j..........z...z.x.wz...s..kkk..cbmz[hy]yym..qgmllzlhcql........."
      "......c.pd.....l...y....d..dgh.xgp...............s....w.........dcykk.zg..yz..jc...........x....zah."
      ".p.dy...n.........jblc.b....zq.....n..l.k.m.lp.....lc.dl..e.b[jh]........xn.h.....x.jmn........cszy."
-     "..c.c....lnl..ll...t..[ny]n.j.l.n..ll..xy.zql.....yh.........n.x.jh"
-    },
+     "..c.c....lnl..ll...t..[ny]n.j.l.n..ll..xy.zql.....yh.........n.x.jh"},
     {0x22000, 1016,
      ".y........xsjy.......sjwyj..g....[hz]........e..........h......f...fzj............b..q[sh].dp[xg]s.."
      "..cy.g.w.f..c.nj.z.q..a....wz.h.bzbczf[kq].zx.f...y..b.bxsy.hc.yz....c......[pl]...y........y....j.."
@@ -624,8 +588,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "....c.c..xl.csmyyxzb..........y.l....tw.fs........l......sdjyxys.........h.q.....m..k...l.y........."
      ".x..........w.yx..zx...q...l....q......ll....c...........z.y.........yk...q.f.y.....[qb]....qj[yz].."
      "...gj.q.g.q....w............z...j.s..[yz]q..........l..zy.cyg.d.zy.zd.s.....jcq.hx......[qj]j...j..."
-     ".d..j......bh...j.y.......lqsk.z....fs...c..t.y.y..tzj.....x.sx.....ly[hs]z..[pb]...j"
-    },
+     ".d..j......bh...j.y.......lqsk.z....fs...c..t.y.y..tzj.....x.sx.....ly[hs]z..[pb]...j"},
     {0x22400, 1024,
      "..zpy.j...p...z.x.b.c.m...g...cq......b..q.z......fb..........br.....dqjy..........x..z......d.wt.h."
      "...x....l.f..........h............x..s...f..c.f.c........dl..........x.....bysx....p.s....j.y..wj.w["
@@ -637,8 +600,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...................z.hk.sn...........tz.....[dc].qy.x..n...zb...cldqx.xwrwn.by.....sy.y.....lh......"
      ".................................b...........x.j..[xd]q[nr]xdjwmyqnch.s.n..cck.jthd..xzhcd..my.....j"
      "........................s..y...gw...gt.h...........r.y.t...qh.q..ht[pb]..g.x.mgtx.s..f.....zl......."
-     "................y....cd......................lyl..lms[ax]..k.[zs]at.ltb........hh"
-    },
+     "................y....cd......................lyl..lms[ax]..k.[zs]at.ltb........hh"},
     {0x22800, 1023,
      "...........................k.x...s.........sqbt...fb.t.x.[sx]b.md.ghxdy.b.gcs...gyn.lz.............."
      "...............z...jr...c........j.........cz....sy..qz..k.y.[qjk]..........................x......."
@@ -650,8 +612,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".........yny..y.k.........xx....n.z.................j..n[sq].............j....zr..l[sc]n.bz.q.cz.ww."
      ".n...xh..........................................tj....jht[znd][pbf]jn....d.xx.xldjcc.g.....xd......"
      "...............bxx.........................yxlq..m.qy.[qj]q.bz.........z[st]..s....................."
-     ".................[lj]...x.fz............................z.[dw].dy.l.wxjyz[wh].gj.ycm"
-    },
+     ".................[lj]...x.fz............................z.[dw].dy.l.wxjyz[wh].gj.ycm"},
     {0x22C00, 1017,
      "......fa..x.ga....j.....pz..n..................................p.y..j.z.jw..j..................c.ssj"
      "s.tpp.....m.....y.qj..j..yr.....................[bp]...........................b...wzqsl...dcbzmfpyx"
@@ -663,8 +624,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".......t...wl...yq.q....j[bj].sf.g..d.h.g.q.......ch..[xg]szq.h..jl.l.q...s.qs..[jf]......[bl]bbjp.."
      "d..tkk.k.....s[st]jb...kk....m..le[ge]...wd..qh.h..p.j....qzzk.s.jw[pb]x.s.....lzt..d.............yj"
      "z..[zd].zc....m...kzhp...j..........cm....x.dw.cydkp..c...c.syk.y.................qz.kqzl....pnp...."
-     "..f....w..m.....s...x.d[bp]..........y.m.l..xlqd.cc.....c..........c"
-    },
+     "..f....w..m.....s...x.d[bp]..........y.m.l..xlqd.cc.....c..........c"},
     {0x23000, 1019,
      "lzllq........c.cg.z[cd]c.......lsl....f.l.s...s...s...n..zl...[sz]..f..........b...d....s...gt....m."
      ".l..b...p.y....j.gl..wqd.l.j.l.....[tq]..g.pq.dy.......l...sx....xxl.....b[tq]......x.[dt]....dtz..."
@@ -676,8 +636,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".t......sxk.......[lz]..............bc..x.........t....ydy.z.p........h.....am..jl..............l[pb"
      "].bq..b.....y.....l.......n.d...h...y..c.l.zlc......cx...j[hd]................t.......nj.......c...."
      "..z....y...[kw]......kf.......yq...q...p.p.........g[yh]l..........k.xn.....h[jx].............y....x"
-     "..ytp[dea][bp]..l.......y.............y..j..k.zs..s...ypxj....................qh..k"
-    },
+     "..ytp[dea][bp]..l.......y.............y..j..k.zs..s...ypxj....................qh..k"},
     {0x23400, 1022,
      "..yc......[kj]y..wn.c.y................j......yl.dc.....y....h....y.chz............................."
      ".....qd................tx.....f..dxxzqt...............................................hks.st...z..n."
@@ -689,8 +648,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "yj..sw.szbz...jh.cd........................................bjc.l..r................h.....[dl]..hqszz"
      "cqd.zt..cs.l..j..........................lq...qj...aj...........tw..q...[pb]h..a.sld.tjbygpys..j.h.."
      "l.bsj.........................z....h.........d........xmflt..lxs..cz.c................l...l........."
-     "..pt..t.lxchnql..ptlw.................y.z.........y.xxsx..msl.[jq]l"
-    },
+     "..pt..t.lxchnql..ptlw.................y.z.........y.xxsx..msl.[jq]l"},
     {0x23800, 1021,
      "..............xz..........l.z.[zs].l............d.........jszq.l............yyn..c......y.r......ydm"
      "......l.w......n.....y...l..sh..xx.yh.[hx].wxptxxb[qk]xyx.cqx..weyxn[hx]bs..zdy.o.gwqy..z.qdk.cy..hk"
@@ -702,8 +660,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "........[jq].......x.d..bzt......s.gq......g.......hk..g.s.c.k.d....y..dq.....l.l.lq.w.m....q.jx...."
      "d.l......g...p..p.[jc].bjjs....x..rjps....j........fb[jg]s.p.....dmbbtlszpw.zb......l..............h"
      "dfn...g..rx..b.........m...rq...b.hny.......ps.t.qld.jjgjb...............sbc...nb..rjs...d.........."
-     "...xzm..z.jq....rsrwrr.........t.s.......l..[cs]zmx.mn.s.p..bd..qq.fs"
-    },
+     "...xzm..z.jq....rsrwrr.........t.s.......l..[cs]zmx.mn.s.p..bd..qq.fs"},
     {0x23C00, 997,
      "...x...rj..q[lh]........s..k.cyb.j.qq...m[rg].bc..d.........[rn]x..tqn..sl.k.....mm...d..[yz]..[xh]."
      "..j....y.........fz...g.....c.l..b...psdz..s.c.j.....kc.....[hc]ls..[plg]ww...y....[sj]d..d........."
@@ -715,8 +672,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "....................................hxt.q..j........db...............[dx]k.jsj..mn.s.szf..zxlt......"
      "z..c.y..z........................................t...yly.....zs.............................gz.rr..k"
      "j[gzh]...x..oj...zz.h.k.b..saj.t..s.mytg..rw..s............................................q.z......"
-     "........................dfssyl.h.z.z.cc.........flk...xy"
-    },
+     "........................dfssyl.h.z.z.cc.........flk...xy"},
     {0x24000, 1024,
      "...h.....hk..................y.....hs.l.djpb....x.b....w.........................................djb"
      ".nxs..hc..oldc.z.l...h..ly.wbg.p..b.........................y...z.............h...le.yl.y..xl......."
@@ -728,8 +684,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "........n.hjl....fslmc..m............l........................d..n.j..z.................sd...j..zhyh"
      "lwh...n..................................x.g....hjxs..............t.zs.yj.....z...r...z............."
      "...........r......y......c...........js..........el[tc].z.....[ly].z.jh............................."
-     ".......sh...k....................cz...a.z....x.m"
-    },
+     ".......sh...k....................cz...a.z....x.m"},
     {0x24400, 1024,
      "h...................t....b.........d.....k.b....hlc................xr..............y.x.[lz]........."
      "..s..s...x........x...yly.....l....................bc.......y........[ly]....................t......"
@@ -741,8 +696,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "m...zqptcy.xbg...b......gb...w..j.....l..cmcoy....mkmdhdjs....ct.hjx..x.mql..zw....s...z.....a[wg].h"
      "..z.ygh.q.....ljbl.ml..lj...hxsz..b...c...cjb[bp]..y.h.y.[bp]c.j...m.mz.ydy...ry.h.nt[fc]mz.h.ct..cf"
      ".......b....dclpdy.y...xbz.y.l.k..z....[wk]dslzzn.........c..xz..ydcxy.xb........z.q.hzj.h........az"
-     "..s.xcy.a...zj..l.l..c.l.j..xxyx.dy[hx]tnx..t............wc...h.tx"
-    },
+     "..s.xcy.a...zj..l.l..c.l.j..xxyx.dy[hx]tnx..t............wc...h.tx"},
     {0x24800, 1020,
      "z......g...lcpj.t..x..x.sjsh.c.ts.........fl.s.t......d...b.gc.q..ls..zh.......cc..wx[lw]y......b.h."
      "xcx[nr][yx].xz.[sw].x[bp]r[sxq]bgkc..x.......elxhs.c.....ly..ddy.z[jq].dsls......z...b..y.h.l..hy..."
@@ -754,8 +708,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "..........z........[zc]...c..........................x...........n.......jt....y...hxl.bb....gl..[kg"
      "]qj.eyd.....[hgl]dp........y..lx..lyxy.x..l.y..q....rwzfy[dk]s.p.[hq].x.g.d.n......[dt]w..n.....dh.."
      "tf...wa.p....[hg].gl.dfn.[cs]....j.q.yx....h..s......gex........x...kgjclhz....p..dxl.s..........l.d"
-     "j..c.xwz.[zg]...ll...dg......s..y....g...y.....s...z.s....s...c.................hy..m"
-    },
+     "j..c.xwz.[zg]...ll...dg......s..y....g...y.....s...z.s....s...c.................hy..m"},
     {0x24C00, 1023,
      "..r..x..[bf]...c....p.......[kg]l..q.hcm....z...f.c......j...............l.nnt...rzpy.s..........lst"
      ".gst.n...tgd..........mb.xstg..fg..........g.......z.l.ltr..d.............jy..rd..m.....[ln].[xz].x."
@@ -767,8 +720,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "b.w[xs].d.xpn..bsfm[qj]..................ss...........j..[dt]jl.a...ysswwc....w.........b.yh..[ke]n."
      "...a.l.z..........l....bp.......gsmxl.q.....cyh.l[gh].[wh]....jlll.p.....h...........g....j..d...f.."
      "....z.m.h...pb.p......e.h.............c.lf........c.znx.....bl.l..nz...zh..htc......hd........m.b..d"
-     ".dp.sc....yml....l..b....l....sz...clzpb..q..pnpbbf.mmwz[zp]c....xj[gq].c...hxq.c.f.....qlqdq....ctb"
-    },
+     ".dp.sc....yml....l..b....l....sz...clzpb..q..pnpbbf.mmwz[zp]c....xj[gq].c...hxq.c.f.....qlqdq....ctb"},
     {0x25000, 1018,
      ".dbh....zz....qmh..ll.z.pz.z.n..h..[xq].l.....[nr]yrn.lgd..l...jxq..x..gjm..xk......y.hmy..w........"
      ".l[jq]wq...........dc..s..c..qs.......ymj.......t......nm.....f........aghcdhj.......g....j..y......"
@@ -780,8 +732,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "lkx......mfch..................k..wgjzhx....s.r.t...zkxm.x..........s............emzzm.x.t.jcj......"
      "..z................hcqmzkyz.j.p..h.ml.......s.[mys]l..sy....l...[xm]tx..xlmwm........yllyyljg...gx.."
      "s.[zxh].......[ky]l.....b..sn[xy]...h....g.zlczfq.znny..csjzyy...r.rx.gk.w.qc.zx.yzcllxmxr..gr..m.qc"
-     "cc.........w.fb......qzt.........zz.hc.z...y...wb.hs.jk..yy..b...kq..z.ks..azz......z.j"
-    },
+     "cc.........w.fb......qzt.........zz.hc.z...y...wb.hs.jk..yy..b...kq..z.ks..azz......z.j"},
     {0x25400, 1024,
      "spo.......z......y.h.y..s[pb]p...mc.........y..g............d.n.z.h.....k.dt..g..qsja[nk]pj........."
      "...zbw.c....nk...dgq.rydl.zkexdneywk.................z...zx..z..y.hj[nl]....yl..fscw.fksk.yh.......y"
@@ -793,8 +744,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "..z.....h..x....................zy..z..l...........n......b.c.zflp.....z.zsyll...jlb................"
      ".yg.......a..gm.yl..b..zy..........y[nx].....[nx]gj.s.[xj].qqk.........s.h.w.....ffj[yw]...zg.jm[hx]"
      ".y......d[sx].l..jnby.....z.........hk....[dz]j.c.[cs]hz....m..hzz..t.....z.rdj..........h.[bh]m...."
-     "z..b.kj....z.x......h.q.......fs...zkzx.by.c...............m...........w......wkw"
-    },
+     "z..b.kj....z.x......h.q.......fs...zkzx.by.c...............m...........w......wkw"},
     {0x25800, 1023,
      "xk.jdh..[zj]crj.y.............jy....z.......c.......slgc.fl.jy..z..cb................j.........[ls]["
      "jq].cs.ljj.[td]z..y.cnj.....j........a.........j..b.f[sh]zdg[gh]l.z.............t...b[jy]......h...c"
@@ -807,8 +757,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "c.........d..cld.fstjqsc..hs..y.....l.mg...xm.s.pyqr...j..ybn.c.........rcnljk[cz]c[zd]zy.......w..."
      "...........jj...lqdbc.b.c[zn]m.jmy.wzp..c.....mfcm..............................ymdd.[qz]..hzjn...mg"
      ".....znz.yc.[xj].x..b..............[cz]....y.............j..jdd.yjklwtyp.pd.wc[js].szs.r.y....e..k.z"
-     ".....x"
-    },
+     ".....x"},
     {0x25C00, 1019,
      "...........................ftx[cs]ylcsl.xjyt.h..[cz]g.sshx..x....ms.z.fsny.........................."
      ".........qq............[hsx]sdomq[ct]pj..clbkdctdmhlx.clcwm...z.d..sfjz.dwcqt.lbl..l................"
@@ -820,8 +769,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...c................nj.q............k..x.h.l.z...[ol][cm]....c.....zb.....cxs[xj]sm.fz.c.....x......"
      "...nlz.cz.l..................q.zcp.ft.........zzzrlt.......s...czf....x......[fl]......xj.f....lm..."
      "...y.....h.q....n...m..q..h.l......z..l..z.n..jrjg..y..z.w....[gd]c.m...[xj].zx..fh...d.jd.........s"
-     "..w......ndscs.[wm]c[fb].g[yw]..[gl]........q.zds.......zxmzh[myw].x[zs]pd...cm.c.yg"
-    },
+     "..w......ndscs.[wm]c[fb].g[yw]..[gl]........q.zds.......zxmzh[myw].x[zs]pd...cm.c.yg"},
     {0x26000, 1024,
      ".......j...........[zj]pyj.[pb]..szj..ly.j....n...............m...........c.[zjs]nkjh..xzyj....hzs.y"
      ".[xd]d..[cz]..................jj..ch........d...kxhjzzfcbn...jq.wobs........jy......................"
@@ -833,8 +781,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".........fh..egg....g.......l.flmfl.....xg.xb.j.......ql.........s..myh.....yd....yj..g...........cs"
      "l....j..ssz......l.xl.j..y....l.mt...h..yt.w...j......dk.j....snp..sq......r..f..tt.y..............."
      ".dc.gf..r...g[xy].xh.tsyz.y.......s..cx.b.m.fll.jy....y.c.cys...jy..w[cd]m....fjggj...x.jzl..g...r.s"
-     "..jty............jd.h...sy.....m.zyg.h.....q..[yc].z...x[yc]y[hg]y...c"
-    },
+     "..jty............jd.h...sy.....m.zyg.h.....q..[yc].z...x[yc]y[hg]y...c"},
     {0x26400, 1012,
      ".c..hsptfc..hx........z....[qy]....xf.sh.p.c.......c..h....psx..[xl]ctp......tc..zhxyc.t......xxhhgc"
      "bhhc.c...........z.[zh]t..pt.yfcdt.l..c.h.hl.s....thhpy..........xh.p......lh........t...l.s...dd..."
@@ -846,8 +793,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...zt..p.........pky.[xm]yh.[hy]zcsw.x............g............e.........kn..jxqclhsn.hcygn.gyg..zl."
      ".....dqqj..............f.xt.hk..sz.pzlw.fx..y....js................m.tzxyjt..gj....................."
      ".[zs]..t.z.j...yw.htc..k[qk]b[cz]tnj.y.t.w.c..xy..b....l....zd...njh...g........hkg.hx..xhm.whs[xz]z"
-     "h.g..sjw...dc..........[xwj]....mzs..............tzw..yt.cz.xmc..bx..y......h.zshj"
-    },
+     "h.g..sjw...dc..........[xwj]....mzs..............tzw..yt.cz.xmc..bx..y......h.zshj"},
     {0x26800, 1009,
      ".c..jx[sz]c.y....b...jl..p....zy.bzz.jz..s...x............xnxgw..js..dndzk..m...........bh..z......."
      ".......s.ty.y...[ys]n.[cz]h.d.qybnh........y...b...glz........[cqx].........j...m.[xs].....x.l......"
@@ -859,8 +805,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "x.d...fw.dlfhjtzrct..hx.z...g..pcxd...j....l..p...llxt..l....lrl...g.....pmp..b.......q..y.....wa.mm"
      "xm..g..j....g.....cwzrk..............zzqg[gs]phm..t....w....................zd[xh]n..j..n......hs..."
      "...............z..t.s...y.......qzlr.qyzyxmchjj[pb]....j.[gk].m..........xp........................."
-     "....j......wbyfsj[jq].n.b....x..qb..wz.wszy..sn....b.......cq.....xzs..zp"
-    },
+     "....j......wbyfsj[jq].n.b....x..qb..wz.wszy..sn....b.......cq.....xzs..zp"},
     {0x26C00, 983,
      "...............d......w.zb.f.....n...b....qnbd.sxcxym...xzf..px.yxyy.jtk..zmg.....mxb.f.....x...j..g"
      "............cjj..s.f...................................................f...wxb...............[hm].xp"
@@ -872,8 +817,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "s..tzs.jcjsll.s.ar.td.h.s................................................................rwjhll..tz."
      "..q...x.........cs....s..mq.bg.[qh]jdcyh.j.b.m...dajlmdh.j..hg..lfh.z.jsq.....d.wb....j......djxb..."
      ".............................x.b...p..sbsw.cl..........d.gzbg..cjl.qjldsyy.tyjcfys.bds..lqlp.mj..j.."
-     "l"
-    },
+     "l"},
     {0x27000, 1024,
      "....cmmj..c.s.......hs.zkgs.....tzxscylmls..xffstcy.f[js]d..zxd...z...x....nfmm....................."
      ".............................l[ds].zjhdsj[tx]jp.p.[zs].lz.z.h....x.mjmx.kmj...n.ds.................."
@@ -885,8 +829,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "ss.kztqe.xr[ys]..yyxf[ge]....hy.h.d...........xf..........qs.d[dx]lyxg[ts]khknct.t.....ln..........."
      "....zb..............t.z[ey]skpflxxxlttcq.fz.[xs]zfmx..tq.p.se...h...................s.bdb[sl]xxf...."
      "..........csyj[sn].yf..kd.mj.y..w..sjyweqjfldp.lhl........d...c[mw]................wjkyj.......g.rss"
-     "..c.qs.yzqzbzszx.cjzg[wm]..lj..xx..d....q.....p.l.................j.h...s............za[xo]b.ynz"
-    },
+     "..c.qs.yzqzbzszx.cjzg[wm]..lj..xx..d....q.....p.l.................j.h...s............za[xo]b.ynz"},
     {0x27400, 1021,
      ".s.xyq..zzzlwcm.j.sy[xy]tlx.w.....m............h..ldccls...........l.....zlf.jkyhc.ybtsdwcndzh.pc..d"
      "p..z.xzqx.s....................b.f.....l.....e.ys.s.qgs.fm.lz..........c....w...............l.zyax.b"
@@ -898,8 +841,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".............g...c..[qs]lq[qj]kb.s.......w............s..........z..tqd..t..w...hx.sz....c.........."
      "......zwcsx.k..sss.j...gl.........x.....z...m.sk.dy.sc.........ct..x.......x....hj..tf.zst..c.tzh.qw"
      ".db...l.......s.....bxb.c...jh...ky.......s............n.yzmh..l.......jx....y.....jlsjl..z.s.....[w"
-     "s]ds........xr.......l....q......nl..j...m..g....x...x....b..........w"
-    },
+     "s]ds........xr.......l....q......nl..j...m..g....x...x....b..........w"},
     {0x27800, 1023,
      "..k...w.c.mk..c...xm......hcszem.sqs.cy..hq[zdc]h.......z.y.....gyp........ycj.[ay].d.s.j......qlx.l"
      "....yxcp.k.thd[gk]c.sj....lks.dyq.x.....yl..c....lg...z.w...j....yflq...y...[kg]w.q..xq..h....dc..[s"
@@ -912,8 +854,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...jxl.q.c...yjsl.jzw.baya....l............x....jt.hh..zzyx.[xs]fy..m.....g........y.....z.cchzgjy.."
      ".xh.................d...mn.m.lzpt...ytg....q.lslcx..gbl[jx]...e........h.m..xp.hcsh.......y.j....a.."
      ".tyt...l.z.l.px.nd..l.....zj[zj]jq.hf.hhhh...z[cx]tq.sy..q..h.xhxxhl.l..c...jxh.....d.d[wy]..dzj.lc."
-     "z...qk[hy]l.......g.s.d"
-    },
+     "z...qk[hy]l.......g.s.d"},
     {0x27C00, 1022,
      "...lt..yw.t.......g.....tq......ll.x....gthc.t.xymc.h[dz].m.n.l...ax...kss...y....yx.zd....m...lj..."
      "ql......pcdy...z.xhmt...p.mm.g.q.lmwc.hs..jsm.........wxl..bw...lz.yh[wh]bj....zzb[qc]y..dq....pz..s"
@@ -926,8 +867,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "........q........[hz]q[hk]flsxbsy[gk].n..h..........m...ex[yq]xqdlqlfqc..c..mb...d...j[cd]cyc[sq]t[s"
      "y]z[fb].c[fz]hz.............jzz..yhwhdysqjxqj.h.......yjc.tzplzcmq.l......l...es[jg]..jtl[sc]d.zz..."
      "xl..d..[zc]xqjp..h.....yg.x..xcjjyd.hxx....ljyqgf.jq....j.jj......xp.k[kw].kz..b..chnexdswf..xz.[hd]"
-     "....b.tbg.k......[zb]fmjty.mjjgp"
-    },
+     "....b.tbg.k......[zb]fmjty.mjjgp"},
     {0x28000, 1024,
      "n...wy..............ckh.xx.ctr.dc...lz.zz..kz.[yx]q...fx.j.c.......[sc]xxthxst[hg]kcdny[cj]pqyf....t"
      ".......wst..................t.yzlyj..d.[cz]ze[zx]p.b.d........l.y.........hptk[xl]zjw..c..pyt.d.pchp"
@@ -940,8 +880,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "zy[nr]p.gbhrg...bxjh[bf].t[zc].[hc]yc.b....g..f..yx..h..zch.t...zxx..z..w...j....[wh]..l.zrcf.ett.jc"
      "td.z..kt.k..............ryhz[cz]q...mdxk[xj]........dk.y...z....h.p.l.[bp][gl]jk.[hg]yt.qrlhj......."
      ".......z.[tc]z[kl]......y.[tc]h...l.c...nz.d.jp.gejjnz....pd.qlml....f...[hx]...k.ysj.......l.[ld].."
-     "...g[rn]..p.l...zx..llsbl......xgml..jz....k"
-    },
+     "...g[rn]..p.l...zx..llsbl......xgml..jz....k"},
     {0x28400, 1023,
      ".d.z.sjlgzxq.s..yj..s[sc]s....x.....k.q.gb.bq......bb.zp.h.......b...........n.c.p..ft.........pp..c"
      "..xqw..zdcy.............c..dz.zc..pyqrj.[zs]qy.s...h.......[th]..b.k...c.c.yshr.[yn]c.c..g[mx].j...."
@@ -953,8 +892,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "bf]bbznwh.......j.z...q......htzschrzn.......x.........qjylmshcjjblfyk.....x....y.qhp.....lpsjyzc.[x"
      "j].h[rs].....................hqzyxqjzh.yzm...s............q......jh.thwyp..wqlycxw.....g.y..zgqklsg."
      "p..l.h..ts.hl..l...d.zs.[sx].f[jz]tjq[gh]zhs..t...................t.l.cwzy.[zc].qxq.g......qx....gq["
-     "cs]m......s...qc..l.wlxl..szf.....z....y.l....mw.yr.....[qj]....l............d.ybg.wym.gqz"
-    },
+     "cs]m......s...qc..l.wlxl..szf.....z....y.l....mw.yr.....[qj]....l............d.ybg.wym.gqz"},
     {0x28800, 1022,
      "...........gt.ltc[yt]fpb.b........p.s..[sn]wx.....hy........yzyn.....z.txjy.......ntytzct....z......"
      "m..wyyl....p.hhmc..[kd]c.y...z..s......y..zslhwmhl.[my].bj..........q...m.mhhm[sz]..sc.[zt].zn.....j"
@@ -966,8 +904,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".qsyj[dt]ct..l.z...........................r..yg.lc...dlzp................l.[zx]...................."
      "........................l...l.......d..jll.rgcx..z......................................xbc.zh..b..."
      ".x....d..zg..b[lg]..............................j.......g...............m.y.....................x.ps"
-     "......d...cdjc...z...................c..........j...................t..........l"
-    },
+     "......d...cdjc...z...................c..........j...................t..........l"},
     {0x28C00, 1024,
      "..q...c........t.d.j.......zj.m.l.....b......z.......z..y..b..mxhyegtz.qslqlgltdlhsjzgw..kdsqy...s.g"
      "..d[ya]...q.scm.m...n..c.nzc..snc..j.s.z[dts]ab..t.pxqs...t...mp.tr.......c..jfwjlzpc.n.c........mgn"
@@ -980,8 +917,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".bxy.[czd].k..qlb...........zcwxchj.ccczx..............gc[yg]....cqx.zk.j...........q.my[zc]p.s....s"
      "c..d.g[ly]y....n[bp].......t......nhq......x..l....l.[yl].ls..d..w..c...jh.y.k...h[gy]f..[kx]..[gf]["
      "cq]..j..[sh]..d.......s...q...g......z..t..y.....z.......wc..........[zx]....s.d..........w........."
-     "........c"
-    },
+     "........c"},
     {0x29000, 1024,
      "...........r..........j.....d.c.[kg]..w...c..mo......s...[whm].....s..j............w................"
      ".cl...............y....y..c..s.......hst.f.q[xc]...cf...[ya]dffzp.l...[sy]p...[ya]lhybys.xc........s"
@@ -994,8 +930,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "sdfms[xy]ty..[xk]fznxy.[fb]zzx...z.l.ygk.e[wx]m...[hg][cz].ststx.gj.[bf]ty......t....c..x[hj]s....mc"
      "szlzlxjs.x...........j...bm.tx..r.sz.jfd..y[jq].yb.ss.dx...h...rnzg.l.......[zc]x.z.jj..yl..[bf]..rx"
      ".....xl...g..z[hj].jsqqpycfp..[mw]..t.kx.....d.y..s.xj.w.y.y.bttp...b..yydrw.....w[gw].dx..hjs.s..lb"
-     "yzg.kgd...xzs.kbb..s.ybjj.jj.nztw"
-    },
+     "yzg.kgd...xzs.kbb..s.ybjj.jj.nztw"},
     {0x29400, 1024,
      "xx...sj..x..dz..........yqfpp.y.hz.gdhw.p..sknhfey..tdzs...ms.l.pezy...xgrl..a..c.dq[ky]xhyzt[bl]..a"
      ".[kq].[kg][pb]yamm.....[fg]qldt..qyw[hk]mhx.[bp]p.d.z.skc..xz.z....hc..hn[npe]y.c[fg]gq.gt...tq..[jx"
@@ -1008,8 +943,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...l[bnp][ym]z[ln]x..zcjmjy..yy...m[zc].zt..xjzlt..[zd]l.j..jj..z.yd....n...c........a...g.bdw....qk"
      "..p[ks]fy.tt[yn]y.y..y..........x.t.s...c...xwcy..cx.[kg]ccq..d.s..h..............wy....jxz[sc]m.[sx"
      "]cscmzcjc.............l....h.....dxcslh..d..l......z...hl..[dy]hy[yx]gl.l.adyns.x..dycwcb.j......mwm"
-     "....[sj]jsh..c.lh.t..y..[cj]yh.l....n"
-    },
+     "....[sj]jsh..c.lh.t..y..[cj]yh.l....n"},
     {0x29800, 1022,
      "bgyj.ddxrjtxs.cc.d........h....w......[qs].[jq].....kw......sf.t.[bh].thp...y[tx].......x.x....whp.."
      ".....t.bx..y..phmb.f...d.......f..j...s.....wg..f.t.wgd.zcy.bbm.p..g..l..r......g.hm..xhfh.qjtymzj.s"
@@ -1022,8 +956,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".cs....p......xxj....cn.....n............m.s.[dc]..l.zy.f[qg]qj[bf]mzt...c......z.sy.qdtz.y.nbkzdcb."
      "........l..j[wk]l..wsnmj....x....w.d.xadzhcb.d.z...y..dh...m..f.bkmr[zs]qxsxn...m....zcsw....a[bpf]h"
      ".ssty.br..........sw..a.z.p[sc]ysd[sn]l.........[fb]z.ndzcljbccb.sz.....j..yl.c.........n.......jpzz"
-     "......l..l"
-    },
+     "......l..l"},
     {0x29C00, 1024,
      "c..z.........bw....h...p.s....nfx.s.j...j.y.[gw]g.h..[lf]xey[hb]..j.k.zf.pg.jn.xlc.[ex][gp]yhfa...e."
      "...kkb..yj.......cgr.y.l....yyzx..m...gj.t..xwzwk..[mw].hhfnyh..l.............zg[bm]jt.lkzlq.z....gz"
@@ -1036,8 +969,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "tz.h..g.........j...d.y....z.....w.jr..[ay][dh]lyw.....q......gj...........z.y..z.l......y.......z.."
      ".cb....xy.....xwl...........bjck..q.....sxq......l..dnl.b.effhza..qcmxtnhs.xzk.....xxcc.[dj]y.d..[hy"
      "]w.yby....x....x......b..jg[zy].zhxx[xj]fz.mxq...fbh......j.byy.....x.j.qyttmzq.f.[qd]c.y..........t"
-     "..w..t.c"
-    },
+     "..w..t.c"},
     {0x2A000, 1024,
      ".g.......[gk]q....j..dysy.gj.sq.[ey]hhx..j.zcl.[qdc]x.ht............f..xjmy.......zjzc.jxcly.zlwq.w."
      "yyl.t[ah]jy...j.[zc].[zt]m...x..cc.....qfc.ms[aw].f...wzmcyy.ftj.f..hj.y.....qm..bg...m.[wy]w......."
@@ -1049,8 +981,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".h...s..f....p.c....b.....s..h.g..o........p.ytx.z.y.....j..qwkz.ygpzz.znz....pm....bs...pm........y"
      "y.y.z..l......n...l.l.t.bnq.pdnt.j.l...ks...t.....nz..tgd..j.ttc[qc].s.bl.l.lsd.cm.th.n.jh.ly.[mc]c."
      "..s.kf.c..s..q...[sx].y.skb.lm.lxsmb.......t.lts.qdhs...k...n.nlzyxct......s.m..m...w.bq.m..lw.m.t.."
-     "m.m....z.tkt...cz.ct.zcc..qthqz[jm]c.h.hc.hhy.tb.hy....mg.g.g.c.qrkp..r...nhj[nl]b.[nc].bhl..z"
-    },
+     "m.m....z.tkt...cz.ct.zcc..qthqz[jm]c.h.hc.hhy.tb.hy....mg.g.g.c.qrkp..r...nhj[nl]b.[nc].bhl..z"},
     {0x2A400, 990,
      "n.qfblbnd..lnlmz...jy.l.y....[dt]d....y.ths....w.sye.z.......dj...ph.csl.y.ywqly..tw.t..hbq.[jq]l.zy"
      ".c......ydcdm.dwnlbw.z..rw[my]j.h.zrzp.m.m.qm..z[bp].m.l.qc.ly..dc.dmy.z[ya]dp..y...hmjnq.q..y.t...."
@@ -1062,8 +993,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "l....l..l.m..z......ggrcj......b.zqy....x.hq....l.y...p...l........................................."
      "...................................................................................................."
      ".............................................................d......................................"
-     ".........................j"
-    },
+     ".........................j"},
     {0x2A800, 670,
      "........................................................................b......z...................."
      "..........................................................................l........................."
@@ -1071,8 +1001,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...................................................................................................."
      "...................................................................................................."
      "......................s............j........................q.....s................................."
-     "y....................................................................y"
-    },
+     "y....................................................................y"},
     {0x2AC00, 931,
      "...................................................................................................."
      "...................................................................................................."
@@ -1083,8 +1012,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".................................................................................................n.."
      "....................c..............................................................................."
      "...................................................................................................."
-     "..............................x"
-    },
+     "..............................x"},
     {0x2B000, 972,
      ".................................................................................................l.."
      "....................................f................s.............................................."
@@ -1095,8 +1023,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...................................................................................................."
      "....................g...............................................j..............................."
      "........l................................................y.....y..nt...........xx.x..........x......"
-     ".......................................................................[jq]"
-    },
+     ".......................................................................[jq]"},
     {0x2B400, 1021,
      "....y.k..l......n..r.............................................................................m.."
      "..................................................................................h................."
@@ -1108,8 +1035,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...............................z..j...n..........k........c.t......................................."
      ".......................sh..........................................................................."
      ".....................................m...........................l................................s."
-     "...............l.h..d"
-    },
+     "...............l.h..d"},
     {0x2B800, 941,
      "......k...x.................n........l...........................................y.................."
      "....................................................................................d..............."
@@ -1120,8 +1046,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...................................................................................................."
      "...........e........................................................................................"
      "...............................................................[oq]..l.........................l...."
-     "..s........................................j"
-    },
+     "..s........................................j"},
     {0x2BC00, 879,
      "...........................x........................................................................"
      "...................................................................................................."
@@ -1131,8 +1056,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...x.................................................k.............................................."
      "...................................................................................................."
      "...............................................................................................d...."
-     "..............................................................................d"
-    },
+     "..............................................................................d"},
     {0x2C000, 869,
      ".........................................wx............s............................................"
      ".....................................................................j.............................."
@@ -1142,8 +1066,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".....g.............................................................................................."
      "....................................o...........x...........................c......................."
      "...........................................................................................h........"
-     "...........................................................l.....d..x"
-    },
+     "...........................................................l.....d..x"},
     {0x2C400, 1022,
      "..........................h.........................................................z............c.."
      "....................................q...........g..lx..............................................."
@@ -1155,8 +1078,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "............................................................n......................................."
      "............m..l...................................................................................."
      "...........................p.................................y......................................"
-     ".....................d"
-    },
+     ".....................d"},
     {0x2C800, 975,
      "...................................................................................................."
      "...................................................................................................."
@@ -1167,8 +1089,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      ".....................................x...........................................n.................."
      "...................................................................................................."
      ".........y...lc..j......ss.l...z.m........d...h...........cb........h....w..h..p...x..h.l...s......."
-     ".............................................y.............gj.............t"
-    },
+     ".............................................y.............gj.............t"},
     {0x2CC00, 660,
      "...m..................................................................................d........w...."
      "........................................................c..........................................."
@@ -1176,14 +1097,9 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...............................................................................................j.t.w"
      "z..............ll.......j....jx......................................b.............................."
      "....................................y.y........x..z...f............................................."
-     "....................................x...........y..........c"
-    },
-    {0x2D000, 23,
-     "......................l"
-    },
-    {0x2F800, 54,
-     ".....................................................h"
-    },
+     "....................................x...........y..........c"},
+    {0x2D000, 23, "......................l"},
+    {0x2F800, 54, ".....................................................h"},
     {0x30C00, 735,
      "...................................................................................................."
      "...................................................................................................."
@@ -1192,8 +1108,7 @@ extern const pinyinchunk pinyin_chunks[] = {
      "...................................................................................................."
      "...................................................................................................."
      "...................................................................................................."
-     ".................................bb"
-    },
+     ".................................bb"},
 };
 extern const std::size_t pinyin_chunk_count = sizeof pinyin_chunks / sizeof pinyin_chunks[0];
 

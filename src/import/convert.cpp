@@ -129,14 +129,20 @@ newtable convert(const oldtable& old, std::vector<badrow>& bad, std::size_t& rou
             } else if (c.number) {
                 long long n = 0;
                 bool fraction = false;
-                if (trim(*cell).empty() && old.types[k] == MDB_TEXT) values.emplace_back(std::monostate{});
-                else if (!wholenumber(*cell, n, fraction)) trouble = "列“" + c.name + "”不是数字：" + *cell;
-                else values.emplace_back(n), rounded += fraction;
+                if (trim(*cell).empty() && old.types[k] == MDB_TEXT)
+                    values.emplace_back(std::monostate{});
+                else if (!wholenumber(*cell, n, fraction))
+                    trouble = "列“" + c.name + "”不是数字：" + *cell;
+                else
+                    values.emplace_back(n), rounded += fraction;
             } else if (c.name == "借盘时期" && old.types[k] != MDB_DATETIME) {
                 std::string iso;
-                if (trim(*cell).empty()) values.emplace_back(std::monostate{});
-                else if (!isodate(*cell, iso)) trouble = "列“借盘时期”不是日期：" + *cell;
-                else values.emplace_back(iso);
+                if (trim(*cell).empty())
+                    values.emplace_back(std::monostate{});
+                else if (!isodate(*cell, iso))
+                    trouble = "列“借盘时期”不是日期：" + *cell;
+                else
+                    values.emplace_back(iso);
             } else {
                 values.emplace_back(*cell);
             }
@@ -204,8 +210,10 @@ std::vector<renumbered> renumber(std::vector<newtable>& tables) {
                     for (auto& row : dep->rows) {
                         const std::string* n = textof(row[1]);
                         if (n == nullptr || *n != from) continue;
-                        if (follows) row[1] = to, ++r.followed;
-                        else ++r.ambiguous;
+                        if (follows)
+                            row[1] = to, ++r.followed;
+                        else
+                            ++r.ambiguous;
                     }
                 }
                 films.rows[i][0] = to;

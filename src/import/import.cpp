@@ -41,11 +41,13 @@ void senior(std::vector<newtable>& tables, store& target, const importoptions& o
     report.trimmedlevels = trimlevels(tables);
     if (o.admin.empty()) {
         if (hassenior(tables)) return;
-        throw importerror("旧文件中没有高级管理员（级别为“高级管理员”的账号），导入后将无人能管理账号，"
-                          "没有写入任何数据。要同时加入一个高级管理员，请加 --admin 名字（会询问其密码）。");
+        throw importerror(
+            "旧文件中没有高级管理员（级别为“高级管理员”的账号），导入后将无人能管理账号，"
+            "没有写入任何数据。要同时加入一个高级管理员，请加 --admin 名字（会询问其密码）。");
     }
     if (hasadmin(tables, o.admin)) {
-        throw importerror("旧文件中已有名为“" + o.admin + "”的管理员（字母不分大小写），没有写入任何数据。"
+        throw importerror("旧文件中已有名为“" + o.admin +
+                          "”的管理员（字母不分大小写），没有写入任何数据。"
                           "请用 --admin 给要加入的高级管理员另起一个名字。");
     }
     for (auto& t : tables) {
@@ -66,7 +68,8 @@ importreport import_jet(store& target, const importoptions& o) {
         throw importerror(target.file().string() + " 已经存在；要替换它（原文件会保留为 .bak），请加 --force。");
     }
     if (std::filesystem::exists(target.folder() / "cd.mdb-journal") && !o.force) {
-        throw importerror("文件夹中有未完成的操作留下的 cd.mdb-journal；要导入，请加 --force（它会被保留为 .bak-journal）。");
+        throw importerror(
+            "文件夹中有未完成的操作留下的 cd.mdb-journal；要导入，请加 --force（它会被保留为 .bak-journal）。");
     }
     importreport report;
     std::vector<newtable> tables;
@@ -109,17 +112,20 @@ importreport import_jet(store& target, const importoptions& o) {
 
     const auto dups = duplicates(tables);
     if (!dups.empty() && !o.renumber) {
-        const bool names = std::any_of(dups.begin(), dups.end(), [](const std::string& d) { return d.rfind("管理员 ", 0) == 0; });
-        throw importerror(names ? "旧文件中有重复的编号或管理员名字（字母不分大小写），新数据库不允许重复，没有写入任何数据。"
-                                  "要给后出现的重复者新编号或新名字，请加 --renumber。"
-                                : "旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。"
-                                  "要给后出现的重复者新编号，请加 --renumber。",
-                          dups);
+        const bool names =
+            std::any_of(dups.begin(), dups.end(), [](const std::string& d) { return d.rfind("管理员 ", 0) == 0; });
+        throw importerror(
+            names ? "旧文件中有重复的编号或管理员名字（字母不分大小写），新数据库不允许重复，没有写入任何数据。"
+                    "要给后出现的重复者新编号或新名字，请加 --renumber。"
+                  : "旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。"
+                    "要给后出现的重复者新编号，请加 --renumber。",
+            dups);
     }
     if (!dups.empty()) report.renumbering = renumber(tables);
     senior(tables, target, o, report);
 
-    for (const auto& r : std::find_if(tables.begin(), tables.end(), [](const newtable& t) { return t.name == "管理员"; })->rows) {
+    for (const auto& r :
+         std::find_if(tables.begin(), tables.end(), [](const newtable& t) { return t.name == "管理员"; })->rows) {
         const std::string* pw = std::get_if<std::string>(&r[1]);
         const std::string* unlock = std::get_if<std::string>(&r[3]);
         if ((pw && !ishash(*pw)) || (unlock && !ishash(*unlock))) ++report.plainpasswords;
@@ -130,8 +136,9 @@ importreport import_jet(store& target, const importoptions& o) {
 
 std::vector<std::string> importreport::lines() const {
     std::vector<std::string> out;
-    out.push_back(version == 3 ? "旧文件：Jet 3（Access 97）" : version == 4 ? "旧文件：Jet 4（Access 2000–2003）"
-                                                               : "旧文件：Access 2007 以后的格式");
+    out.push_back(version == 3   ? "旧文件：Jet 3（Access 97）"
+                  : version == 4 ? "旧文件：Jet 4（Access 2000–2003）"
+                                 : "旧文件：Access 2007 以后的格式");
     for (const auto& c : counts) {
         out.push_back(c.table + "：读出 " + std::to_string(c.read) + " 行，写入 " + std::to_string(c.written) + " 行");
     }

@@ -14,15 +14,15 @@ class store;
 class diskio;
 
 struct importoptions {
-    std::filesystem::path source;   // the shop's Access file
-    bool force = false;             // replace an existing cd.mdb, keeping it as a dated .bak
-    bool renumber = false;          // give later duplicates of a film or member number new numbers
-    bool skipbad = false;           // leave out rows that cannot be read, listing them, instead of stopping
-    std::string codepage;           // Jet 3 text encoding; empty: from the file, else CP936
-    std::string admin;              // a senior administrator to add, for a file that has none
-    std::string adminpassword;      // its login and unlock password, stored only as hashes
+    std::filesystem::path source;  // the shop's Access file
+    bool force = false;            // replace an existing cd.mdb, keeping it as a dated .bak
+    bool renumber = false;         // give later duplicates of a film or member number new numbers
+    bool skipbad = false;          // leave out rows that cannot be read, listing them, instead of stopping
+    std::string codepage;          // Jet 3 text encoding; empty: from the file, else CP936
+    std::string admin;             // a senior administrator to add, for a file that has none
+    std::string adminpassword;     // its login and unlock password, stored only as hashes
     std::function<void(const std::string&)> progress;  // a line for each 10,000 rows of a big table
-    diskio* io = nullptr;           // the file-system calls; the real ones when null
+    diskio* io = nullptr;                              // the file-system calls; the real ones when null
 };
 
 // A film or member that got a new number.
@@ -45,13 +45,13 @@ struct importreport {
     std::vector<tablecount> counts;  // the nine tables, in schema order
     std::vector<renumbered> renumbering;
     std::vector<badrow> skipped;
-    std::size_t plainpasswords = 0;  // accounts whose passwords are still as typed
-    std::size_t rounded = 0;         // numbers with a fraction, kept as the nearest whole number
-    bool addedprices = false;        // the old file had no 自定义 row, so one (0, 0) was added
-    std::filesystem::path backup;    // where the replaced cd.mdb was kept, if one was replaced
-    std::vector<std::string> left;   // tables and columns of the old file the new one has no place for
+    std::size_t plainpasswords = 0;          // accounts whose passwords are still as typed
+    std::size_t rounded = 0;                 // numbers with a fraction, kept as the nearest whole number
+    bool addedprices = false;                // the old file had no 自定义 row, so one (0, 0) was added
+    std::filesystem::path backup;            // where the replaced cd.mdb was kept, if one was replaced
+    std::vector<std::string> left;           // tables and columns of the old file the new one has no place for
     std::vector<std::string> trimmedlevels;  // accounts whose level had blanks around it
-    std::string addedadmin;          // the senior administrator added with `admin`
+    std::string addedadmin;                  // the senior administrator added with `admin`
     // The summary, one line each, in Chinese.
     std::vector<std::string> lines() const;
 };

@@ -38,8 +38,10 @@ void jet3_charset(MdbHandle* mdb, const std::string& name) {
     mdb_iconv_close(mdb);
     setenv("MDB_JET3_CHARSET", name.c_str(), 1);
     mdb_iconv_init(mdb);
-    if (before) setenv("MDB_JET3_CHARSET", saved.c_str(), 1);
-    else unsetenv("MDB_JET3_CHARSET");
+    if (before)
+        setenv("MDB_JET3_CHARSET", saved.c_str(), 1);
+    else
+        unsetenv("MDB_JET3_CHARSET");
 }
 
 // The Windows code page a Jet 3 header names, as iconv calls it; a file
@@ -103,10 +105,22 @@ bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
 // The column types libmdb turns into text; it prints a warning for any other.
 bool readable_type(int type) {
     switch (type) {
-        case MDB_BOOL: case MDB_BYTE: case MDB_INT: case MDB_LONGINT: case MDB_FLOAT: case MDB_DOUBLE:
-        case MDB_TEXT: case MDB_DATETIME: case MDB_MEMO: case MDB_MONEY: case MDB_NUMERIC: case MDB_REPID:
-        case MDB_COMPLEX: return true;
-        default: return false;
+        case MDB_BOOL:
+        case MDB_BYTE:
+        case MDB_INT:
+        case MDB_LONGINT:
+        case MDB_FLOAT:
+        case MDB_DOUBLE:
+        case MDB_TEXT:
+        case MDB_DATETIME:
+        case MDB_MEMO:
+        case MDB_MONEY:
+        case MDB_NUMERIC:
+        case MDB_REPID:
+        case MDB_COMPLEX:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -114,10 +128,10 @@ bool readable_type(int type) {
 // be in the file: its definition page, its map pages and its data pages. A
 // page that is not there means the file was cut short or damaged, whatever
 // the import's options.
-tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesystem::path& file,
-                    std::uintmax_t pages) {
+tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesystem::path& file, std::uintmax_t pages) {
     const std::string name = entry->object_name;
-    if (entry->table_pg >= pages) throw importerror(mdbparts::truncated(file, static_cast<std::uint32_t>(entry->table_pg)));
+    if (entry->table_pg >= pages)
+        throw importerror(mdbparts::truncated(file, static_cast<std::uint32_t>(entry->table_pg)));
     tabledef def{nullptr};
     mdbparts::voice v;
     def.t = mdb_read_table(entry);
@@ -137,14 +151,17 @@ jetfile::jetfile(const std::filesystem::path& file, const std::string& codepage)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) throw importerror("找不到 Access 数据库文件：" + file.string());
     // A folder, a device (/dev/null) or a pipe is there, but holds no Access file.
-    if (!std::filesystem::is_regular_file(file, ec)) throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
     {
         std::ifstream in(file, std::ios::binary);
         char head[0x18] = {};
         in.read(head, sizeof head);
         if (!in || head[0] != 0 || std::memcmp(head + 4, "Standard Jet DB", 15) != 0) {
             if (in && head[0] == 0 && std::memcmp(head + 4, "Standard ACE DB", 15) == 0) {
-                throw importerror(file.string() + " 是 Access 2007 以后的 .accdb 文件，请先在 Access 中另存为 .mdb（Access 2000 格式）。");
+                throw importerror(
+                    file.string() +
+                    " 是 Access 2007 以后的 .accdb 文件，请先在 Access 中另存为 .mdb（Access 2000 格式）。");
             }
             throw importerror(file.string() + " 不是 Access（Jet）数据库文件。");
         }

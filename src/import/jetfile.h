@@ -38,11 +38,11 @@ struct oldrow {
 
 struct oldtable {
     std::string name;
-    std::vector<int> types;        // libmdb's column type of each wanted column
+    std::vector<int> types;  // libmdb's column type of each wanted column
     std::vector<oldrow> rows;
     std::vector<badrow> bad;
-    std::size_t stated = 0;        // the row count in the table's definition
-    std::size_t seen = 0;          // the rows met in the file, readable or not
+    std::size_t stated = 0;           // the row count in the table's definition
+    std::size_t seen = 0;             // the rows met in the file, readable or not
     std::vector<std::string> others;  // columns of the old table that were not asked for
 };
 
@@ -73,8 +73,9 @@ private:
     // One value of a row (libmdb's MdbColumn and MdbField) as text into `value`;
     // what is wrong with it otherwise. Throws when a page it needs is missing.
     std::string cell(void* column, const void* field, const std::string& colname, const std::string& table,
-                     std::size_t position, std::string& value);  // the rest of the constructor, once libmdb has the file
-    void* handle_ = nullptr;  // libmdb's MdbHandle, which has no name to declare it by
+                     std::size_t position,
+                     std::string& value);  // the rest of the constructor, once libmdb has the file
+    void* handle_ = nullptr;               // libmdb's MdbHandle, which has no name to declare it by
     std::filesystem::path file_;
     int version_ = 0;
     std::string codepage_;

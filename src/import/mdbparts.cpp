@@ -143,8 +143,10 @@ memo lookmemo(MdbHandle* mdb, int start, int size, std::uintmax_t pages) {
     // Each part is checked to lie in the file before libmdb is asked for it.
     const auto reach = [&](void*& buf, int& at, std::size_t& len) {
         const std::uint32_t pg = pg_row >> 8;
-        if (pg >= pages) m.state = memo::missing, m.page = pg;
-        else if (pg == 0 || mdb_find_pg_row(mdb, static_cast<int>(pg_row), &buf, &at, &len) != 0) m.state = memo::broken;
+        if (pg >= pages)
+            m.state = memo::missing, m.page = pg;
+        else if (pg == 0 || mdb_find_pg_row(mdb, static_cast<int>(pg_row), &buf, &at, &len) != 0)
+            m.state = memo::broken;
         return m.state == memo::fine;
     };
     void* buf = nullptr;
@@ -179,7 +181,7 @@ bool accessdate(double value, std::string& out) {
     // 0100-01-01 is day -657434 and 9999-12-31 day 2958465, the whole range Access allows.
     if (!std::isfinite(value) || value <= -657435.0 || value >= 2958466.0) return false;
     const long long day = static_cast<long long>(value);  // toward day 0: the time runs forward either side
-    const long long z = day - 25569 + 719468;              // 1899-12-30 is 25569 days before 1970-01-01
+    const long long z = day - 25569 + 719468;             // 1899-12-30 is 25569 days before 1970-01-01
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
     const long long doe = z - era * 146097;
     const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

@@ -56,8 +56,8 @@ std::vector<std::uint32_t> datapages(MdbHandle* mdb, MdbTableDef* t);
 // A memo as its header tells it: where its parts are and whether they add up.
 struct memo {
     enum { fine, missing, broken } state = fine;
-    std::uint32_t page = 0;   // the missing page
-    std::size_t marks = 0;    // question marks among the stored bytes
+    std::uint32_t page = 0;  // the missing page
+    std::size_t marks = 0;   // question marks among the stored bytes
 };
 // Follows the long-value pages of the memo at `start` (of `size` bytes) in
 // libmdb's page buffer, never asking for a page at or past `pages`.

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-
 #include "data/dbconn.h"
 #include "data/schema.h"
 #include "data/store.h"
@@ -36,7 +35,8 @@ void remove_stale(diskio& io, const std::filesystem::path& folder) {
             continue;
         }
         const std::string digits = name.substr(work_head.size(), name.size() - work_head.size() - work_tail.size());
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
         if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) io.unlink(e.path().string());
     }
@@ -75,7 +75,7 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
-    find::pause(conn.handle());  // the names are indexed once at the end, and queue nothing meanwhile
+    find::pause(conn.handle());          // the names are indexed once at the end, and queue nothing meanwhile
     for (std::size_t ti = 0; ti < tables.size(); ++ti) {
         const newtable& t = tables[ti];
         const table* schema = find_table(t.name);

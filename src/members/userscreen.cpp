@@ -74,7 +74,8 @@ void userscreen::load() {
             shade(true);
             form_.qd.visible = false;
             break;
-        case usermode::none: break;
+        case usermode::none:
+            break;
     }
     if (mode != usermode::add) return;
     try {
@@ -118,9 +119,12 @@ void userscreen::qd_click() {
 
     outcome result = outcome::done;
     try {
-        if (mode == usermode::add) result = add();
-        else if (mode == usermode::modify) result = modify();
-        else result = remove();
+        if (mode == usermode::add)
+            result = add();
+        else if (mode == usermode::modify)
+            result = modify();
+        else
+            result = remove();
     } catch (const dberror& e) {
         failed(e);
         return;
@@ -128,12 +132,17 @@ void userscreen::qd_click() {
     // The messages come after the transaction has ended, so that no write lock
     // is held while a message box waits for the user.
     switch (result) {
-        case outcome::nameexists: ctx_.msg.show("此用户已注册！！！", icon::information); return;
-        case outcome::numberexists: ctx_.msg.show("此会员号已存在！！！", icon::information); return;
+        case outcome::nameexists:
+            ctx_.msg.show("此用户已注册！！！", icon::information);
+            return;
+        case outcome::numberexists:
+            ctx_.msg.show("此会员号已存在！！！", icon::information);
+            return;
         case outcome::notfound:
             if (mode == usermode::remove) ctx_.msg.show("没有此用户！！！", icon::information);
             return;
-        case outcome::done: break;
+        case outcome::done:
+            break;
     }
     if (mode == usermode::add) {
         ctx_.msg.show("用户注册成功！！！", icon::information);

@@ -90,12 +90,18 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
     s.numeric = {false, true, true, true, true, true};
     auto all = buckets(o.range, months);
     const std::string until = dayafter(o.range.to);
-    if (months) sumparts(db, c, until, all);
-    else sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
+    if (months)
+        sumparts(db, c, until, all);
+    else
+        sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
     bucket sum{"合计", ""};
     for (const auto& b : all) {
         reportrow r;
-        r.cells = {b.key, number(b.sales), number(b.salesum), number(b.rentals), number(b.rentsum),
+        r.cells = {b.key,
+                   number(b.sales),
+                   number(b.salesum),
+                   number(b.rentals),
+                   number(b.rentsum),
                    number(b.salesum + b.rentsum)};
         s.rows.push_back(std::move(r));
         s.bars.push_back({months ? b.key : b.key.substr(5), b.salesum + b.rentsum});
@@ -104,7 +110,11 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
         sum.rentals += b.rentals;
         sum.rentsum += b.rentsum;
     }
-    s.total = {sum.key, number(sum.sales), number(sum.salesum), number(sum.rentals), number(sum.rentsum),
+    s.total = {sum.key,
+               number(sum.sales),
+               number(sum.salesum),
+               number(sum.rentals),
+               number(sum.rentsum),
                number(sum.salesum + sum.rentsum)};
     s.note = periodtext(o.range) + (months ? "，按月" : "，按日") + "：销售 " + number(sum.sales) + " 笔、出租 " +
              number(sum.rentals) + " 笔，合计 " + number(sum.salesum + sum.rentsum) + " 元";
@@ -241,8 +251,10 @@ reportsheet top(store& db, dbconn& c, const reportoptions& o) {
     s.numeric = {true, false, false, true, true};
     const dbparams range = {dbvalue(o.range.from), dbvalue(dayafter(o.range.to))};
     bestof films(static_cast<std::size_t>(o.limit));
-    if (bymonth(o.range)) byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
-    else bytime(c, range, films);
+    if (bymonth(o.range))
+        byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
+    else
+        bytime(c, range, films);
     long long rank = 0;
     for (const rented& f : films.best()) {
         // The name it had when it was last rented in the period.

@@ -1,12 +1,12 @@
 #include "reports/export.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "reports/savedfile.h"
 
@@ -19,9 +19,12 @@ namespace {
 bool plainnumber(const std::string& s) {
     std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0, digits = 0, points = 0;
     for (; i < s.size(); ++i) {
-        if (s[i] >= '0' && s[i] <= '9') ++digits;
-        else if (s[i] == '.' && ++points == 1) continue;
-        else return false;
+        if (s[i] >= '0' && s[i] <= '9')
+            ++digits;
+        else if (s[i] == '.' && ++points == 1)
+            continue;
+        else
+            return false;
     }
     return digits > 0;
 }
@@ -61,9 +64,12 @@ std::size_t textwidth(const std::string& s) {
         const auto b = static_cast<unsigned char>(s[i]);
         char32_t c = b;
         std::size_t n = 1;
-        if (b >= 0xF0) c = b & 0x07, n = 4;
-        else if (b >= 0xE0) c = b & 0x0F, n = 3;
-        else if (b >= 0xC0) c = b & 0x1F, n = 2;
+        if (b >= 0xF0)
+            c = b & 0x07, n = 4;
+        else if (b >= 0xE0)
+            c = b & 0x0F, n = 3;
+        else if (b >= 0xC0)
+            c = b & 0x1F, n = 2;
         for (std::size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
         i += n;
         if (c >= 0x20) w += wide(c) ? 2 : 1;
@@ -121,7 +127,9 @@ void savecsv(const std::filesystem::path& file, store& s, const reportsheet& she
 std::string proposedname(const reportsheet& sheet, const reportoptions& o, const std::string& suffix) {
     // What stands now is named by the day it was made, a period by its ends.
     const bool now = sheet.kind == reportkind::out || sheet.kind == reportkind::stock;
-    const std::string when = now ? o.today : o.range.from == o.range.to ? o.range.from : o.range.from + "至" + o.range.to;
+    const std::string when = now                          ? o.today
+                             : o.range.from == o.range.to ? o.range.from
+                                                          : o.range.from + "至" + o.range.to;
     return sheet.title + "-" + when + suffix;
 }
 
@@ -132,7 +140,8 @@ void writetable(std::ostream& out, store& s, const reportsheet& sheet, const rep
     std::vector<std::size_t> widths(sheet.headings.size());
     for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = textwidth(sheet.headings[c]);
     for (const auto& l : lines) {
-        for (std::size_t c = 0; c < widths.size() && c < l.size(); ++c) widths[c] = std::max(widths[c], textwidth(l[c]));
+        for (std::size_t c = 0; c < widths.size() && c < l.size(); ++c)
+            widths[c] = std::max(widths[c], textwidth(l[c]));
     }
     const auto print = [&](const std::vector<std::string>& cells) {
         std::string line;

@@ -25,9 +25,9 @@ constexpr const char* lowest = "";
 std::vector<reportrow> outwindow(dbconn& c, const reportoptions& o, const std::string& after, long long rowid,
                                  std::size_t n) {
     const long today = *daynumber(o.today);
-    reportsql::scan q(c, outrows,
-                      {dbvalue(after), dbvalue(o.range.to), dbvalue(after), dbvalue(rowid),
-                       dbvalue(static_cast<long long>(n))});
+    reportsql::scan q(
+        c, outrows,
+        {dbvalue(after), dbvalue(o.range.to), dbvalue(after), dbvalue(rowid), dbvalue(static_cast<long long>(n))});
     std::vector<reportrow> rows;
     while (q.step()) {
         reportrow r;
@@ -45,8 +45,8 @@ std::vector<reportrow> outwindow(dbconn& c, const reportoptions& o, const std::s
             days = number(today - *out);
             r.marked = today - *out > o.days;
         }
-        r.cells = {r.sortkey, std::string(q.text(2)), std::string(q.text(3)), std::string(q.text(4)), days,
-                   r.marked && !ahead ? "是" : ""};
+        r.cells = {r.sortkey, std::string(q.text(2)),        std::string(q.text(3)), std::string(q.text(4)),
+                   days,      r.marked && !ahead ? "是" : ""};
         rows.push_back(std::move(r));
     }
     return rows;
@@ -56,11 +56,10 @@ constexpr const char* stockrows =
     "select rowid, 总数, 影片编号, 影片名称 from 影片资料 "
     "where 总数 >= ? and 总数 <= ? and not (总数 = ? and rowid <= ?) order by 总数, rowid limit ?";
 
-std::vector<reportrow> stockwindow(dbconn& c, const reportoptions& o, dbvalue after, long long rowid,
-                                   std::size_t n) {
-    reportsql::scan q(c, stockrows,
-                      {after, dbvalue(static_cast<long long>(o.atmost)), after, dbvalue(rowid),
-                       dbvalue(static_cast<long long>(n))});
+std::vector<reportrow> stockwindow(dbconn& c, const reportoptions& o, dbvalue after, long long rowid, std::size_t n) {
+    reportsql::scan q(
+        c, stockrows,
+        {after, dbvalue(static_cast<long long>(o.atmost)), after, dbvalue(rowid), dbvalue(static_cast<long long>(n))});
     std::vector<reportrow> rows;
     while (q.step()) {
         reportrow r;
@@ -99,7 +98,8 @@ outcount countout(store& s, dbconn& c, const std::string& to, const std::string&
         if (q.step()) first = std::string(q.text(0));
     }
     const auto a = daynumber(first), b = daynumber(to);
-    const std::size_t n = a && b ? std::min<std::size_t>(reportsql::parts(c, "客户日志"), static_cast<std::size_t>(*b - *a + 1)) : 1;
+    const std::size_t n =
+        a && b ? std::min<std::size_t>(reportsql::parts(c, "客户日志"), static_cast<std::size_t>(*b - *a + 1)) : 1;
     if (n <= 1) return countrange(c, lowest, nullptr, to, cutoff);
     std::vector<std::string> starts;
     starts.push_back(lowest);  // text below the first date, if any, goes with the first part
@@ -128,7 +128,7 @@ reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first)
     // The note names the day the report was made; a period that ended
     // before it names its end too.
     const std::string what = o.range.to < o.today ? o.range.to + " 以前借出、截至 " + o.today + " 未还的光盘共 "
-                                                   : "截至 " + o.today + " 借出、至今未还的光盘共 ";
+                                                  : "截至 " + o.today + " 借出、至今未还的光盘共 ";
     s.note = what + number(all) + " 张，其中借出超过 " + number(o.days) + " 天的 " + number(late) + " 张（标出）";
     s.rows = outwindow(c, o, lowest, 0, first + 1);
     s.more = s.rows.size() > first;
@@ -144,8 +144,8 @@ reportsheet stock(dbconn& c, const reportoptions& o, std::size_t first) {
     reportsheet s;
     s.headings = {"影片编号", "影片名称", "总数"};
     s.numeric = {false, false, true};
-    const long long all =
-        reportsql::count(c, "select count(*) from 影片资料 where 总数 <= ?", {dbvalue(static_cast<long long>(o.atmost))});
+    const long long all = reportsql::count(c, "select count(*) from 影片资料 where 总数 <= ?",
+                                           {dbvalue(static_cast<long long>(o.atmost))});
     s.note = "总数不超过 " + number(o.atmost) + " 的影片共 " + number(all) + " 部";
     // Every whole number sorts above the lowest one, so the first window starts there.
     s.rows = stockwindow(c, o, dbvalue(std::numeric_limits<long long>::min()), 0, first + 1);

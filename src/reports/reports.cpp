@@ -7,16 +7,21 @@ namespace rentora {
 
 const char* reportname(reportkind k) {
     switch (k) {
-        case reportkind::out: return "出借中的光盘";
-        case reportkind::takings: return "营业收入";
-        case reportkind::top: return "出租排行";
-        case reportkind::stock: return "库存不足";
+        case reportkind::out:
+            return "出借中的光盘";
+        case reportkind::takings:
+            return "营业收入";
+        case reportkind::top:
+            return "出租排行";
+        case reportkind::stock:
+            return "库存不足";
     }
     return "";
 }
 
 std::string checkoptions(const reportoptions& o) {
-    if (!isdate(o.range.from) || !isdate(o.range.to)) return "请按 YYYY-MM-DD 的格式输入起止日期，例如 2026-12-01！！！";
+    if (!isdate(o.range.from) || !isdate(o.range.to))
+        return "请按 YYYY-MM-DD 的格式输入起止日期，例如 2026-12-01！！！";
     if (o.range.from > o.range.to) return "开始日期不能晚于结束日期！！！";
     if (!isdate(o.today)) return "今天的日期不对！！！";
     if (o.days < 0 || o.atmost < 0 || o.limit < 1) return "天数、数量请输入整数！！！";
@@ -27,10 +32,18 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
     reportsql::reading r(s.connect());
     reportsheet sheet;
     switch (k) {
-        case reportkind::out: sheet = sheets::out(s, r.conn(), o, first); break;
-        case reportkind::takings: sheet = sheets::takings(s, r.conn(), o); break;
-        case reportkind::top: sheet = sheets::top(s, r.conn(), o); break;
-        case reportkind::stock: sheet = sheets::stock(r.conn(), o, first); break;
+        case reportkind::out:
+            sheet = sheets::out(s, r.conn(), o, first);
+            break;
+        case reportkind::takings:
+            sheet = sheets::takings(s, r.conn(), o);
+            break;
+        case reportkind::top:
+            sheet = sheets::top(s, r.conn(), o);
+            break;
+        case reportkind::stock:
+            sheet = sheets::stock(r.conn(), o, first);
+            break;
     }
     sheet.kind = k;
     sheet.title = reportname(k);
@@ -40,10 +53,13 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
 std::vector<reportrow> nextrows(store& s, reportkind k, const reportoptions& o, const reportrow& last, std::size_t n) {
     reportsql::reading r(s.connect());
     switch (k) {
-        case reportkind::out: return sheets::outafter(r.conn(), o, last, n);
-        case reportkind::stock: return sheets::stockafter(r.conn(), o, last, n);
+        case reportkind::out:
+            return sheets::outafter(r.conn(), o, last, n);
+        case reportkind::stock:
+            return sheets::stockafter(r.conn(), o, last, n);
         case reportkind::takings:
-        case reportkind::top: break;  // these are whole in their sheet
+        case reportkind::top:
+            break;  // these are whole in their sheet
     }
     return {};
 }

@@ -4,9 +4,9 @@
 
 #include "data/dberror.h"
 #include "data/dblink.h"
-#include "shell/access.h"
 #include "reports/export.h"
 #include "reports/savedfile.h"
+#include "shell/access.h"
 #include "shell/ports.h"
 
 namespace rentora {
@@ -135,9 +135,7 @@ bool reportsdesk::savepdf(const std::string& file, const std::function<bool(cons
     return false;
 }
 
-std::string reportsdesk::proposed(const std::string& suffix) const {
-    return proposedname(sheet_, options_, suffix);
-}
+std::string reportsdesk::proposed(const std::string& suffix) const { return proposedname(sheet_, options_, suffix); }
 
 void reportsdesk::printfailed(const std::string& why) { ctx_.msg.show(why, icon::information); }
 

@@ -20,10 +20,10 @@ public:
                                                         reportkind::stock};
     static constexpr std::array<const char*, 3> periods = {"今天", "本月", "起止日期"};
 
-    listcontrol report;  // one of kinds, by reportname()
-    listcontrol range;   // one of periods
-    control from, to;    // YYYY-MM-DD; typed only for 起止日期
-    control days{"7"};   // discs out longer than this stand out
+    listcontrol report;   // one of kinds, by reportname()
+    listcontrol range;    // one of periods
+    control from, to;     // YYYY-MM-DD; typed only for 起止日期
+    control days{"7"};    // discs out longer than this stand out
     control atmost{"2"};  // low stock: 总数 at most this
 
     // A period chosen: today and this month fill in their dates.

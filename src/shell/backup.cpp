@@ -1,15 +1,15 @@
 #include "shell/backup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <regex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "data/dbconn.h"
@@ -43,8 +43,8 @@ outcome writefail() { return failure{true, errno}; }
 // A hidden name of its own beside `target`, for a file that is not in place yet.
 fs::path tempname(const fs::path& target, const char* tag) {
     static std::atomic<unsigned> serial{0};
-    return target.parent_path() / ("." + target.filename().string() + "." + tag + "-" + std::to_string(getpid()) +
-                                   "-" + std::to_string(serial++));
+    return target.parent_path() / ("." + target.filename().string() + "." + tag + "-" + std::to_string(getpid()) + "-" +
+                                   std::to_string(serial++));
 }
 
 constexpr mode_t privatemode = 0600;
@@ -103,14 +103,16 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                 const ssize_t put = io.write(out, buffer.data() + at, static_cast<std::size_t>(got - at));
                 if (put < 0 && errno == EINTR) continue;
                 if (put == 0) errno = ENOSPC;
-                if (put <= 0) result = writefail();
-                else at += put;
+                if (put <= 0)
+                    result = writefail();
+                else
+                    at += put;
             }
             if (!result) done += static_cast<std::uint64_t>(got);
             if (!result && done % syncstep == 0 && io.fsync(out) != 0) result = writefail();
         }
         if (!result && progress) progress(done, total);  // the whole copy is done; too late to cancel
-        io.close(in);  // only read from, so its close reports nothing of worth
+        io.close(in);                                    // only read from, so its close reports nothing of worth
     }
     if (!result && io.fsync(out) != 0) result = writefail();
     if (io.close(out) != 0 && !result) result = writefail();
@@ -151,18 +153,27 @@ outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
 std::string reason(const failure& f, const std::string& folder, const std::string& file) {
     switch (f.err) {
         case EACCES:
-        case EPERM: return f.writing ? folder + "不可写入" : "没有读取" + file + " 的权限";
-        case EROFS: return folder + "不可写入（只读的磁盘）";
+        case EPERM:
+            return f.writing ? folder + "不可写入" : "没有读取" + file + " 的权限";
+        case EROFS:
+            return folder + "不可写入（只读的磁盘）";
         case ENOSPC:
-        case EDQUOT: return "磁盘空间不足";
+        case EDQUOT:
+            return "磁盘空间不足";
         case ENOENT:
-        case ENOTDIR: return f.writing ? folder + "不存在或不是文件夹" : "找不到" + file;
-        case EISDIR: return folder + "中已有名为 cd.mdb 的文件夹";
+        case ENOTDIR:
+            return f.writing ? folder + "不存在或不是文件夹" : "找不到" + file;
+        case EISDIR:
+            return folder + "中已有名为 cd.mdb 的文件夹";
         case EBUSY:
-        case ETXTBSY: return file + " 正在使用中";
-        case EIO: return "磁盘读写错误";
-        case ECANCELED: return "已经取消";
-        default: break;
+        case ETXTBSY:
+            return file + " 正在使用中";
+        case EIO:
+            return "磁盘读写错误";
+        case ECANCELED:
+            return "已经取消";
+        default:
+            break;
     }
     return std::string(f.writing ? "写入" : "读取") + "文件时出错（错误代码 " + std::to_string(f.err) + "）";
 }
@@ -170,13 +181,18 @@ std::string reason(const failure& f, const std::string& folder, const std::strin
 // Why the working file cannot be backed up as it is.
 std::string unfit(const dberror& e) {
     switch (e.what_kind()) {
-        case dberror::kind::busy: return "数据库文件 cd.mdb 正在被其他程序写入，请稍后再备份";
-        case dberror::kind::wrongkey: return "数据库文件 cd.mdb 与本系统的数据库密码不符";
-        case dberror::kind::missing: return "程序文件夹中找不到数据库文件 cd.mdb";
+        case dberror::kind::busy:
+            return "数据库文件 cd.mdb 正在被其他程序写入，请稍后再备份";
+        case dberror::kind::wrongkey:
+            return "数据库文件 cd.mdb 与本系统的数据库密码不符";
+        case dberror::kind::missing:
+            return "程序文件夹中找不到数据库文件 cd.mdb";
         case dberror::kind::oldfile:
             return "数据库文件 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
-        case dberror::kind::notadb: return "数据库文件 cd.mdb 不是本系统的数据库文件";
-        default: break;
+        case dberror::kind::notadb:
+            return "数据库文件 cd.mdb 不是本系统的数据库文件";
+        default:
+            break;
     }
     return "无法读取数据库文件 cd.mdb";
 }
@@ -275,8 +291,7 @@ bool dbcopy::backup(const copyprogress& progress) {
     }
     // What lies on the disc is what is checked: the copy must open and be sound.
     std::string why;
-    const bool sound =
-        offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
+    const bool sound = offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
     if (!sound) {
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
@@ -312,7 +327,8 @@ bool dbcopy::restore(const copyprogress& progress) {
     if (!folder) return false;
     const fs::path source = *folder + dbname;
     const fs::path working = ctx_.db.file();
-    const std::string unchanged = ctx_.db.onserver() ? "，服务器上的数据没有改变！！！" : "，当前的数据库没有改变！！！";
+    const std::string unchanged =
+        ctx_.db.onserver() ? "，服务器上的数据没有改变！！！" : "，当前的数据库没有改变！！！";
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) {
         ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
@@ -323,8 +339,9 @@ bool dbcopy::restore(const copyprogress& progress) {
     // place, so that the file cannot be swapped between the check and the copy.
     fs::path fresh;
     const std::uint64_t size = fs::file_size(source, ec);
-    if (outcome failed = offloop(progress, 0, size,
-                                 [&](const copyprogress& report) { return stage(io_, source, working, fresh, report); })) {
+    if (outcome failed = offloop(progress, 0, size, [&](const copyprogress& report) {
+            return stage(io_, source, working, fresh, report);
+        })) {
         ctx_.msg.show("恢复数据库失败：" + reason(*failed, "程序文件夹", "所选的 cd.mdb") + unchanged,
                       icon::information);
         return false;

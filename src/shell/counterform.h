@@ -13,8 +13,8 @@ struct counterform {
     std::array<control, 13> txtinfo;   // members 0, 1, 3 to 9 and 12 exist
     listcontrol lstinfo;               // the film's actors
     control Label2{"借盘时期：", false};
-    control Text1{"", false};          // borrow date, shown on the return tab only
-    control Label1{"销售光盘"};         // the action label; its caption picks the operation
+    control Text1{"", false};    // borrow date, shown on the return tab only
+    control Label1{"销售光盘"};  // the action label; its caption picks the operation
     std::uint32_t pdcolour = colour::windowtext;
 
     // The txtinfo members that exist, in the order the lookup fills them.

@@ -28,14 +28,31 @@ public:
 
 // Every command of the menus, the toolbar and the counter's link.
 enum class command {
-    backup, restore, setff, quit,
+    backup,
+    restore,
+    setff,
+    quit,
     reports,
-    switchadmin, ownpassword,
-    addcd, modicd, delcd, querycd,
-    addadmin, modiadmin, deladmin, queryadmin,
-    addmember, modimember, delmember, querymember,
-    intro, about,
-    tbquery, tbmember, tblock, tbabout,
+    switchadmin,
+    ownpassword,
+    addcd,
+    modicd,
+    delcd,
+    querycd,
+    addadmin,
+    modiadmin,
+    deladmin,
+    queryadmin,
+    addmember,
+    modimember,
+    delmember,
+    querymember,
+    intro,
+    about,
+    tbquery,
+    tbmember,
+    tblock,
+    tbabout,
     pd,
 };
 
@@ -44,7 +61,7 @@ struct commandinfo {
     const char* caption;  // as the menu or the toolbar shows it
     const char* curop;    // set before the screen opens; empty when the command sets none
     screen opens;
-    bool senior;          // only a senior administrator may run it
+    bool senior;  // only a senior administrator may run it
 };
 
 // All commands, menu items first in menu order, then the toolbar, then `pd`.

@@ -22,7 +22,6 @@ public:
     }
 };
 
-
 // Today's date, and how a stored date is shown.
 class clockport {
 public:

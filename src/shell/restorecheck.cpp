@@ -31,13 +31,20 @@ constexpr const char* damaged = "所选的 cd.mdb 已经损坏";
 
 std::string refusal(const dberror& e) {
     switch (e.what_kind()) {
-        case dberror::kind::wrongkey: return "所选的 cd.mdb 与本系统的数据库密码不符";
-        case dberror::kind::notadb: return "所选的 cd.mdb 不是本系统的数据库文件";
-        case dberror::kind::oldfile: return "所选的 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
-        case dberror::kind::busy: return "所选的 cd.mdb 正在被其他程序使用";
-        case dberror::kind::missing: return "找不到所选的 cd.mdb";
-        case dberror::kind::notwritable: return "无法打开所选的 cd.mdb";
-        default: break;
+        case dberror::kind::wrongkey:
+            return "所选的 cd.mdb 与本系统的数据库密码不符";
+        case dberror::kind::notadb:
+            return "所选的 cd.mdb 不是本系统的数据库文件";
+        case dberror::kind::oldfile:
+            return "所选的 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
+        case dberror::kind::busy:
+            return "所选的 cd.mdb 正在被其他程序使用";
+        case dberror::kind::missing:
+            return "找不到所选的 cd.mdb";
+        case dberror::kind::notwritable:
+            return "无法打开所选的 cd.mdb";
+        default:
+            break;
     }
     return damaged;
 }
@@ -69,7 +76,8 @@ std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
         auto conn = keys.connect(copy);
         bool foreign = false;
         if (!check_schema(*conn, nullptr, &foreign)) {
-            return foreign ? "所选的 cd.mdb 含有本系统之外的内容（触发器、视图或别的表）" : "所选的 cd.mdb 缺少本系统的数据表";
+            return foreign ? "所选的 cd.mdb 含有本系统之外的内容（触发器、视图或别的表）"
+                           : "所选的 cd.mdb 缺少本系统的数据表";
         }
         // A file's own index is never read: its segments are the engine's most
         // exposed part, and a crafted one is indistinguishable from a sound one
@@ -142,8 +150,8 @@ checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const st
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     // The folder of the copy is given so that the tool reads no setting of its own folder.
-    std::vector<std::string> words = {tool.string(), "--dir", copy.parent_path().string(), "check",
-                                      "--in-place", "--password-stdin", copy.string()};
+    std::vector<std::string> words = {
+        tool.string(), "--dir", copy.parent_path().string(), "check", "--in-place", "--password-stdin", copy.string()};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

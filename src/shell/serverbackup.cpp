@@ -41,7 +41,9 @@ struct rowprogress {
     }
 };
 
-bool cancelled(const dberror& e) { return e.what_kind() == dberror::kind::misuse && std::string(e.what()) == "cancelled"; }
+bool cancelled(const dberror& e) {
+    return e.what_kind() == dberror::kind::misuse && std::string(e.what()) == "cancelled";
+}
 
 }  // namespace
 

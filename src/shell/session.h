@@ -11,8 +11,8 @@ class folderport;
 
 // The two values the screens share.
 struct session {
-    std::string curop;     // the current operation, which tells a screen its mode
-    std::string curadmin;  // the 名字 of the administrator who logged in, as stored
+    std::string curop;       // the current operation, which tells a screen its mode
+    std::string curadmin;    // the 名字 of the administrator who logged in, as stored
     long long adminrow = 0;  // rowid of that administrator's row: the account is this row, not its name
 };
 

@@ -70,7 +70,8 @@ void barchart::drawbars(QPainter& p, const QRectF& area, const std::vector<repor
     const double labelwidth = fm.horizontalAdvance(QString::fromStdString(bars.front().label)) + 6;
     const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(labelwidth / slot)));
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double h = plot.height() * static_cast<double>(std::max(0LL, bars[i].value)) / static_cast<double>(ceiling);
+        const double h =
+            plot.height() * static_cast<double>(std::max(0LL, bars[i].value)) / static_cast<double>(ceiling);
         const QRectF bar(plot.left() + slot * static_cast<double>(i) + slot * 0.15, plot.bottom() - h, slot * 0.7, h);
         p.fillRect(bar, QColor(70, 120, 190));
         if (i % every == 0) {

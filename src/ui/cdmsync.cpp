@@ -59,8 +59,10 @@ void cdmview::refresh() {
 
     const auto popup = f.popup;
     f.popup = cdmform::menu::none;
-    if (popup == cdmform::menu::list) listmenu_->popup(QCursor::pos());
-    else if (popup == cdmform::menu::modimsf) gridmenu_->popup(QCursor::pos());
+    if (popup == cdmform::menu::list)
+        listmenu_->popup(QCursor::pos());
+    else if (popup == cdmform::menu::modimsf)
+        gridmenu_->popup(QCursor::pos());
 }
 
 // Chains the controls in the logic's focus order; hidden ones are passed over.

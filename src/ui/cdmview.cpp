@@ -19,9 +19,9 @@
 #include "ui/busy.h"
 #include "ui/cdmactors.h"
 #include "ui/cdmgrid.h"
+#include "ui/picklist.h"
 #include "ui/screens.h"
 #include "ui/widgets.h"
-#include "ui/picklist.h"
 
 namespace rentora::ui {
 
@@ -40,12 +40,12 @@ struct place {
 // left; the numbers and the language in the middle; genre, format and the
 // tall description on the right.
 const place places[] = {
-    {"txtinfo(0)", "影片编号：", 2, 12, 14},   {"txtinfo(1)", "影片名称：", 3, 12, 48},
-    {"txtinfo(2)", "导    演：", 5, 12, 82},   {"Combo1", "演    员：", 4, 12, 116},
-    {"txtinfo(3)", "发行年度：", 6, 250, 14},  {"txtinfo(4)", "时间长度：", 7, 250, 48},
-    {"Combo4", "影片语言：", 8, 250, 82},      {"txtinfo(5)", "出租价格：", 0, 250, 116},
+    {"txtinfo(0)", "影片编号：", 2, 12, 14},    {"txtinfo(1)", "影片名称：", 3, 12, 48},
+    {"txtinfo(2)", "导    演：", 5, 12, 82},    {"Combo1", "演    员：", 4, 12, 116},
+    {"txtinfo(3)", "发行年度：", 6, 250, 14},   {"txtinfo(4)", "时间长度：", 7, 250, 48},
+    {"Combo4", "影片语言：", 8, 250, 82},       {"txtinfo(5)", "出租价格：", 0, 250, 116},
     {"txtinfo(6)", "购买价格：", 13, 250, 150}, {"txtinfo(7)", "影片总数：", 14, 250, 184},
-    {"Combo2", "影片类型：", 10, 520, 14},     {"Combo3", "影片格式：", 11, 520, 48},
+    {"Combo2", "影片类型：", 10, 520, 14},      {"Combo3", "影片格式：", 11, 520, 48},
     {"txtinfo(8)", "影片介绍：", 9, 520, 82},
 };
 
@@ -128,7 +128,8 @@ void cdmview::build_panel() {
             name(combo1_, control, p.label);
             combo1_->edit()->setAccessibleName(p.label);
             combo1_->list()->setAccessibleName(p.label);
-            onenter(combo1_->edit(), [this] { handle([&] { logic_.combo1_keydown(13); }); }, false);
+            onenter(
+                combo1_->edit(), [this] { handle([&] { logic_.combo1_keydown(13); }); }, false);
             connect(combo1_, &cdmactors::chosen, this,
                     [this](int index) { handle([&] { logic_.combo1_click(index); }); });
             field = combo1_;
@@ -220,8 +221,8 @@ void cdmview::build_buttons() {
                 const busy cursor;
                 handle([&] { logic_.qd_click(); });
             });
-        }
-        else connect(button, &clicklabel::clicked, this, [this] { reject(); });
+        } else
+            connect(button, &clicklabel::clicked, this, [this] { reject(); });
     }
 }
 

@@ -1,9 +1,9 @@
 #include "ui/comboaccess.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QLineEdit>
 
 namespace rentora::ui {
@@ -23,8 +23,10 @@ public:
             case QAccessible::Name:
                 if (!c->accessibleName().isEmpty()) return c->accessibleName();
                 break;
-            case QAccessible::Value: return c->currentText();
-            default: break;
+            case QAccessible::Value:
+                return c->currentText();
+            default:
+                break;
         }
         return QAccessibleWidget::text(t);
     }
@@ -53,8 +55,10 @@ public:
     QStringList actionNames() const override { return QAccessibleWidget::actionNames() << showMenuAction(); }
 
     void doAction(const QString& action) override {
-        if (action == showMenuAction()) static_cast<QComboBox*>(widget())->showPopup();
-        else QAccessibleWidget::doAction(action);
+        if (action == showMenuAction())
+            static_cast<QComboBox*>(widget())->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
     }
 };
 

@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 
-#include "ui/widgets.h"
 #include "ui/picklist.h"
+#include "ui/widgets.h"
 
 namespace rentora::ui {
 
@@ -23,8 +23,8 @@ struct fieldplace {
 // Left column: number, name, director, year, length; right column: language,
 // genre, format, stock; the description runs below.
 const fieldplace places[] = {
-    {0, "影片编号：", 20, 80},  {1, "影片名称：", 20, 110},  {3, "导    演：", 20, 140},
-    {4, "发行年度：", 20, 170}, {5, "时间长度：", 20, 200},  {6, "影片语言：", 250, 80},
+    {0, "影片编号：", 20, 80},   {1, "影片名称：", 20, 110},  {3, "导    演：", 20, 140},
+    {4, "发行年度：", 20, 170},  {5, "时间长度：", 20, 200},  {6, "影片语言：", 250, 80},
     {8, "影片类型：", 250, 110}, {9, "影片格式：", 250, 140}, {12, "影片总数：", 250, 170},
 };
 
@@ -137,8 +137,10 @@ void counterview::bindall() {
     auto& form = win_.counter;
     for (int i = 0; i < 2; ++i) bind(txtselect_[i], form.txtselect[i], this);
     for (int i : counterform::filmfields) {
-        if (i == 7) bind(intro_, form.txtinfo[7], this);
-        else bind(txtinfo_[i], form.txtinfo[i], this);
+        if (i == 7)
+            bind(intro_, form.txtinfo[7], this);
+        else
+            bind(txtinfo_[i], form.txtinfo[i], this);
     }
     bind(text1_, form.Text1, this);
 }
@@ -147,8 +149,10 @@ void counterview::refresh() {
     const auto& form = win_.counter;
     for (int i = 0; i < 2; ++i) push(txtselect_[i], form.txtselect[i]);
     for (int i : counterform::filmfields) {
-        if (i == 7) push(intro_, form.txtinfo[7]);
-        else push(txtinfo_[i], form.txtinfo[i]);
+        if (i == 7)
+            push(intro_, form.txtinfo[7]);
+        else
+            push(txtinfo_[i], form.txtinfo[i]);
     }
     push(lstinfo_, form.lstinfo);
     push(label2_, form.Label2);

@@ -53,18 +53,42 @@ void mainwindow::refresh() {
 
 void mainwindow::open(rentora::screen s) {
     switch (s) {
-        case rentora::screen::cdm: show_cdm(this, ctx_); break;
-        case rentora::screen::user: show_user(this, ctx_); break;
-        case rentora::screen::manger: show_manger(this, ctx_); break;
-        case rentora::screen::setff: show_setff(this, ctx_); break;
-        case rentora::screen::sp: show_sp(this, ctx_); break;
-        case rentora::screen::helpf: show_helpf(this, ctx_); break;
-        case rentora::screen::about: show_about(this, ctx_); break;
-        case rentora::screen::backup: run_backup(this, ctx_); break;
-        case rentora::screen::restore: run_restore(this, ctx_); break;
-        case rentora::screen::reports: show_reports(this, ctx_); break;
-        case rentora::screen::ownpassword: show_ownpassword(this, ctx_); break;
-        case rentora::screen::loadma: relogin(); break;
+        case rentora::screen::cdm:
+            show_cdm(this, ctx_);
+            break;
+        case rentora::screen::user:
+            show_user(this, ctx_);
+            break;
+        case rentora::screen::manger:
+            show_manger(this, ctx_);
+            break;
+        case rentora::screen::setff:
+            show_setff(this, ctx_);
+            break;
+        case rentora::screen::sp:
+            show_sp(this, ctx_);
+            break;
+        case rentora::screen::helpf:
+            show_helpf(this, ctx_);
+            break;
+        case rentora::screen::about:
+            show_about(this, ctx_);
+            break;
+        case rentora::screen::backup:
+            run_backup(this, ctx_);
+            break;
+        case rentora::screen::restore:
+            run_restore(this, ctx_);
+            break;
+        case rentora::screen::reports:
+            show_reports(this, ctx_);
+            break;
+        case rentora::screen::ownpassword:
+            show_ownpassword(this, ctx_);
+            break;
+        case rentora::screen::loadma:
+            relogin();
+            break;
     }
 }
 

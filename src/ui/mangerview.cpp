@@ -7,10 +7,10 @@
 
 #include "admins/pwmask.h"
 #include "ui/lockedcombo.h"
+#include "ui/picklist.h"
 #include "ui/screens.h"
 #include "ui/searchrow.h"
 #include "ui/widgets.h"
-#include "ui/picklist.h"
 
 namespace rentora::ui {
 

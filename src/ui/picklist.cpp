@@ -67,7 +67,8 @@ void picklist::tell(const std::string& notice) {
     // The field's own window, or the one a dialog was opened over, or else
     // the program's main window wherever it is.
     QMainWindow* main = nullptr;
-    for (QWidget* w = field_; w != nullptr && main == nullptr; w = w->parentWidget()) main = qobject_cast<QMainWindow*>(w);
+    for (QWidget* w = field_; w != nullptr && main == nullptr; w = w->parentWidget())
+        main = qobject_cast<QMainWindow*>(w);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (main == nullptr) main = qobject_cast<QMainWindow*>(top);
     }

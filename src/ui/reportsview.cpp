@@ -51,7 +51,8 @@ QVariant reportmodel::data(const QModelIndex& index, int role) const {
     const bool total = row >= s.rows.size();
     const std::vector<std::string>& cells = total ? s.total : s.rows[row].cells;
     switch (role) {
-        case Qt::DisplayRole: return col < cells.size() ? qs(cells[col]) : QString();
+        case Qt::DisplayRole:
+            return col < cells.size() ? qs(cells[col]) : QString();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (col < s.numeric.size() && s.numeric[col] ? Qt::AlignRight : Qt::AlignLeft));
@@ -68,7 +69,8 @@ QVariant reportmodel::data(const QModelIndex& index, int role) const {
                 return bold;
             }
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -108,8 +110,7 @@ QPushButton* button(const QString& control, const QString& caption, QWidget* par
 
 QString defaultfile(const QString& title, const QString& filter, const QString& proposed) {
     // The logic asks before a file is replaced, after the suffix is added.
-    return QFileDialog::getSaveFileName(nullptr, title, proposed, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    return QFileDialog::getSaveFileName(nullptr, title, proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool defaultprinter(QPrinter& printer) {
@@ -133,7 +134,9 @@ QString withsuffix(QString file, const QString& suffix) {
 }  // namespace
 
 reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, printerasker askprinter)
-    : QDialog(parent), logic_(ctx), askfile_(askfile ? std::move(askfile) : defaultfile),
+    : QDialog(parent),
+      logic_(ctx),
+      askfile_(askfile ? std::move(askfile) : defaultfile),
       askprinter_(askprinter ? std::move(askprinter) : defaultprinter) {
     setObjectName("reports");
     setWindowTitle("统计报表");

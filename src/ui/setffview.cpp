@@ -47,14 +47,12 @@ setffview::setffview(context& ctx, QWidget* parent)
             logic_.combo1_keypress(i, 13);
             refresh();
         });
-        connect(combo->list(), &QListWidget::itemClicked, this, [this, i, combo](QListWidgetItem* item) {
-            chosen(i, combo->list()->row(item), QCursor::pos());
-        });
+        connect(combo->list(), &QListWidget::itemClicked, this,
+                [this, i, combo](QListWidgetItem* item) { chosen(i, combo->list()->row(item), QCursor::pos()); });
         // Keyboard users choose an entry with the arrows and open the menu with
         // the menu key.
-        connect(combo->list(), &QListWidget::currentRowChanged, this, [this, i](int row) {
-            logic_.combo1_click(i, row);
-        });
+        connect(combo->list(), &QListWidget::currentRowChanged, this,
+                [this, i](int row) { logic_.combo1_click(i, row); });
         connect(combo->list(), &QWidget::customContextMenuRequested, this, [this, i, combo](QPoint at) {
             const int row = combo->list()->currentRow();
             if (row >= 0) chosen(i, row, combo->list()->viewport()->mapToGlobal(at));
@@ -127,8 +125,10 @@ void setffview::keyPressEvent(QKeyEvent* e) {
 }
 
 void setffview::closeEvent(QCloseEvent* e) {
-    if (logic_.closed()) e->accept();
-    else e->ignore();
+    if (logic_.closed())
+        e->accept();
+    else
+        e->ignore();
 }
 
 void show_setff(QWidget* parent, context& ctx) {

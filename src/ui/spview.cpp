@@ -74,8 +74,11 @@ void spview::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Escape:
         case Qt::Key_Return:
-        case Qt::Key_Enter: e->accept(); return;
-        default: QDialog::keyPressEvent(e);
+        case Qt::Key_Enter:
+            e->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(e);
     }
 }
 

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 
 #include "ui/lockedcombo.h"
+#include "ui/picklist.h"
 #include "ui/screens.h"
 #include "ui/searchrow.h"
 #include "ui/widgets.h"
-#include "ui/picklist.h"
 
 namespace rentora::ui {
 
@@ -111,8 +111,10 @@ void userview::keyPressEvent(QKeyEvent* e) {
 }
 
 void userview::closeEvent(QCloseEvent* e) {
-    if (logic_.closed()) e->accept();
-    else e->ignore();
+    if (logic_.closed())
+        e->accept();
+    else
+        e->ignore();
 }
 
 void show_user(QWidget* parent, context& ctx) {

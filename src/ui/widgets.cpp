@@ -58,14 +58,22 @@ std::string ss(const QString& s) { return s.toStdString(); }
 QColor tocolour(std::uint32_t c) {
     const QPalette p = QApplication::palette();
     switch (c) {
-        case colour::scrollbar: return p.color(QPalette::Mid);
-        case colour::menu: return p.color(QPalette::Window).darker(104);
-        case colour::window: return p.color(QPalette::Base);
-        case colour::windowtext: return p.color(QPalette::WindowText);
-        case colour::inactiveborder: return p.color(QPalette::Midlight);
-        case colour::buttonface: return p.color(QPalette::Button);
-        case colour::tooltip: return p.color(QPalette::ToolTipBase);
-        default: break;
+        case colour::scrollbar:
+            return p.color(QPalette::Mid);
+        case colour::menu:
+            return p.color(QPalette::Window).darker(104);
+        case colour::window:
+            return p.color(QPalette::Base);
+        case colour::windowtext:
+            return p.color(QPalette::WindowText);
+        case colour::inactiveborder:
+            return p.color(QPalette::Midlight);
+        case colour::buttonface:
+            return p.color(QPalette::Button);
+        case colour::tooltip:
+            return p.color(QPalette::ToolTipBase);
+        default:
+            break;
     }
     return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff), static_cast<int>((c >> 16) & 0xff));
 }
@@ -182,10 +190,13 @@ private:
 // The character a key press types, or 0 for keys that type none.
 char32_t typed(QKeyEvent* e) {
     switch (e->key()) {
-        case Qt::Key_Backspace: return 8;
+        case Qt::Key_Backspace:
+            return 8;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Escape: return 27;
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Escape:
+            return 27;
         case Qt::Key_Delete:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
@@ -196,8 +207,10 @@ char32_t typed(QKeyEvent* e) {
         case Qt::Key_Home:
         case Qt::Key_End:
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown: return 0;
-        default: break;
+        case Qt::Key_PageDown:
+            return 0;
+        default:
+            break;
     }
     const QString t = e->text();
     if (t.isEmpty()) return 0;

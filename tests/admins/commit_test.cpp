@@ -58,8 +58,9 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
         const char* name;
     };
     const namecase cases[] = {
-        {"添加管理员", nullptr, "O'Brien"}, {"添加管理员", nullptr, "o'brien"}, {"添加管理员", nullptr, testdb::admin},
-        {"修改管理员", "O'Brien", testdb::admin}, {"修改管理员", testdb::admin, "O'BRIEN"},
+        {"添加管理员", nullptr, "O'Brien"},       {"添加管理员", nullptr, "o'brien"},
+        {"添加管理员", nullptr, testdb::admin},   {"修改管理员", "O'Brien", testdb::admin},
+        {"修改管理员", testdb::admin, "O'BRIEN"},
     };
     const auto before = db.rows("select rowid, * from 管理员 order by rowid");
     for (const auto& c : cases) {

@@ -11,8 +11,8 @@ TEST_F(mangertest, a_demoted_senior_commits_nothing_in_a_screen_already_open) {
     const struct {
         const char* curop;
         const char* demoted_by;
-    } cases[] = {{"添加管理员", "another counter"}, {"修改管理员", "another counter"},
-                 {"删除管理员", "another counter"}, {"添加管理员", "rentora-db level"},
+    } cases[] = {{"添加管理员", "another counter"},  {"修改管理员", "another counter"},
+                 {"删除管理员", "another counter"},  {"添加管理员", "rentora-db level"},
                  {"修改管理员", "rentora-db level"}, {"删除管理员", "rentora-db level"}};
     for (const auto& c : cases) {
         // The tool's level command works on the file.
@@ -57,7 +57,8 @@ TEST_F(mangertest, the_right_is_the_session_row_not_its_name) {
     EXPECT_EQ(db.msg.last(), norights);
     EXPECT_EQ(column("count(*)", "新人"), "0");
     // Promoted again, the same open screen commits.
-    db.exec("update 管理员 set 级别 = ? where rowid = ?", {dbvalue(std::string(senior_level)), dbvalue(db.shared.adminrow)});
+    db.exec("update 管理员 set 级别 = ? where rowid = ?",
+            {dbvalue(std::string(senior_level)), dbvalue(db.shared.adminrow)});
     m.qd_click();
     EXPECT_EQ(db.msg.last(), "添加成功！！！");
     EXPECT_EQ(column("级别", "新人"), senior_level);

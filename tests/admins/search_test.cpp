@@ -87,7 +87,8 @@ namespace {
 
 // The pick list of the administrator screen, on the file and on the server alike.
 TEST_F(mangertest, names_that_start_with_the_text_come_before_those_that_merely_contain_it) {
-    for (const char* name : {"老王", "王小明", "隔壁老王", "王", "小王八", "王五", "李四"}) addadmin(name, "a", "普通管理员", "b");
+    for (const char* name : {"老王", "王小明", "隔壁老王", "王", "小王八", "王五", "李四"})
+        addadmin(name, "a", "普通管理员", "b");
     const struct {
         const char* text;
         std::vector<std::string> want;

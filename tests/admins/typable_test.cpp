@@ -16,10 +16,10 @@ const struct {
     {"王\t明", "含有控制字符"},
     {"\x7f", "含有控制字符"},
     {"\xff\xfe", "不是有效的 UTF-8 文字"},
-    {"王\xe5\xb0", "不是有效的 UTF-8 文字"},           // a cut sequence
-    {"\xc0\xaf", "不是有效的 UTF-8 文字"},             // an overlong slash
-    {"\xed\xa0\x80", "不是有效的 UTF-8 文字"},         // a surrogate
-    {"\xf4\x90\x80\x80", "不是有效的 UTF-8 文字"},     // beyond U+10FFFF
+    {"王\xe5\xb0", "不是有效的 UTF-8 文字"},        // a cut sequence
+    {"\xc0\xaf", "不是有效的 UTF-8 文字"},          // an overlong slash
+    {"\xed\xa0\x80", "不是有效的 UTF-8 文字"},      // a surrogate
+    {"\xf4\x90\x80\x80", "不是有效的 UTF-8 文字"},  // beyond U+10FFFF
 };
 
 TEST(typable, what_the_login_cannot_take_is_named) {

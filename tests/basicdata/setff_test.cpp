@@ -14,7 +14,8 @@ using strings = std::vector<std::string>;
 class basicdata : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* g : {"动作", "喜剧", "动作"}) t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
+        for (const char* g : {"动作", "喜剧", "动作"})
+            t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
         t.exec("insert into 影片类型 values (NULL)");
         t.exec("insert into 影片类型 values ('')");
         for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
@@ -126,7 +127,10 @@ TEST_F(basicdata, prices_that_do_not_convert_keep_the_stored_value) {
         const char* stored;
     };
     const pricecase cases[] = {
-        {"12.5", "13.5", "12|14"}, {"abc", "-3", "30|-3"}, {" 40 ", "", "40|5"}, {"3000000000", "x", "30|5"},
+        {"12.5", "13.5", "12|14"},
+        {"abc", "-3", "30|-3"},
+        {" 40 ", "", "40|5"},
+        {"3000000000", "x", "30|5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.purchase);

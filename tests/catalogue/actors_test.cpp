@@ -50,8 +50,8 @@ TEST_F(catalogue, the_number_fields_take_only_the_digits_0_to_9_and_say_so_for_e
         bool digit;
     };
     const keycase keys[] = {
-        {U'0', true},  {U'7', true},  {U'9', true},  {U'a', false}, {U'.', false}, {U'-', false},
-        {8, false},    {13, false},   {27, false},   {22, false},   {U'年', false}, {U'５', false},
+        {U'0', true}, {U'7', true}, {U'9', true}, {U'a', false}, {U'.', false},  {U'-', false},
+        {8, false},   {13, false},  {27, false},  {22, false},   {U'年', false}, {U'５', false},
     };
     for (const char* op : {"添加光盘", "光盘查询"}) {  // read-only fields say it too
         auto s = open(op);

@@ -27,8 +27,7 @@ TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_onl
     s->form.txtinfo[5].text = "8";  // the user overwrote the proposal
     s->qd_click();
     EXPECT_EQ(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"添加成功！！！", icon::information}}));
-    EXPECT_EQ(t.rows(filmrow, {dbvalue("F9")}),
-              strings{"F9|霸王别姬|171|陈凯歌|1993|京剧|30|剧情|国语|DVD|2|8"});
+    EXPECT_EQ(t.rows(filmrow, {dbvalue("F9")}), strings{"F9|霸王别姬|171|陈凯歌|1993|京剧|30|剧情|国语|DVD|2|8"});
     EXPECT_EQ(t.value("select typeof(总数) from 影片资料 where 影片编号 = 'F9'"), "integer");
     EXPECT_EQ(t.rows("select 演员 from 演员 where 影片编号 = 'F9'"), (strings{"张国荣", "巩俐", "张国荣"}));
     EXPECT_EQ(fields(*s), (strings{"", "", "", "", "", "8", "30", "", "", "", "", ""}));

@@ -12,10 +12,22 @@ TEST(filmfields, numbers_of_the_numeric_search_class) {
         std::optional<dbvalue> value;
     };
     const c cases[] = {
-        {"25", dbvalue(25LL)},   {"-3", dbvalue(-3LL)},   {"+7", dbvalue(7LL)}, {" 8 ", dbvalue(8LL)},
-        {"25.0", dbvalue(25.0)}, {".5", dbvalue(0.5)},    {"5.", dbvalue(5.0)}, {"-0.25", dbvalue(-0.25)},
-        {"", std::nullopt},      {" ", std::nullopt},     {".", std::nullopt},  {"1.2.3", std::nullopt},
-        {"1e3", std::nullopt},   {"12a", std::nullopt},   {"--1", std::nullopt}, {"１２", std::nullopt},
+        {"25", dbvalue(25LL)},
+        {"-3", dbvalue(-3LL)},
+        {"+7", dbvalue(7LL)},
+        {" 8 ", dbvalue(8LL)},
+        {"25.0", dbvalue(25.0)},
+        {".5", dbvalue(0.5)},
+        {"5.", dbvalue(5.0)},
+        {"-0.25", dbvalue(-0.25)},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {".", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1e3", std::nullopt},
+        {"12a", std::nullopt},
+        {"--1", std::nullopt},
+        {"１２", std::nullopt},
         {"99999999999999999999", dbvalue(1e20)},
     };
     for (const auto& k : cases) EXPECT_EQ(asnumber(k.text), k.value) << k.text;

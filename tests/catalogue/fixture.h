@@ -53,7 +53,7 @@ struct catalogue : ::testing::Test {
 };
 
 // 英雄 as the fields show it.
-inline const std::vector<std::string> hero = {"F1", "英雄", "导演甲", "2001", "90", "5", "30", "5",
-                                              "介绍", "动作", "DVD", "国语"};
+inline const std::vector<std::string> hero = {"F1", "英雄", "导演甲", "2001", "90",  "5",
+                                              "30", "5",    "介绍",   "动作", "DVD", "国语"};
 
 }  // namespace rentora::testing

@@ -2,8 +2,8 @@
 
 using namespace rentora;
 using rentora::testing::catalogue;
-using rentora::testing::testdb;
 using rentora::testing::hero;
+using rentora::testing::testdb;
 
 namespace {
 
@@ -71,13 +71,13 @@ TEST_F(catalogue, a_click_on_the_header_row_chooses_no_film_for_either_grid_acti
 TEST_F(catalogue, delecd_deletes_the_clicked_rows_film_with_its_actors_and_refreshes_the_grid) {
     struct c {
         const char* from;
-        int col;  // the clicked column of the second row, Matrix
+        int col;         // the clicked column of the second row, Matrix
         bool gridshown;  // afterwards
     };
     const c cases[] = {
         {"光盘查询", 3, false},  // 导演, a value the first row shares
         {"删除光盘", 3, true},
-        {"删除光盘", 1, true},  // 影片名称
+        {"删除光盘", 1, true},    // 影片名称
         {"修改光盘", 10, false},  // 总数
     };
     for (const auto& k : cases) {

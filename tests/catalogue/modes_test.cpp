@@ -103,7 +103,8 @@ const strings none;
 TEST_F(catalogue, opening_runs_the_configuration_of_curop_but_query_mode_keeps_the_designed_screen) {
     const opencase cases[] = {
         {"光盘查询", "光盘管理光盘查询", 1, false, colour::menu, colour::scrollbar, true, none, "txtselect(0)"},
-        {"添加光盘", "   光盘管理---------添加光盘", 2, true, colour::white, colour::white, false, genres, "txtinfo(0)"},
+        {"添加光盘", "   光盘管理---------添加光盘", 2, true, colour::white, colour::white, false, genres,
+         "txtinfo(0)"},
         {"修改光盘", "   光盘管理---------修改光盘", 3, true, colour::white, colour::white, false, genres,
          "txtselect(0)"},
         {"删除光盘", "   光盘管理---------删除光盘", 4, false, colour::menu, colour::menu, true, none, "txtselect(0)"},
@@ -136,18 +137,18 @@ TEST_F(catalogue, opening_runs_the_configuration_of_curop_but_query_mode_keeps_t
 TEST_F(catalogue, the_focus_order_change_lasts_across_tabs_and_add_mode_keeps_the_designed_order) {
     auto query = open("光盘查询");
     query->tabclick(2);
-    const strings changed = {"txtselect(0)", "comsel(0)", "txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1",
-                             "txtinfo(3)", "txtinfo(4)", "Combo4", "txtinfo(5)", "txtinfo(6)", "txtinfo(7)",
-                             "Combo2", "Combo3", "txtinfo(8)", "TabStrip1", "MSHFlexGrid1", "lstinfo",
-                             "qd", "qx"};
+    const strings changed = {"txtselect(0)", "comsel(0)",    "txtinfo(0)", "txtinfo(1)", "txtinfo(2)",
+                             "Combo1",       "txtinfo(3)",   "txtinfo(4)", "Combo4",     "txtinfo(5)",
+                             "txtinfo(6)",   "txtinfo(7)",   "Combo2",     "Combo3",     "txtinfo(8)",
+                             "TabStrip1",    "MSHFlexGrid1", "lstinfo",    "qd",         "qx"};
     EXPECT_EQ(query->focusorder(), changed);
 
     auto add = open("添加光盘");
     add->tabclick(1);
-    const strings designed = {"txtinfo(0)", "txtinfo(1)", "txtinfo(2)", "Combo1", "txtinfo(3)", "txtinfo(4)",
-                              "Combo4", "txtinfo(5)", "txtinfo(6)", "txtinfo(7)", "Combo2", "Combo3",
-                              "txtinfo(8)", "txtselect(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "comsel(0)",
-                              "qd", "qx"};
+    const strings designed = {"txtinfo(0)",   "txtinfo(1)", "txtinfo(2)", "Combo1",       "txtinfo(3)",
+                              "txtinfo(4)",   "Combo4",     "txtinfo(5)", "txtinfo(6)",   "txtinfo(7)",
+                              "Combo2",       "Combo3",     "txtinfo(8)", "txtselect(0)", "TabStrip1",
+                              "MSHFlexGrid1", "lstinfo",    "comsel(0)",  "qd",           "qx"};
     EXPECT_EQ(add->focusorder(), designed);
 }
 

@@ -24,8 +24,8 @@ TEST_F(catalogue, number_and_name_load_the_first_film_and_its_actors_into_the_li
         const char* field;
         const char* value;
     };
-    for (const auto& k : {c{"光盘查询", "影片编号", "f1"}, c{"删除光盘", "影片名称", "英雄"},
-                          c{"修改光盘", "影片编号", "F1"}}) {
+    for (const auto& k :
+         {c{"光盘查询", "影片编号", "f1"}, c{"删除光盘", "影片名称", "英雄"}, c{"修改光盘", "影片编号", "F1"}}) {
         SCOPED_TRACE(k.op);
         auto s = open(k.op);
         s->form.lstinfo.items = {"old"};
@@ -99,9 +99,9 @@ TEST_F(catalogue, refused_and_fruitless_searches_and_their_messages) {
         {"导演", "nobody", "无此盘！！！", icon::question},
         {"总数", "abc", "请输入数字！！！", icon::information},
         {"总数", "1e3", "请输入数字！！！", icon::information},
-        {"片名", "5", "无此盘！！！", icon::question},               // no column of 影片资料
-        {"影片介绍", "5", "无此盘！！！", icon::question},           // a number against text
-        {"总数 = 5 or 1", "1", "无此盘！！！", icon::question},     // never becomes SQL
+        {"片名", "5", "无此盘！！！", icon::question},           // no column of 影片资料
+        {"影片介绍", "5", "无此盘！！！", icon::question},       // a number against text
+        {"总数 = 5 or 1", "1", "无此盘！！！", icon::question},  // never becomes SQL
         {"影片编号\" = \"影片编号", "1", "无此盘！！！", icon::question},
     };
     for (const auto& k : cases) {
@@ -158,9 +158,10 @@ namespace {
 
 TEST(catalogue_grid, a_result_of_100k_films_is_read_on_demand_and_held_far_below_its_text) {
     rentora::testing::testdb t;
-    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-           "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
-           "30, '动作', '国语', 'DVD', 5, 5 from n");
+    t.exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+        "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
+        "30, '动作', '国语', 'DVD', 5, 5 from n");
     t.shared.curop = "光盘查询";
     cdm s(t.ctx());
     s.load();

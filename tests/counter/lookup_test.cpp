@@ -20,8 +20,9 @@ struct counter : ::testing::Test {
     void SetUp() override {
         t.addfilm("F1", "英雄", 5, {"乙", "甲", "丙"});
         t.addfilm("F2", "Matrix", 2, {"Keanu"});
-        t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01'), ('张三', 'F1', '2026-12-09'), "
-               "('李四', 'F2', '2026-12-05')");
+        t.exec(
+            "insert into 客户日志 values ('张三', 'F1', '2026-12-01'), ('张三', 'F1', '2026-12-09'), "
+            "('李四', 'F2', '2026-12-05')");
     }
 
     void lookup(const std::string& film, const std::string& customer) {

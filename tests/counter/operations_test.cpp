@@ -29,9 +29,9 @@ struct opcase {
     const char* op;  // the caption of Label1
     const char* film;
     const char* customer;
-    const char* number;  // txtinfo(0)
-    const char* checked;  // the film whose stock is checked
-    const char* stock;    // its stock afterwards
+    const char* number;            // txtinfo(0)
+    const char* checked;           // the film whose stock is checked
+    const char* stock;             // its stock afterwards
     std::vector<std::string> log;  // 客户日志 afterwards
     const char* message;
     icon kind = icon::information;
@@ -115,8 +115,7 @@ TEST_F(desk, two_rentals_make_two_rows_and_one_return_removes_one) {
     EXPECT_EQ(t.value("select count(*) from 客户日志 where 客户姓名 = '李四'"), "2");
     EXPECT_EQ(stock("F1"), "3");
     click("归还光盘", "英雄", "李四", "F1");
-    EXPECT_EQ(t.rows("select * from 客户日志 where 客户姓名 = '李四'"),
-              std::vector<std::string>{"李四|F1|2026-12-22"});
+    EXPECT_EQ(t.rows("select * from 客户日志 where 客户姓名 = '李四'"), std::vector<std::string>{"李四|F1|2026-12-22"});
     EXPECT_EQ(stock("F1"), "4");
     click("销售光盘", "英雄", "李四", "F1");
     click("销售光盘", "英雄", "李四", "F1");

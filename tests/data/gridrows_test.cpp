@@ -18,10 +18,11 @@ using namespace std::chrono_literals;
 
 // `n` films F1..Fn; every third one by 导演乙, the others by 导演甲.
 void films(testdb& t, int n) {
-    t.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
-           "insert into 影片资料 select 'F' || i, '影片' || i, 90, case when i % 3 = 0 then '导演乙' else '导演甲' end, "
-           "2001, null, 30, '动作', '国语', 'DVD', i, 5 from k",
-           {dbvalue(static_cast<long long>(n))});
+    t.exec(
+        "with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
+        "insert into 影片资料 select 'F' || i, '影片' || i, 90, case when i % 3 = 0 then '导演乙' else '导演甲' end, "
+        "2001, null, 30, '动作', '国语', 'DVD', i, 5 from k",
+        {dbvalue(static_cast<long long>(n))});
 }
 
 // The grid's rows as a search gives them: the first slice found.
@@ -71,10 +72,10 @@ TEST(gridrows, cells_hold_the_engine_text_numbers_and_null_as_empty) {
     g = query(t, "where 影片编号 = ?", {dbvalue(std::string("f299"))});
     ASSERT_EQ(g.rows(), 1u);
     EXPECT_EQ(g.cell(0, 1), "影片299");
-    EXPECT_EQ(g.cell(0, 5), "");         // Null
-    EXPECT_EQ(g.cell(0, 10), "299");     // a whole number
-    EXPECT_EQ(g.cell(0, 12), "");        // no such column
-    EXPECT_EQ(g.cell(1, 0), "");         // no such row
+    EXPECT_EQ(g.cell(0, 5), "");      // Null
+    EXPECT_EQ(g.cell(0, 10), "299");  // a whole number
+    EXPECT_EQ(g.cell(0, 12), "");     // no such column
+    EXPECT_EQ(g.cell(1, 0), "");      // no such row
     t.exec("update 影片资料 set 时间长度 = 1.5 where 影片编号 = 'F299'");
     g = query(t, "where 影片编号 = 'F299'");
     EXPECT_EQ(g.cell(0, 2), "1.5");
@@ -109,10 +110,10 @@ TEST(gridrows, no_read_lock_is_held_between_slices_and_changes_in_between_show) 
     }
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);  // well below the 2 s busy wait
     g.findall();
-    EXPECT_EQ(g.rows(), 1334u + 1);           // the new film comes after the last found
+    EXPECT_EQ(g.rows(), 1334u + 1);  // the new film comes after the last found
     EXPECT_EQ(g.cell(g.rows() - 1, 0), "新片");
-    EXPECT_EQ(g.cell(0, 1), "改过");           // cells are read when looked at
-    EXPECT_EQ(g.cell(1, 0), "");              // F2 was found, then deleted: empty cells
+    EXPECT_EQ(g.cell(0, 1), "改过");  // cells are read when looked at
+    EXPECT_EQ(g.cell(1, 0), "");      // F2 was found, then deleted: empty cells
     EXPECT_EQ(g.cell(2, 0), "F4");
 }
 

@@ -34,7 +34,8 @@ std::string bytes(const fs::path& file) {
 std::vector<fs::path> dated(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(folder)) {
-        if (e.path().filename().string().starts_with("cd.mdb.") && e.path().extension() == ".bak") out.push_back(e.path());
+        if (e.path().filename().string().starts_with("cd.mdb.") && e.path().extension() == ".bak")
+            out.push_back(e.path());
     }
     return out;
 }

@@ -56,8 +56,7 @@ TEST(schema, a_new_file_has_one_price_row_and_a_senior_administrator_with_hashes
     testdb t;
     EXPECT_EQ(t.rows("select * from 自定义"), (std::vector<std::string>{"0|0"}));
     EXPECT_EQ(t.value("select 级别 from 管理员 where 名字 = '店长'"), "高级管理员");
-    EXPECT_EQ(t.value("select substr(密码, 1, 10) || substr(解屏密码, 1, 10) from 管理员"),
-              "$argon2id$$argon2id$");
+    EXPECT_EQ(t.value("select substr(密码, 1, 10) || substr(解屏密码, 1, 10) from 管理员"), "$argon2id$$argon2id$");
 }
 
 TEST(schema, key_columns_are_indexed_so_lookups_do_not_scan) {

@@ -40,10 +40,13 @@ TEST(initials, every_reading_of_every_character_counts) {
         std::vector<std::string> some;  // spellings that must be among them
     };
     const std::vector<row> cases = {
-        {"长江七号", {"zjqh", "cjqh"}}, {"银行", {"yh", "yx"}}, {"007之黄金眼", {"007zhjy"}},
-        {"ABC小说", {"abcxs"}},         {"Ｆ１赛车", {"f1sc"}},  // full-width letters and digits stand for themselves
-                                                                 // too
-        {"《英雄》", {"yx"}},                                    // punctuation has no initial
+        {"长江七号", {"zjqh", "cjqh"}},
+        {"银行", {"yh", "yx"}},
+        {"007之黄金眼", {"007zhjy"}},
+        {"ABC小说", {"abcxs"}},
+        {"Ｆ１赛车", {"f1sc"}},  // full-width letters and digits stand for themselves
+                                 // too
+        {"《英雄》", {"yx"}},    // punctuation has no initial
     };
     for (const auto& c : cases) {
         const auto got = find::initials_variants(c.name);
@@ -79,7 +82,7 @@ TEST(ranking, the_rule_for_one_name) {
         {"大话西游", "xyz", rank::none},
         {"Dhxy Live", "dhxy", rank::starts},
         {"Dhxy Live", "LIVE", rank::contains},
-        {"50%折扣", "%", rank::contains},  // one character inside a name
+        {"50%折扣", "%", rank::contains},   // one character inside a name
         {"50%折扣", "扣", rank::contains},  // and as its last
         {"50%折扣", "_", rank::none},
         {"大话西游", "x", rank::initials_contain},  // one letter inside the initials
@@ -129,7 +132,7 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
         {"游", {"大话西游", "西游降魔"}},  // one character: 游 last in the first, inside the second
         {"西", {"西游降魔", "大话西游"}},  // starts, then contains
         {"大", {"大话西游"}},
-        {"号", {"长江七号"}},               // only as the last character
+        {"号", {"长江七号"}},  // only as the last character
         {"%", {"50%折扣"}},
         {"*", {"it's_a*film"}},
         {"\"", {"say \"hi\""}},
@@ -164,8 +167,9 @@ TEST_F(shop, at_most_twenty_entries_whichever_rank_fills_them) {
 // A single character is looked for in the first rows of the table before the
 // index: names far past them are found all the same, in the same order.
 TEST_F(shop, one_character_reaches_past_the_first_rows) {
-    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
-           "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '片' || i from n");
+    t.exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
+        "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '片' || i from n");
     t.addfilm("L1", "我们");    // the character last
     t.addfilm("L2", "们的歌");  // starting the name
     t.addfilm("L3", "他们俩");  // inside
@@ -188,8 +192,9 @@ TEST_F(shop, one_character_reaches_past_the_first_rows) {
 // A long text is looked up by two of its runs, the rarest among the first
 // rows; a name holding those two runs apart is never shown for it.
 TEST_F(shop, a_long_text_by_its_rarest_runs_and_nothing_else) {
-    t.exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
-           "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '甲乙' || i from n");
+    t.exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2100) "
+        "insert into 影片资料 (影片编号, 影片名称) select 'N' || i, '甲乙' || i from n");
     t.addfilm("L1", "子甲乙丙丁戊己");  // past the first rows: only the index finds it
     t.addfilm("L2", "丙丁戊己甲乙");    // holds 丙丁戊 and 丁戊己, not 甲乙丙丁戊己
     t.addfilm("L3", "看大话西游记");    // initials kdhxyj
@@ -199,11 +204,8 @@ TEST_F(shop, a_long_text_by_its_rarest_runs_and_nothing_else) {
         std::vector<std::string> want;
     };
     const std::vector<row> cases = {
-        {"甲乙丙丁戊己", {"子甲乙丙丁戊己"}},
-        {"乙丙丁戊", {"子甲乙丙丁戊己"}},
-        {"丁戊己甲乙", {"丙丁戊己甲乙"}},
-        {"dhxyj", {"看大话西游记"}},
-        {"hxyjd", {"话西游记大"}},
+        {"甲乙丙丁戊己", {"子甲乙丙丁戊己"}}, {"乙丙丁戊", {"子甲乙丙丁戊己"}}, {"丁戊己甲乙", {"丙丁戊己甲乙"}},
+        {"dhxyj", {"看大话西游记"}},          {"hxyjd", {"话西游记大"}},
     };
     for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
 }
@@ -249,8 +251,9 @@ TEST_F(shop, administrators_by_name_and_level) {
 // Directors and actors rank as films do, each distinct name once however
 // many films hold it, and follow each write.
 TEST_F(shop, people_rank_as_films_each_name_once) {
-    t.exec("insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', 'F3'), "
-           "('星野源', 'F4'), ('Stephen Chow', 'F5')");
+    t.exec(
+        "insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', 'F3'), "
+        "('星野源', 'F4'), ('Stephen Chow', 'F5')");
     t.exec("update 影片资料 set 导演 = '刘镇伟' where 影片编号 in ('F1', 'F2')");
     auto conn = t.db().connect();
     struct row {
@@ -260,10 +263,10 @@ TEST_F(shop, people_rank_as_films_each_name_once) {
     };
     const std::vector<row> cases = {
         {"演员", "周", {"周星驰", "周润发"}},
-        {"演员", "zx", {"周星驰", "张学友"}},          // initials zxc, zxy
-        {"演员", "星", {"星野源", "周星驰"}},          // starts, then contains
-        {"演员", "xc", {"周星驰"}},                    // inside the initials
-        {"演员", "s", {"Stephen Chow", "星野源"}},     // the name, then initials xys
+        {"演员", "zx", {"周星驰", "张学友"}},       // initials zxc, zxy
+        {"演员", "星", {"星野源", "周星驰"}},       // starts, then contains
+        {"演员", "xc", {"周星驰"}},                 // inside the initials
+        {"演员", "s", {"Stephen Chow", "星野源"}},  // the name, then initials xys
         {"演员", "chow", {"Stephen Chow"}},
         {"导演", "lzw", {"刘镇伟"}},
         {"导演", "镇", {"刘镇伟"}},
@@ -273,7 +276,8 @@ TEST_F(shop, people_rank_as_films_each_name_once) {
         EXPECT_EQ(names(find::complete_people(conn->handle(), c.column, c.text)), c.want) << c.column << " " << c.text;
     }
     t.exec("update 演员 set 演员 = '周星星' where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周星")), (std::vector<std::string>{"周星星", "周星驰"}));
+    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周星")),
+              (std::vector<std::string>{"周星星", "周星驰"}));
     t.exec("delete from 演员 where 演员 = '周星驰'");
     EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zxc")), (std::vector<std::string>{}));
     t.exec("update 影片资料 set 导演 = null where 影片编号 = 'F1'");
@@ -314,13 +318,14 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
 std::vector<std::string> drops(const std::vector<std::string>& parts) {
     std::vector<std::string> out;
     for (const auto& statement : find::index_ddl()) {
-        for (const char* kind : {"create table ", "create view ", "create virtual table ", "create trigger ",
-                                 "create index "}) {
+        for (const char* kind :
+             {"create table ", "create view ", "create virtual table ", "create trigger ", "create index "}) {
             const std::string k = kind;
             if (statement.compare(0, k.size(), k) != 0) continue;
             const std::string name = statement.substr(k.size(), statement.find(' ', k.size()) - k.size());
-            const bool wanted = std::any_of(parts.begin(), parts.end(),
-                                            [&](const std::string& p) { return statement.find(p) != std::string::npos; });
+            const bool wanted = std::any_of(parts.begin(), parts.end(), [&](const std::string& p) {
+                return statement.find(p) != std::string::npos;
+            });
             const std::string type = k == "create virtual table " ? "table" : k.substr(7, k.size() - 8);
             if (wanted) out.insert(out.begin(), "drop " + type + " " + name);
         }

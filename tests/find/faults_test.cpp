@@ -10,6 +10,7 @@
 
 #include "catalogue/cdm.h"
 #include "data/demo.h"
+#include "data/schema.h"
 #include "data/searchindex.h"
 #include "faultvfs.h"
 #include "find/index.h"
@@ -17,7 +18,6 @@
 #include "find/pinyin.h"
 #include "members/userscreen.h"
 #include "picks.h"
-#include "data/schema.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -48,7 +48,8 @@ std::string disagreement(testdb& t) {
         std::map<std::string, long long> want_terms, have_terms;
         std::set<long long> want_rows, have_rows;
         std::set<std::pair<std::string, long long>> keys, stored;
-        dbstmt names(conn->handle(), "select rowid, " + column + " from " + table + " where " + column + " is not null");
+        dbstmt names(conn->handle(),
+                     "select rowid, " + column + " from " + table + " where " + column + " is not null");
         while (names.step()) {
             const long long rowid = names.integer(0);
             const std::string name = names.get(1).value_or("");
@@ -195,26 +196,25 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
 TEST_F(faults, member_add_rename_and_delete) {
     for (const char* op : {"添加新会员", "修改会员", "删除会员"}) {
         SCOPED_TRACE(op);
-        underfaults(
-            t,
-            [op](context& ctx) {
-                ctx.shared.curop = op;
-                userscreen s(ctx);
-                s.load();
-                if (std::string(op) == "添加新会员") {
-                    s.form().Text1[0].text = "3";
-                    s.form().Text1[1].text = "王五";
-                } else {
-                    s.form().comsel.text = "客户号";
-                    s.form().txtselect.text = "1";
-                    s.search_click();
-                    s.form().Text1[1].text = "张三丰";
-                }
-                s.qd_click();
-            },
-            {std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
-             : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
-                                             : found{"mzs", {}}});
+        underfaults(t,
+                    [op](context& ctx) {
+                        ctx.shared.curop = op;
+                        userscreen s(ctx);
+                        s.load();
+                        if (std::string(op) == "添加新会员") {
+                            s.form().Text1[0].text = "3";
+                            s.form().Text1[1].text = "王五";
+                        } else {
+                            s.form().comsel.text = "客户号";
+                            s.form().txtselect.text = "1";
+                            s.search_click();
+                            s.form().Text1[1].text = "张三丰";
+                        }
+                        s.qd_click();
+                    },
+                    {std::string(op) == "添加新会员" ? found{"mww", {"王五"}}
+                     : std::string(op) == "修改会员" ? found{"mzs", {"张三丰"}}
+                                                     : found{"mzs", {}}});
     }
 }
 

@@ -111,7 +111,8 @@ TEST(import_cases, a_file_cut_at_a_page_is_refused_whatever_the_flags_naming_the
     const std::string b = read_bytes(s.old);
     const std::size_t cut = datapages(b, tdefof("演员")).front();
     write_bytes(s.old, b.substr(0, cut));
-    const std::string want = " 不完整（文件被截断或已损坏）：第 " + std::to_string(cut / 4096) + " 页不在文件中，没有导入任何数据。";
+    const std::string want =
+        " 不完整（文件被截断或已损坏）：第 " + std::to_string(cut / 4096) + " 页不在文件中，没有导入任何数据。";
     for (const bool skip : {false, true}) {
         importoptions o;
         o.skipbad = skip;
@@ -251,10 +252,12 @@ TEST(import_cases, duplicate_numbers_stop_the_import_before_anything_is_written_
     members.push_back({t("1"), t("王五二"), null, null, null});
     shop s(tables);
     const auto said = s.refused();
-    EXPECT_EQ(said, (std::vector<std::string>{
-                        "旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。要给后出现的重复者新编号，请加 --renumber。",
-                        "影片资料 影片编号 F001：第 1 行 “英雄”，第 4 行 “英雄续集”，第 5 行 “Hero”（编号 f001）",
-                        "客户 客户号 1：第 1 行 “王五”，第 3 行 “王五二”"}));
+    EXPECT_EQ(
+        said,
+        (std::vector<std::string>{
+            "旧文件中有重复的编号，新数据库不允许重复，没有写入任何数据。要给后出现的重复者新编号，请加 --renumber。",
+            "影片资料 影片编号 F001：第 1 行 “英雄”，第 4 行 “英雄续集”，第 5 行 “Hero”（编号 f001）",
+            "客户 客户号 1：第 1 行 “王五”，第 3 行 “王五二”"}));
     EXPECT_EQ(entries(s.db.folder()), std::set<std::string>{});
 }
 
@@ -285,7 +288,8 @@ TEST(import_cases, with_renumber_later_duplicates_get_new_numbers_and_their_rows
               (std::vector<std::string>{"1|王五", "2|赵六", "10|王五二", "9|孙七"}));
     ASSERT_EQ(report.renumbering.size(), 3u);
     const auto lines = report.lines();
-    for (const char* want : {"重新编号：影片资料 第 4 行 “英雄续集” F001 → F001-3（编号 F001 的演员和租借记录 3 行无法区分属于哪部影片，仍归第一部）",
+    for (const char* want : {"重新编号：影片资料 第 4 行 “英雄续集” F001 → F001-3（编号 F001 的演员和租借记录 3 "
+                             "行无法区分属于哪部影片，仍归第一部）",
                              "重新编号：影片资料 第 5 行 “Hero” f001 → f001-4（演员和租借记录随之改号 2 行）",
                              "重新编号：客户 第 3 行 “王五二” 1 → 10", "重新编号的记录：3 个"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;

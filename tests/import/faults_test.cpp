@@ -106,8 +106,13 @@ TEST(import_faults, a_file_system_call_that_fails_replaces_nothing_and_a_missing
         bool existing;
         bool succeeds;
     } cases[] = {
-        {"fsync", false, false}, {"fsync", true, false}, {"rename", false, false},
-        {"rename", true, false}, {"rename-into-place", true, false}, {"link", false, false}, {"link", true, true},
+        {"fsync", false, false},
+        {"fsync", true, false},
+        {"rename", false, false},
+        {"rename", true, false},
+        {"rename-into-place", true, false},
+        {"link", false, false},
+        {"link", true, true},
     };
     for (const auto& c : cases) {
         arranged a(c.existing);

@@ -28,7 +28,8 @@ TEST(import_foreign, a_file_written_by_access_opens_and_its_rows_read_with_iso_d
     EXPECT_EQ(rows[2], "张三|1986-12-18|1|3");
 }
 
-TEST(import_foreign, importing_an_access_file_of_another_kind_says_it_holds_none_of_the_shops_tables_and_lists_its_own) {
+TEST(import_foreign,
+     importing_an_access_file_of_another_kind_says_it_holds_none_of_the_shops_tables_and_lists_its_own) {
     rentora::testing::testdb db{rentora::testing::testdb::contents::nothing};
     rentora::importoptions o;
     o.source = access_file;
@@ -36,9 +37,10 @@ TEST(import_foreign, importing_an_access_file_of_another_kind_says_it_holds_none
         rentora::import_jet(db.db(), o);
         ADD_FAILURE() << "imported";
     } catch (const rentora::importerror& e) {
-        EXPECT_EQ(std::string(e.what()), access_file.string() +
-                                             " 不是本店的 Access 文件：其中没有本店九个表（影片资料、演员、客户、客户日志、"
-                                             "管理员、影片类型、影片格式、影片语言、自定义）中的任何一个，没有写入任何数据。");
+        EXPECT_EQ(std::string(e.what()),
+                  access_file.string() +
+                      " 不是本店的 Access 文件：其中没有本店九个表（影片资料、演员、客户、客户日志、"
+                      "管理员、影片类型、影片格式、影片语言、自定义）中的任何一个，没有写入任何数据。");
         ASSERT_EQ(e.details().size(), 1u);  // a Jet 4 file: no code page to suggest
         EXPECT_EQ(e.details()[0].rfind("文件中的表：", 0), 0u) << e.details()[0];
         EXPECT_NE(e.details()[0].find("Users"), std::string::npos) << e.details()[0];

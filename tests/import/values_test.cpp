@@ -98,7 +98,7 @@ TEST(import_values, an_empty_old_file_gives_empty_tables_and_the_one_price_row_t
 TEST(import_values, numbers_and_dates_kept_as_text_in_an_old_file_are_converted_or_the_row_is_reported) {
     auto tables = smallshop();
     auto& films = jetfixture::find(tables, "影片资料");
-    films.columns[2].type = jetfixture::t_text;    // 时间长度
+    films.columns[2].type = jetfixture::t_text;     // 时间长度
     films.columns[10].type = jetfixture::t_double;  // 总数
     films.rows = {{t("A1"), t("甲"), t(" 95 "), null, null, null, null, null, null, null, n(3), null},
                   {t("A2"), t("乙"), t("九十"), null, null, null, null, null, null, null, n(3), null},
@@ -178,8 +178,10 @@ TEST(import_values, a_date_kept_as_text_must_be_a_day_of_the_calendar) {
     auto tables = smallshop();
     auto& rentals = jetfixture::find(tables, "客户日志");
     rentals.columns[2].type = jetfixture::t_text;
-    rentals.rows = {{t("王五"), t("F001"), t("2026-02-30")}, {t("王五"), t("F001"), t("2025-02-29")},
-                    {t("王五"), t("F001"), t("2024-02-29")}, {t("王五"), t("F001"), t("2026-04-31")}};
+    rentals.rows = {{t("王五"), t("F001"), t("2026-02-30")},
+                    {t("王五"), t("F001"), t("2025-02-29")},
+                    {t("王五"), t("F001"), t("2024-02-29")},
+                    {t("王五"), t("F001"), t("2026-04-31")}};
     shop s(tables);
     EXPECT_EQ(s.refused(), (std::vector<std::string>{
                                "旧文件中有 3 行无法读取，没有写入任何数据。要跳过这些行继续导入，请加 --skip-bad。",
@@ -198,7 +200,8 @@ TEST(import_values, tables_and_columns_the_new_file_has_no_place_for_are_named_i
     const auto report = s.run();
     EXPECT_EQ(report.left, (std::vector<std::string>{"表“进货”", "表“客户”的列“备注”"}));
     const auto lines = report.lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "新数据库中没有位置、未导入：旧文件的表“客户”的列“备注”"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "新数据库中没有位置、未导入：旧文件的表“客户”的列“备注”"),
+              lines.end());
     EXPECT_EQ(rowsof(s.db, "客户").size(), 2u);
 }
 
@@ -223,8 +226,8 @@ namespace {
 // A Jet 3 file written in GB18030, with a character that CP936 does not have.
 std::vector<jetfixture::table> gb18030shop() {
     auto tables = jetfixture::shoptables();
-    jetfixture::find(tables, "影片资料").rows.push_back(
-        {t("F001"), t("㐀字"), n(99), t("张艺谋"), null, null, null, null, null, null, n(5), null});
+    jetfixture::find(tables, "影片资料")
+        .rows.push_back({t("F001"), t("㐀字"), n(99), t("张艺谋"), null, null, null, null, null, null, n(5), null});
     jetfixture::find(tables, "自定义").rows.push_back({n(30), n(5)});
     jetfixture::find(tables, "管理员").rows.push_back({t("老板"), t("abc123"), t("高级管理员"), null});
     return tables;
@@ -250,7 +253,8 @@ TEST(import_values, a_jet3_file_is_read_in_the_code_page_its_header_names_or_the
     // Read in the usual code page, the character cannot be kept: said, not replaced.
     given.codepage = "";
     given.force = true;
-    EXPECT_EQ(s.refused(given).at(1), "影片资料 第 1 行：列“影片名称”中有文字不属于代码页 CP936（可用 --codepage 指定旧文件的代码页）");
+    EXPECT_EQ(s.refused(given).at(1),
+              "影片资料 第 1 行：列“影片名称”中有文字不属于代码页 CP936（可用 --codepage 指定旧文件的代码页）");
     given.codepage = "NO-SUCH-CODE";
     given.force = true;
     const auto said = s.refused(given);

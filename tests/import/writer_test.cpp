@@ -38,8 +38,8 @@ TEST_P(tools, mdb_tools_list_the_nine_tables_and_export_the_rows_that_were_writt
     const std::string env = "MDB_JET3_CHARSET=CP936 ";
     EXPECT_EQ(lines_of(env + "mdb-ver " + file), std::vector<std::string>{GetParam() == 4 ? "JET4" : "JET3"});
     EXPECT_EQ(lines_of(env + "mdb-tables -1 " + file),
-              (std::vector<std::string>{"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式", "影片语言",
-                                        "自定义"}));
+              (std::vector<std::string>{"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式",
+                                        "影片语言", "自定义"}));
     EXPECT_EQ(lines_of(env + "mdb-export -Q -d '|' -T '%Y-%m-%d' " + file + " 客户日志"),
               (std::vector<std::string>{"客户姓名|影片编号|借盘时期", "王五|F001|2026-12-01", "路人|f003|1998-07-04",
                                         "赵六|F002|"}));

@@ -15,10 +15,10 @@ struct keycase {
 };
 
 const keycase keys[] = {
-    {0, U'0', true},  {0, U'9', true},  {0, U'a', false}, {0, 8, false},   {0, 13, false}, {0, U'/', false},
-    {0, U':', false}, {0, U'３', false}, {2, U'5', true},  {2, U'-', false}, {2, 8, false},  {3, U'1', true},
-    {3, U' ', false}, {3, 8, false},    {1, U'a', true},  {1, 8, true},    {1, U'张', true}, {4, U'@', true},
-    {4, 8, true},
+    {0, U'0', true},  {0, U'9', true},  {0, U'a', false},  {0, 8, false},   {0, 13, false},
+    {0, U'/', false}, {0, U':', false}, {0, U'３', false}, {2, U'5', true}, {2, U'-', false},
+    {2, 8, false},    {3, U'1', true},  {3, U' ', false},  {3, 8, false},   {1, U'a', true},
+    {1, 8, true},     {1, U'张', true}, {4, U'@', true},   {4, 8, true},
 };
 
 TEST(userfilter, digits_only_fields_refuse_every_other_character) {

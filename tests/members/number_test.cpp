@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "data/dblink.h"
+#include "data/schema.h"
 #include "members/membernumber.h"
 #include "members/userscreen.h"
-#include "data/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

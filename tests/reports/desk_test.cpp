@@ -35,7 +35,8 @@ TEST(desk, a_chosen_period_fills_in_its_dates_and_only_a_typed_one_can_be_change
         const char* from;
         const char* to;
         bool locked;
-    } cases[] = {{0, "2026-02-14", "2026-02-14", true}, {1, "2026-02-01", "2026-02-28", true},
+    } cases[] = {{0, "2026-02-14", "2026-02-14", true},
+                 {1, "2026-02-01", "2026-02-28", true},
                  {2, "2026-02-01", "2026-02-28", false}};
     for (const auto& c : cases) {
         desk.range.selected = c.choice;

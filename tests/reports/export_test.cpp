@@ -25,9 +25,12 @@ std::vector<std::vector<std::string>> parsecsv(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-            else if (c == '"') quoted = false;
-            else field += c;
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += '"', ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -87,8 +90,9 @@ TEST(csv, a_saved_report_reads_back_whole_with_its_mark_headings_rows_and_total)
 
 TEST(csv, a_report_of_many_windows_is_saved_whole) {
     testdb t;
-    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 4499) "
-           "insert into 客户日志 select '客户' || i, 'F1', '2026-12-01' from n");
+    t.exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 4499) "
+        "insert into 客户日志 select '客户' || i, 'F1', '2026-12-01' from n");
     const auto o = december();
     std::ostringstream out;
     writecsv(out, t.db(), runreport(t.db(), reportkind::out, o, 10), o);

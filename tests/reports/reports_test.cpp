@@ -58,11 +58,18 @@ TEST(takings, each_period_sums_the_lines_inside_it_and_counts_those_without_a_pr
     };
     const takingscase cases[] = {
         {"an empty period", "2026-12-03", "2026-12-09", {}, 7, "合计|0|0|0|0|0"},
-        {"the first day, from its first second", "2026-12-01", "2026-12-01", {"2026-12-01|1|30|2|5|35"}, 1,
+        {"the first day, from its first second",
+         "2026-12-01",
+         "2026-12-01",
+         {"2026-12-01|1|30|2|5|35"},
+         1,
          "合计|1|30|2|5|35"},
-        {"the last day, to its last second", "2026-12-31", "2026-12-31", {"2026-12-31|0|0|1|4|4"}, 1,
-         "合计|0|0|1|4|4"},
-        {"a Null price counts as a sale of nothing", "2026-12-10", "2026-12-10", {"2026-12-10|1|0|1|6|6"}, 1,
+        {"the last day, to its last second", "2026-12-31", "2026-12-31", {"2026-12-31|0|0|1|4|4"}, 1, "合计|0|0|1|4|4"},
+        {"a Null price counts as a sale of nothing",
+         "2026-12-10",
+         "2026-12-10",
+         {"2026-12-10|1|0|1|6|6"},
+         1,
          "合计|1|0|1|6|6"},
         {"the whole month",
          "2026-12-01",
@@ -92,8 +99,8 @@ TEST(takings, a_long_period_goes_by_month_with_a_bar_each) {
     books(t);
     const auto s = runreport(t.db(), reportkind::takings, in("2026-10-15", "2027-01-31"));
     EXPECT_EQ(s.headings.front(), "月份");
-    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-10|0|0|0|0|0", "2026-11|1|30|0|0|30",
-                                                  "2026-12|2|30|4|15|45", "2027-01|0|0|1|4|4"}));
+    EXPECT_EQ(cells(s), (std::vector<std::string>{"2026-10|0|0|0|0|0", "2026-11|1|30|0|0|30", "2026-12|2|30|4|15|45",
+                                                  "2027-01|0|0|1|4|4"}));
     ASSERT_EQ(s.bars.size(), 4u);
     EXPECT_EQ(s.bars[2].label, "2026-12");
     EXPECT_EQ(s.bars[2].value, 45);
@@ -111,8 +118,7 @@ TEST(top, films_rented_most_come_first_under_the_name_they_last_had_in_the_perio
     const topcase cases[] = {
         {"an empty period", "2026-12-03", "2026-12-09", 20, {}},
         // f1 and F1 are one film under the case rule; its name is the one of its last rental.
-        {"renamed since", "2026-12-01", "2026-12-31", 20,
-         {"1|F1|英雄|2|11", "2|F2|无价|1|0", "3|F3|卧虎|1|4"}},
+        {"renamed since", "2026-12-01", "2026-12-31", 20, {"1|F1|英雄|2|11", "2|F2|无价|1|0", "3|F3|卧虎|1|4"}},
         {"before the rename", "2026-12-01", "2026-12-09", 20, {"1|F1|旧名|1|5", "2|F2|无价|1|0"}},
         {"the limit", "2026-12-01", "2026-12-31", 1, {"1|F1|英雄|2|11"}},
         {"the last second", "2026-12-31", "2026-12-31", 20, {"1|F3|卧虎|1|4"}},
@@ -133,8 +139,9 @@ TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_mar
     testdb t;
     t.addfilm("F1", "英雄");
     t.addfilm("F2", "无间道");
-    t.exec("insert into 客户日志 values ('甲', 'F1', '2026-12-15'), ('乙', 'f2', '2026-12-14'), "
-           "('丙', 'F9', '2026-11-01'), ('丁', 'F1', '2026-12-22'), ('戊', 'F2', '2026-12-15')");
+    t.exec(
+        "insert into 客户日志 values ('甲', 'F1', '2026-12-15'), ('乙', 'f2', '2026-12-14'), "
+        "('丙', 'F9', '2026-11-01'), ('丁', 'F1', '2026-12-22'), ('戊', 'F2', '2026-12-15')");
     auto o = in("2026-12-22", "2026-12-22");
     auto s = runreport(t.db(), reportkind::out, o);
     // 14 days out is late at N = 7, 7 days is not; a deleted film shows no name.
@@ -155,8 +162,9 @@ TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_mar
 TEST(out, the_note_names_the_day_it_was_made_and_a_rental_dated_later_stands_out_as_such) {
     testdb t;
     t.addfilm("F1", "英雄");
-    t.exec("insert into 客户日志 values ('甲', 'F1', '2026-12-24'), ('乙', 'F1', '2100-01-01'), "
-           "('丙', 'F1', '2026-12-25'), ('丁', 'F1', '2026-12-31')");
+    t.exec(
+        "insert into 客户日志 values ('甲', 'F1', '2026-12-24'), ('乙', 'F1', '2100-01-01'), "
+        "('丙', 'F1', '2026-12-25'), ('丁', 'F1', '2026-12-31')");
     auto o = in("2026-12-01", "2026-12-31");  // this month, made on the 25th
     o.today = "2026-12-25";
     const auto s = runreport(t.db(), reportkind::out, o);
@@ -212,17 +220,20 @@ TEST(reports, each_report_reads_through_an_index_not_a_scan_of_its_table) {
     testdb t;
     RENTORA_FILE_ONLY(t);
     const char* const plans[][2] = {
-        {"select 交易时间, 交易类型, 金额 from 交易记录 where 交易类型 <> '归还' and 交易时间 >= '1' and 交易时间 < '2' "
+        {"select 交易时间, 交易类型, 金额 from 交易记录 where 交易类型 <> '归还' and 交易时间 >= '1' and 交易时间 < "
+         "'2' "
          "order by 交易时间",
          "COVERING INDEX 交易记录_收入"},
         {"select 影片编号, 金额 from 交易记录 where 交易类型 = '出租' and 交易时间 >= '1' and 交易时间 < '2'",
          "COVERING INDEX 交易记录_出租"},
-        {"select 影片名称 from 交易记录 where 影片编号 = 'F1' and 交易时间 >= '1' and 交易时间 < '2' and 交易类型 = '出租' "
+        {"select 影片名称 from 交易记录 where 影片编号 = 'F1' and 交易时间 >= '1' and 交易时间 < '2' and 交易类型 = "
+         "'出租' "
          "order by 交易时间 desc limit 1",
          "INDEX 交易记录_排行"},
         {"select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租' order by 影片编号",
          "COVERING INDEX 交易记录_排行"},
-        {"select rowid, 借盘时期 from 客户日志 where 借盘时期 >= '' and 借盘时期 <= '2' and not (借盘时期 = '' and rowid <= 0) "
+        {"select rowid, 借盘时期 from 客户日志 where 借盘时期 >= '' and 借盘时期 <= '2' and not (借盘时期 = '' and "
+         "rowid <= 0) "
          "order by 借盘时期, rowid limit 5",
          "INDEX 客户日志_借盘"},
         {"select rowid, 总数 from 影片资料 where 总数 >= 0 and 总数 <= 2 and not (总数 = 0 and rowid <= 0) "
@@ -259,8 +270,9 @@ TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
     testdb t;
     RENTORA_FILE_ONLY(t);
     // Two discs a day through November and December, and two with dates no calendar has.
-    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 121) "
-           "insert into 客户日志 select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) || ' days') from n");
+    t.exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 121) "
+        "insert into 客户日志 select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) || ' days') from n");
     t.exec("insert into 客户日志 values ('甲', 'F1', ''), ('乙', 'F1', '2026-12-1x')");
     for (const char* to : {"2026-12-31", "2026-12-22", "2026-11-02", "2026-11-01"}) {
         for (int days : {0, 7, 30, 100}) {
@@ -268,7 +280,8 @@ TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
             o.days = days;
             const auto s = runreport(t.db(), reportkind::out, o);
             const std::string cutoff = std::min(isodate(*daynumber(o.today) - days), nextday(to));
-            const std::string all = t.value("select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(std::string(to))});
+            const std::string all =
+                t.value("select count(*) from 客户日志 where 借盘时期 <= ?", {dbvalue(std::string(to))});
             const std::string late = t.value("select count(*) from 客户日志 where 借盘时期 < ?", {dbvalue(cutoff)});
             EXPECT_NE(s.note.find("共 " + all + " 张，其中借出超过 " + std::to_string(days) + " 天的 " + late + " 张"),
                       std::string::npos)
@@ -286,13 +299,15 @@ namespace {
 TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines) {
     testdb t;
     RENTORA_FILE_ONLY(t);
-    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
-           "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
-           "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "
-           "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001), '客', "
-           "case when i % 11 = 0 then null else 1 + i % 9 end, '店长', null from n");
-    t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
-           "insert into 客户日志 select '客' || i, 'F1', date('2026-06-01', '+' || (i % 200) || ' days') from n");
+    t.exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
+        "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
+        "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "
+        "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001), '客', "
+        "case when i % 11 = 0 then null else 1 + i % 9 end, '店长', null from n");
+    t.exec(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
+        "insert into 客户日志 select '客' || i, 'F1', date('2026-06-01', '+' || (i % 200) || ' days') from n");
     auto o = in("2026-02-01", "2026-11-30");
     o.limit = 5;
 
@@ -312,7 +327,8 @@ TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines)
 
     s = runreport(t.db(), reportkind::top, o);
     const auto best = t.rows(
-        "select upper(影片编号), count(*), total(金额) from 交易记录 where 交易类型 = '出租' and 交易时间 >= '2026-02-01' "
+        "select upper(影片编号), count(*), total(金额) from 交易记录 where 交易类型 = '出租' and 交易时间 >= "
+        "'2026-02-01' "
         "and 交易时间 < '2026-12-01' group by 影片编号 order by count(*) desc, lower(影片编号) limit 5");
     ASSERT_EQ(s.rows.size(), best.size());
     for (std::size_t i = 0; i < best.size(); ++i) {

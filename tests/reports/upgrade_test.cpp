@@ -16,7 +16,8 @@ using rentora::testing::testdb;
 
 namespace {
 
-const std::vector<std::string> all_additions = {"交易记录", "交易记录_出租", "交易记录_排行", "交易记录_收入", "客户日志_借盘", "影片资料_总数"};
+const std::vector<std::string> all_additions = {"交易记录",      "交易记录_出租", "交易记录_排行",
+                                                "交易记录_收入", "客户日志_借盘", "影片资料_总数"};
 
 // The rows of the nine tables an older file has.
 std::vector<std::string> olddata(testdb& t) {
@@ -80,9 +81,12 @@ TEST(upgrade, every_failing_write_leaves_the_older_file_or_the_whole_upgrade) {
         ASSERT_EQ(work.value("pragma integrity_check"), "ok") << n;
         ASSERT_EQ(olddata(work), data) << n;
         const auto have = additions_in(work);
-        if (have.empty()) ++before;
-        else if (have == all_additions) ++after;
-        else ADD_FAILURE() << "write " << n << ": part of the upgrade stayed";
+        if (have.empty())
+            ++before;
+        else if (have == all_additions)
+            ++after;
+        else
+            ADD_FAILURE() << "write " << n << ": part of the upgrade stayed";
         if (!tripped) break;
     }
     EXPECT_EQ(after, 1);

@@ -108,7 +108,9 @@ TEST(serverupgrade, a_server_database_from_before_the_journal_gets_it_in_one_go)
     t.addfilm("F1", "英雄", 5);
     upgrade_database(t.db());
     EXPECT_EQ(t.value("select count(*) from 交易记录"), "0");
-    EXPECT_EQ(t.value("select count(*) from pg_catalog.pg_indexes where indexname = '影片资料_总数' and schemaname = current_schema()"), "1");
+    EXPECT_EQ(t.value("select count(*) from pg_catalog.pg_indexes where indexname = '影片资料_总数' and schemaname = "
+                      "current_schema()"),
+              "1");
     EXPECT_EQ(t.value("select 影片名称 from 影片资料"), "英雄");
     upgrade_database(t.db());  // a second start finds nothing to do
     EXPECT_EQ(t.value("select count(*) from 交易记录"), "0");

@@ -21,11 +21,11 @@ struct pair_case {
 };
 
 const pair_case pairs[] = {
-    {"abc", "ABC", true},        {"Matrix", "mAtRiX", true},  {"中文片名", "中文片名", true},
+    {"abc", "ABC", true},         {"Matrix", "mAtRiX", true}, {"中文片名", "中文片名", true},
     {"ａｂｃ", "ＡＢＣ", false},  // full-width forms keep their case
-    {"abc", "ａｂｃ", false},    {"é", "É", false},           {"é", "e", false},
+    {"abc", "ａｂｃ", false},     {"é", "É", false},          {"é", "e", false},
     {"straße", "STRASSE", false}, {"i", "İ", false},          {"Ω", "ω", false},
-    {" a", "a", false},          {"a_b", "aXb", false},       {"a%", "abc", false},
+    {" a", "a", false},           {"a_b", "aXb", false},      {"a%", "abc", false},
     {"007ZHJY", "007zhjy", true},
 };
 

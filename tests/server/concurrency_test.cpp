@@ -71,10 +71,14 @@ TEST(counters, eight_at_once_keep_stock_and_rentals_whole) {
                 desk.label1_click();
                 const std::string said = me.msg.last();
                 auto& mine = done[pc][film[0]];
-                if (said == "销售光盘成功！！！") ++mine.sold;
-                else if (said == "出租光盘成功！！！") ++mine.rented;
-                else if (said == "归还光盘成功！！！") ++mine.returned;
-                else if (said != "此用户没租盘或已还盘！！！") ++unexpected;
+                if (said == "销售光盘成功！！！")
+                    ++mine.sold;
+                else if (said == "出租光盘成功！！！")
+                    ++mine.rented;
+                else if (said == "归还光盘成功！！！")
+                    ++mine.returned;
+                else if (said != "此用户没租盘或已还盘！！！")
+                    ++unexpected;
             }
         });
     }
@@ -91,8 +95,10 @@ TEST(counters, eight_at_once_keep_stock_and_rentals_whole) {
             }
         }
         actions_done += all.sold + all.rented + all.returned;
-        const long long out = std::stoll(t.value("select count(*) from 客户日志 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
-        const long long stock = std::stoll(t.value("select 总数 from 影片资料 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
+        const long long out =
+            std::stoll(t.value("select count(*) from 客户日志 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
+        const long long stock =
+            std::stoll(t.value("select 总数 from 影片资料 where 影片编号 = ?", {dbvalue(std::string(f[0]))}));
         EXPECT_EQ(out, all.rented - all.returned) << f[0];
         EXPECT_EQ(stock + out + all.sold, initial_stock) << f[0];
     }
@@ -121,8 +127,8 @@ TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {
                 me.shared.curop = "添加光盘";
                 cdm screen(me.ctx);
                 screen.load();
-                const std::vector<std::string> texts = {number, "片" + number + "-" + std::to_string(pc), "导演", "1993", "171",
-                                                        "5", "30", "2", "介绍"};
+                const std::vector<std::string> texts = {
+                    number, "片" + number + "-" + std::to_string(pc), "导演", "1993", "171", "5", "30", "2", "介绍"};
                 for (int i = 0; i < 9; ++i) screen.form.txtinfo[i].text = texts[i];
                 screen.form.Combo2.text = "剧情";
                 screen.form.Combo3.text = "DVD";

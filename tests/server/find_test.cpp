@@ -24,10 +24,15 @@ void write(testdb& t, const std::string& sql, const dbparams& params = {}) {
 TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
-    for (const auto& [number, name] : std::vector<std::pair<std::string, std::string>>{
-             {"F1", "大话西游"}, {"F2", "长江七号"}, {"F3", "50%_off"}, {"F4", "银行家"}, {"F5", "西游记"},
-             {"F6", "Matrix"}, {"F7", "500 off"}}) {
-        write(t, "insert into 影片资料 (影片编号, 影片名称, 影片格式) values (?, ?, 'DVD')", {dbvalue(number), dbvalue(name)});
+    for (const auto& [number, name] : std::vector<std::pair<std::string, std::string>>{{"F1", "大话西游"},
+                                                                                       {"F2", "长江七号"},
+                                                                                       {"F3", "50%_off"},
+                                                                                       {"F4", "银行家"},
+                                                                                       {"F5", "西游记"},
+                                                                                       {"F6", "Matrix"},
+                                                                                       {"F7", "500 off"}}) {
+        write(t, "insert into 影片资料 (影片编号, 影片名称, 影片格式) values (?, ?, 'DVD')",
+              {dbvalue(number), dbvalue(name)});
     }
     write(t, "insert into 客户 (客户号, 客户姓名) values ('1', '张三')");
     struct pcase {
@@ -40,13 +45,13 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
         {"影片名称", "DHXY", {"大话西游"}},  // initials, case aside
         {"影片名称", "cjqh", {"长江七号"}},  // both readings of 长
         {"影片名称", "zjqh", {"长江七号"}},
-        {"影片名称", "yh", {"银行家"}},      // 行 read háng
+        {"影片名称", "yh", {"银行家"}},                // 行 read háng
         {"影片名称", "西游", {"西游记", "大话西游"}},  // a start before a part
-        {"影片名称", "%_", {"50%_off"}},     // matched as themselves
+        {"影片名称", "%_", {"50%_off"}},               // matched as themselves
         {"影片名称", "0%", {"50%_off"}},
         {"影片名称", "matrix", {"Matrix"}},
         {"影片名称", "'", {}},
-        {"影片名称", "记", {"西游记"}},  // one character, the last of the name
+        {"影片名称", "记", {"西游记"}},             // one character, the last of the name
         {"影片名称", "T", {"大话西游", "Matrix"}},  // initials start (大 read tài), then contains
         {"客户姓名", "zs", {"张三"}},
         {"名字", "dz", {testdb::admin}},
@@ -73,10 +78,12 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
 TEST(serverfind, people_rank_as_on_the_file_each_name_once) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
-    write(t, "insert into 影片资料 (影片编号, 影片名称, 导演) values ('F1', '大话西游', '刘镇伟'), "
-             "('F2', '长江七号', '周星驰'), ('F3', '赌侠', '刘镇伟')");
-    write(t, "insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1'), ('张学友', 'F3'), "
-             "('星野源', 'F3'), ('Stephen Chow', 'F3')");
+    write(t,
+          "insert into 影片资料 (影片编号, 影片名称, 导演) values ('F1', '大话西游', '刘镇伟'), "
+          "('F2', '长江七号', '周星驰'), ('F3', '赌侠', '刘镇伟')");
+    write(t,
+          "insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1'), ('张学友', 'F3'), "
+          "('星野源', 'F3'), ('Stephen Chow', 'F3')");
     struct pcase {
         const char* column;
         const char* typed;

@@ -44,7 +44,7 @@ TEST(serverpages, a_result_of_several_pages_brings_every_row_once_in_order) {
         dbparams params;
         int rows, first;
     } cases[] = {
-        {"select * from 影片资料 order by rowid", {}, 700, 1},           // 64, 512, then the rest
+        {"select * from 影片资料 order by rowid", {}, 700, 1},  // 64, 512, then the rest
         {"select * from 影片资料 where 总数 = ? order by rowid", {dbvalue(5LL)}, 650, 1},
         {"select * from 影片资料 where 总数 = ?", {dbvalue(1LL)}, 50, 651},
         {"select * from 影片资料 where rowid > ? order by rowid", {dbvalue(600LL)}, 100, 601},  // from the middle
@@ -65,8 +65,8 @@ TEST(serverpages, a_result_of_several_pages_brings_every_row_once_in_order) {
 TEST(serverpages, a_percent_typed_among_many_names_is_matched_as_itself) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
-    films(t, 300, "五折%%%04d");        // a part: 五折%0001 …
-    films(t, 250, "%%%04d优惠", 301);   // a start: %0301优惠 …
+    films(t, 300, "五折%%%04d");       // a part: 五折%0001 …
+    films(t, 250, "%%%04d优惠", 301);  // a start: %0301优惠 …
     films(t, 100, "原价%04d", 551);    // no percent at all
     const auto got = names(pick_names(t.db(), "影片名称", "%"));
     std::vector<std::string> want;

@@ -57,8 +57,7 @@ TEST(serverstop, an_immediate_stop_mid_sale_leaves_the_sale_whole_or_absent_and_
     store db(folder.path(), "jq", pwcost::minimum());
     db.useserver(where);
     create_server_schema(db);
-    db.connect()->execute(
-        "insert into 影片资料 (影片编号, 影片名称, 总数) values ('F1', '英雄', 5)");
+    db.connect()->execute("insert into 影片资料 (影片编号, 影片名称, 总数) values ('F1', '英雄', 5)");
     int before = 0, after = 0;
     for (long n = 0; n < 20; ++n) {
         db.connect()->execute("update 影片资料 set 总数 = 5");

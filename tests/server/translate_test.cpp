@@ -25,7 +25,8 @@ TEST(translate, each_statement_reaches_the_server_as_expected) {
         {"insert into 自定义 (购买价格, 出租价格) values (0, 0)",
          "insert into 自定义 (购买价格, 出租价格) values (0, 0) returning rowid"},
         {"select * from 客户 where 客户号 not glob '*[^0-9]*' order by rowid",
-         "select \"客户号\",\"客户姓名\",\"电话\",\"OICQ\",\"Email\" from 客户 where 客户号 !~ '^.*[^0-9].*$' order by rowid"},
+         "select \"客户号\",\"客户姓名\",\"电话\",\"OICQ\",\"Email\" from 客户 where 客户号 !~ '^.*[^0-9].*$' order by "
+         "rowid"},
         {"BEGIN IMMEDIATE", "BEGIN"},
         // what the translation does not know passes as it is
         {"select * from 无此表 where a = ?", "select * from 无此表 where a = $1"},

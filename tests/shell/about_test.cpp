@@ -39,9 +39,10 @@ struct aboutopener : openerport {
 // Everything the About screen must leave as it was.
 std::vector<std::string> state(mainwin& win, const session& shared) {
     const counterform& c = win.counter;
-    std::vector<std::string> out = {shared.curop, shared.curadmin, win.status, std::to_string(win.tab()),
-                                    c.Label1.text, c.Label2.visible ? "shown" : "hidden", c.Text1.text,
-                                    std::to_string(c.lstinfo.selected)};
+    std::vector<std::string> out = {shared.curop,  shared.curadmin,
+                                    win.status,    std::to_string(win.tab()),
+                                    c.Label1.text, c.Label2.visible ? "shown" : "hidden",
+                                    c.Text1.text,  std::to_string(c.lstinfo.selected)};
     for (const auto& f : c.txtselect) out.push_back(f.text);
     for (const auto& f : c.txtinfo) out.push_back(f.text);
     out.insert(out.end(), c.lstinfo.items.begin(), c.lstinfo.items.end());

@@ -6,20 +6,20 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string_view>
+#include <thread>
 
-#include "data/demo.h"
+#include "copyfixture.h"
 #include "data/dblink.h"
+#include "data/demo.h"
 #include "data/schema.h"
 #include "faultvfs.h"
 #include "shell/backup.h"
-#include "copyfixture.h"
 #include "testdb.h"
 
 namespace rentora {
@@ -186,11 +186,14 @@ TEST_F(backups, a_failed_write_keeps_the_older_backup_and_says_why) {
         const char* told;
     };
     const failure cases[] = {
-        {"create", EACCES, "所选文件夹不可写入"},    {"create", EROFS, "所选文件夹不可写入（只读的磁盘）"},
-        {"write", ENOSPC, "磁盘空间不足"},           {"fsync", EIO, "磁盘读写错误"},
+        {"create", EACCES, "所选文件夹不可写入"},
+        {"create", EROFS, "所选文件夹不可写入（只读的磁盘）"},
+        {"write", ENOSPC, "磁盘空间不足"},
+        {"fsync", EIO, "磁盘读写错误"},
         {"rename", EISDIR, "所选文件夹中已有名为 cd.mdb 的文件夹"},
         {"open", EACCES, "没有读取数据库文件 cd.mdb 的权限"},
-        {"read", EIO, "磁盘读写错误"},               {"write", EFBIG, "写入文件时出错（错误代码 27）"},
+        {"read", EIO, "磁盘读写错误"},
+        {"write", EFBIG, "写入文件时出错（错误代码 27）"},
     };
     put(target.path() / "cd.mdb", "older backup");
     for (const auto& c : cases) {
@@ -343,8 +346,9 @@ namespace {
 
 // A working file of a few megabytes, so that a copy takes several steps.
 void bulk(testdb& t) {
-    t.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000) "
-           "insert into 影片资料 (影片编号, 影片介绍) select 'B' || i, printf('%.1000c', 'x') from k");
+    t.exec(
+        "with recursive k(i) as (select 1 union all select i + 1 from k where i < 3000) "
+        "insert into 影片资料 (影片编号, 影片介绍) select 'B' || i, printf('%.1000c', 'x') from k");
 }
 
 // The copy runs beside the thread that is told of its progress. This one

@@ -36,8 +36,8 @@ struct toolrun {
 
 // rentora-db check FILE, as a shop owner would run it.
 toolrun checktool(const fs::path& folder, const fs::path& file) {
-    const std::string command = "'" + checker_beside_program().string() + "' --dir '" + folder.string() +
-                                "' check '" + file.string() + "' 2>/dev/null";
+    const std::string command = "'" + checker_beside_program().string() + "' --dir '" + folder.string() + "' check '" +
+                                file.string() + "' 2>/dev/null";
     toolrun r;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[512];
@@ -185,9 +185,8 @@ TEST(crafted, a_backup_of_the_first_release_is_restored_in_the_current_format) {
     ASSERT_TRUE(dbcopy(work.ctx()).restore()) << work.msg.last();
     EXPECT_EQ(work.count("影片资料"), 12);
     EXPECT_EQ(work.count("客户"), 5);
-    const auto p = read_pageone(work.db().file(), [&](const std::string& salt, cipherformat f) {
-        return work.db().rawkey(salt, f);
-    });
+    const auto p = read_pageone(work.db().file(),
+                                [&](const std::string& salt, cipherformat f) { return work.db().rawkey(salt, f); });
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->format, cipherformat::current);
     writes_and_finds(work);

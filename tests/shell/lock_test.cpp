@@ -74,7 +74,8 @@ TEST_F(screenlock, every_wrong_attempt_is_told_and_the_right_one_still_opens) {
     EXPECT_FALSE(attempt("a"));
     EXPECT_FALSE(attempt("b"));
     EXPECT_FALSE(attempt("c"));
-    EXPECT_EQ(db.msg.texts(), (std::vector<std::string>{"密码输入错误！！！", "密码输入错误！！！", "密码输入错误！！！"}));
+    EXPECT_EQ(db.msg.texts(),
+              (std::vector<std::string>{"密码输入错误！！！", "密码输入错误！！！", "密码输入错误！！！"}));
     EXPECT_TRUE(attempt("Unlock9"));
 }
 

@@ -6,8 +6,8 @@
 #include "testdb.h"
 
 using namespace rentora;
-using rentora::testing::testdb;
 using rentora::testing::recordingopener;
+using rentora::testing::testdb;
 
 namespace {
 
@@ -37,17 +37,28 @@ TEST_F(mainwindow, every_command_sets_curop_and_opens_its_screen) {
         screen opens;
     };
     const row table[] = {
-        {command::backup, nullptr, screen::backup},        {command::restore, nullptr, screen::restore},
-        {command::setff, nullptr, screen::setff},          {command::addcd, "添加光盘", screen::cdm},
-        {command::modicd, "修改光盘", screen::cdm},         {command::delcd, "删除光盘", screen::cdm},
-        {command::querycd, "光盘查询", screen::cdm},        {command::addadmin, "添加管理员", screen::manger},
-        {command::modiadmin, "修改管理员", screen::manger}, {command::deladmin, "删除管理员", screen::manger},
-        {command::queryadmin, "管理员查询", screen::manger}, {command::addmember, "添加新会员", screen::user},
-        {command::modimember, "修改会员", screen::user},    {command::delmember, "删除会员", screen::user},
-        {command::querymember, "查询会员", screen::user},   {command::intro, nullptr, screen::helpf},
-        {command::about, nullptr, screen::about},           {command::tbquery, "光盘查询", screen::cdm},
-        {command::tbmember, "查询会员", screen::user},      {command::tblock, nullptr, screen::sp},
-        {command::tbabout, nullptr, screen::about},         {command::pd, "查询会员", screen::user},
+        {command::backup, nullptr, screen::backup},
+        {command::restore, nullptr, screen::restore},
+        {command::setff, nullptr, screen::setff},
+        {command::addcd, "添加光盘", screen::cdm},
+        {command::modicd, "修改光盘", screen::cdm},
+        {command::delcd, "删除光盘", screen::cdm},
+        {command::querycd, "光盘查询", screen::cdm},
+        {command::addadmin, "添加管理员", screen::manger},
+        {command::modiadmin, "修改管理员", screen::manger},
+        {command::deladmin, "删除管理员", screen::manger},
+        {command::queryadmin, "管理员查询", screen::manger},
+        {command::addmember, "添加新会员", screen::user},
+        {command::modimember, "修改会员", screen::user},
+        {command::delmember, "删除会员", screen::user},
+        {command::querymember, "查询会员", screen::user},
+        {command::intro, nullptr, screen::helpf},
+        {command::about, nullptr, screen::about},
+        {command::tbquery, "光盘查询", screen::cdm},
+        {command::tbmember, "查询会员", screen::user},
+        {command::tblock, nullptr, screen::sp},
+        {command::tbabout, nullptr, screen::about},
+        {command::pd, "查询会员", screen::user},
     };
     for (const auto& r : table) {
         t.shared.curop = "之前";
@@ -72,12 +83,14 @@ TEST_F(mainwindow, the_menu_bar_has_its_entries_in_order_with_the_dividers) {
     }
     EXPECT_EQ(top, (std::vector<std::string>{"||", "系统配置", "||", "光盘管理", "||", "操作员管理", "||", "客户管理",
                                              "||", "帮助", "||"}));
-    EXPECT_EQ(items, (std::vector<std::string>{
-                         "[ 备份数据库 ]", "[ 恢复数据库 ]", "-", "[ 设置基本数据 ]", "统计报表", "-", "切换管理员",
-                         "修改密码", "-", "[ 退出 ]",
-                         "[ 添加光盘 ]", "[ 修改光盘 ]", "[ 删除光盘 ]", "[ 光盘查询 ]", "[ 添加管理员 ]",
-                         "[ 修改管理员 ]", "[ 删除管理员 ]", "[ 管理员查询 ]", "[ 添加新会员 ]", "[ 修改会员 ]",
-                         "[ 删除会员 ]", "[ 查询会员 ]", "[ 软件简介 ]", "[ 关于 ]"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"[ 备份数据库 ]",   "[ 恢复数据库 ]", "-",
+                                               "[ 设置基本数据 ]", "统计报表",       "-",
+                                               "切换管理员",       "修改密码",       "-",
+                                               "[ 退出 ]",         "[ 添加光盘 ]",   "[ 修改光盘 ]",
+                                               "[ 删除光盘 ]",     "[ 光盘查询 ]",   "[ 添加管理员 ]",
+                                               "[ 修改管理员 ]",   "[ 删除管理员 ]", "[ 管理员查询 ]",
+                                               "[ 添加新会员 ]",   "[ 修改会员 ]",   "[ 删除会员 ]",
+                                               "[ 查询会员 ]",     "[ 软件简介 ]",   "[ 关于 ]"}));
 }
 
 TEST_F(mainwindow, a_tab_change_sets_the_label_and_curop_and_empties_what_the_lookup_filled) {

@@ -30,10 +30,11 @@ TEST(startup, the_key_is_derived_during_the_splash_so_the_first_action_derives_n
     rentora::testing::manualticker timer;
     load splash(timer);
     int prepared = 0;
-    splash.start([] {}, [&] {
-        ++prepared;
-        prepare_store(fresh);
-    });
+    splash.start([] {},
+                 [&] {
+                     ++prepared;
+                     prepare_store(fresh);
+                 });
     EXPECT_EQ(prepared, 0);  // not before the screen is up
     timer.fire();
     EXPECT_EQ(prepared, 1);

@@ -50,7 +50,8 @@ void rewrite_header(const fs::path& file, const std::string& password,
     }
     const std::string raw = derive_rawkey(password, page.substr(0, salt), cipherformat::current);
     std::array<unsigned char, 32> key{};
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(std::stoi(raw.substr(2 + 2 * i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<unsigned char>(std::stoi(raw.substr(2 + 2 * i, 2), nullptr, 16));
     auto* bytes = reinterpret_cast<unsigned char*>(page.data());
     const std::size_t body = size - reserve - salt;
     const unsigned char* ivp = bytes + size - reserve;
@@ -64,7 +65,8 @@ void rewrite_header(const fs::path& file, const std::string& password,
     change(plain, salt);
     EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key.data(), ivp);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    EVP_EncryptUpdate(ctx, bytes + salt, &n, reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(body));
+    EVP_EncryptUpdate(ctx, bytes + salt, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                      static_cast<int>(body));
     EVP_EncryptFinal_ex(ctx, bytes + salt + n, &last);
     EVP_CIPHER_CTX_free(ctx);
     // The page's HMAC: over the encrypted bytes and the IV, then the page
@@ -78,8 +80,8 @@ void rewrite_header(const fs::path& file, const std::string& password,
     std::string input(page, salt, body + iv);
     input += std::string("\x01\x00\x00\x00", 4);
     unsigned int len = 0;
-    HMAC(EVP_sha512(), hmackey.data(), static_cast<int>(hmackey.size()), reinterpret_cast<const unsigned char*>(input.data()),
-         input.size(), bytes + size - reserve + iv, &len);
+    HMAC(EVP_sha512(), hmackey.data(), static_cast<int>(hmackey.size()),
+         reinterpret_cast<const unsigned char*>(input.data()), input.size(), bytes + size - reserve + iv, &len);
     if (len != mac) throw std::runtime_error("unexpected HMAC size");
     std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
     out.write(page.data(), static_cast<std::streamsize>(size));
@@ -89,10 +91,13 @@ void craftfile(const fs::path& file, craft kind) {
     const std::string pw = "jq";
     switch (kind) {
         case craft::badsegment:
-            exec_raw(file, pw, {"update 演员检索_segments set block = randomblob(length(block))",
-                                "update 演员检索_segdir set root = randomblob(length(root)) where length(root) > 0"});
+            exec_raw(file, pw,
+                     {"update 演员检索_segments set block = randomblob(length(block))",
+                      "update 演员检索_segdir set root = randomblob(length(root)) where length(root) > 0"});
             return;
-        case craft::createas: exec_raw(file, pw, {"create table t as select 1"}); return;
+        case craft::createas:
+            exec_raw(file, pw, {"create table t as select 1"});
+            return;
         case craft::halfpage:
             rewrite_header(file, pw, [](std::string& plain, std::size_t first) {
                 plain[16 - first] = 0x08;  // 2048 in place of 4096
@@ -103,8 +108,9 @@ void craftfile(const fs::path& file, craft kind) {
             rewrite_header(file, pw, [](std::string& plain, std::size_t first) { plain[18 - first] = '\xff'; });
             return;
         case craft::hugeendblock:
-            exec_raw(file, pw, {"update 演员检索_segdir set end_block = 9223372036854775000, "
-                                "leaves_end_block = 9223372036854775000"});
+            exec_raw(file, pw,
+                     {"update 演员检索_segdir set end_block = 9223372036854775000, "
+                      "leaves_end_block = 9223372036854775000"});
             return;
     }
 }

@@ -26,7 +26,9 @@ int f_close(sqlite3_file* f) {
     int rc = real(f)->pMethods ? real(f)->pMethods->xClose(real(f)) : SQLITE_OK;
     return rc;
 }
-int f_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return real(f)->pMethods->xRead(real(f), buf, n, off); }
+int f_read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+    return real(f)->pMethods->xRead(real(f), buf, n, off);
+}
 int f_write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
     if (!reinterpret_cast<faultfile*>(f)->owner->allow()) return SQLITE_IOERR_WRITE;
     return real(f)->pMethods->xWrite(real(f), buf, n, off);
@@ -43,15 +45,19 @@ int f_device(sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics
 int f_shmmap(sqlite3_file* f, int pg, int sz, int ext, void volatile** pp) {
     return real(f)->pMethods->xShmMap(real(f), pg, sz, ext, pp);
 }
-int f_shmlock(sqlite3_file* f, int off, int n, int flags) { return real(f)->pMethods->xShmLock(real(f), off, n, flags); }
+int f_shmlock(sqlite3_file* f, int off, int n, int flags) {
+    return real(f)->pMethods->xShmLock(real(f), off, n, flags);
+}
 void f_shmbarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int f_shmunmap(sqlite3_file* f, int del) { return real(f)->pMethods->xShmUnmap(real(f), del); }
-int f_fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** pp) { return real(f)->pMethods->xFetch(real(f), off, n, pp); }
+int f_fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** pp) {
+    return real(f)->pMethods->xFetch(real(f), off, n, pp);
+}
 int f_unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return real(f)->pMethods->xUnfetch(real(f), off, p); }
 
 const sqlite3_io_methods methods = {
-    3,        f_close,   f_read,    f_write,   f_truncate,   f_sync,     f_size,   f_lock,  f_unlock, f_check,
-    f_control, f_sector, f_device, f_shmmap, f_shmlock, f_shmbarrier, f_shmunmap, f_fetch, f_unfetch,
+    3,         f_close,  f_read,   f_write,  f_truncate, f_sync,       f_size,     f_lock,  f_unlock,  f_check,
+    f_control, f_sector, f_device, f_shmmap, f_shmlock,  f_shmbarrier, f_shmunmap, f_fetch, f_unfetch,
 };
 
 sqlite3_vfs* realvfs(sqlite3_vfs* v) { return shimvfs::real(v); }

@@ -48,9 +48,9 @@ std::vector<std::string> dumpstate(testdb& db);
 bool integrity_ok(testdb& db);
 
 struct faultresult {
-    int runs = 0;          // how many failure points were tried
-    int before = 0;        // runs that left the state from before the action
-    int after = 0;         // runs that left the state from after it
+    int runs = 0;                       // how many failure points were tried
+    int before = 0;                     // runs that left the state from before the action
+    int after = 0;                      // runs that left the state from after it
     std::vector<std::string> problems;  // runs that left anything else
 };
 

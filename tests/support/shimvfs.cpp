@@ -31,7 +31,7 @@ int v_time64(sqlite3_vfs* v, sqlite3_int64* out) { return realvfs(v)->xCurrentTi
 
 shimvfs::shimvfs(const char* name, void* owner, const shimcalls& calls)
     : real_(sqlite3_vfs_find(nullptr)), vfs_(new sqlite3_vfs{}) {
-    auto* app = new void*[2]{real_, owner};
+    auto* app = new void* [2] { real_, owner };
     *vfs_ = sqlite3_vfs{2,
                         calls.filesize + real_->szOsFile,
                         real_->mxPathname,

@@ -2,11 +2,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
-#include <stdexcept>
 #include <random>
-#include <unistd.h>
+#include <stdexcept>
 
 #include "data/demo.h"
 #include "data/passwords.h"
@@ -20,8 +20,7 @@ tempfolder::tempfolder() {
     static std::atomic<int> serial{0};
     std::random_device rd;
     path_ = std::filesystem::temp_directory_path() /
-            ("rentora-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" +
-             std::to_string(rd()));
+            ("rentora-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 
@@ -41,8 +40,10 @@ const store& pristine(testdb::contents what) {
     const int i = what == testdb::contents::admin ? 0 : 1;
     if (!stores[i]) {
         stores[i] = std::make_unique<store>(folders[i].path(), testdb::dbpassword, pwcost::minimum());
-        if (what == testdb::contents::admin) init_database(*stores[i], testdb::admin, testdb::adminpw);
-        else create_database(*stores[i]);
+        if (what == testdb::contents::admin)
+            init_database(*stores[i], testdb::admin, testdb::adminpw);
+        else
+            create_database(*stores[i]);
         stores[i]->connect();  // derives the key of the file's salt once
     }
     return *stores[i];
@@ -101,7 +102,9 @@ std::string testdb::value(const std::string& sql, const dbparams& params) {
     return q.get(0).value_or("<null>");
 }
 
-long long testdb::count(const std::string& table) { return std::stoll(value("select count(*) from " + quoteid(table))); }
+long long testdb::count(const std::string& table) {
+    return std::stoll(value("select count(*) from " + quoteid(table)));
+}
 
 std::vector<std::string> testdb::rows(const std::string& sql, const dbparams& params) {
     auto conn = store_->connect();

@@ -202,7 +202,8 @@ private slots:
         QCOMPARE(child<QLineEdit>(view, "txtselect(0)")->text(), QString("F1x"));
         click(child(view, "qd"));
         QCOMPARE(last(t), QString("修改成功！！！"));
-        QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"), std::vector<std::string>{"张艺谋|新介绍|粤语"});
+        QCOMPARE(t.rows("select 导演, 影片介绍, 影片语言 from 影片资料"),
+                 std::vector<std::string>{"张艺谋|新介绍|粤语"});
         QCOMPARE(t.rows("select 演员 from 演员 order by rowid"), (std::vector<std::string>{"甲", "乙"}));
     }
 
@@ -427,7 +428,8 @@ private slots:
             {"光盘查询", true, search + QStringList{"TabStrip1", "MSHFlexGrid1", "qd", "qx"}},
         };
         QSet<QString> known(panel.begin(), panel.end());
-        for (const char* n : {"txtselect(0)", "comsel(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "qd", "qx"}) known << n;
+        for (const char* n : {"txtselect(0)", "comsel(0)", "TabStrip1", "MSHFlexGrid1", "lstinfo", "qd", "qx"})
+            known << n;
         for (const auto& k : cases) {
             testdb t;
             t.addfilm("F1", "英雄", 5);

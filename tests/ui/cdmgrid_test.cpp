@@ -10,9 +10,9 @@
 #include <QtTest>
 
 #include "controls.h"
+#include "data/gridrows.h"
 #include "testdb.h"
 #include "typing.h"
-#include "data/gridrows.h"
 #include "ui/cdmview.h"
 
 using namespace rentora;
@@ -26,10 +26,11 @@ constexpr int many = 20000;
 
 // `many` films F1.. by 导演甲, each with one actor.
 void shelves(testdb& t) {
-    t.exec("with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
-           "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', "
-           "'DVD', 5, 5 from k",
-           {dbvalue(static_cast<long long>(many))});
+    t.exec(
+        "with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
+        "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', "
+        "'DVD', 5, 5 from k",
+        {dbvalue(static_cast<long long>(many))});
     t.exec("insert into 演员 select '演员' || substr(影片编号, 2), 影片编号 from 影片资料");
 }
 

@@ -32,19 +32,23 @@ private slots:
             const char* name;  // what a screen reader announces
         };
         const c cases[] = {
-            {"添加光盘", "Combo2", "影片类型："}, {"添加光盘", "Combo3", "影片格式："},
-            {"添加光盘", "Combo4", "影片语言："}, {"光盘查询", "comsel(0)", "查询字段"},
+            {"添加光盘", "Combo2", "影片类型："},  {"添加光盘", "Combo3", "影片格式："},
+            {"添加光盘", "Combo4", "影片语言："},  {"光盘查询", "comsel(0)", "查询字段"},
             {"查询会员", "comsel(0)", "查询项目"}, {"修改管理员", "Combo1", "管理员级别："},
-            {"统计报表", "Combo1", "报表："},       {"统计报表", "Combo2", "期间："},
+            {"统计报表", "Combo1", "报表："},      {"统计报表", "Combo2", "期间："},
         };
         for (const auto& k : cases) {
             t.shared.curop = k.screen;
             std::unique_ptr<QWidget> view;
             const QString op = QString::fromUtf8(k.screen);
-            if (op.endsWith("光盘") || op == "光盘查询") view = std::make_unique<ui::cdmview>(t.ctx());
-            else if (op.endsWith("会员")) view = std::make_unique<ui::userview>(t.ctx());
-            else if (op == "统计报表") view = std::make_unique<ui::reportsview>(t.ctx());
-            else view = std::make_unique<ui::mangerview>(t.ctx());
+            if (op.endsWith("光盘") || op == "光盘查询")
+                view = std::make_unique<ui::cdmview>(t.ctx());
+            else if (op.endsWith("会员"))
+                view = std::make_unique<ui::userview>(t.ctx());
+            else if (op == "统计报表")
+                view = std::make_unique<ui::reportsview>(t.ctx());
+            else
+                view = std::make_unique<ui::mangerview>(t.ctx());
             view->show();
             auto* combo = view->findChild<QComboBox*>(k.combo);
             QVERIFY2(combo != nullptr, k.combo);

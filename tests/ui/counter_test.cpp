@@ -21,7 +21,6 @@ using rentora::testing::testdb;
 class countertest : public QObject {
     Q_OBJECT
 
-
 private slots:
     void a_sale_a_rental_and_a_return_through_the_widgets() {
         testdb t;

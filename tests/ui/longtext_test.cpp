@@ -44,10 +44,26 @@ private slots:
         };
         const screen screens[] = {
             {"counter", [&] { return std::make_unique<ui::counterview>(win); }},
-            {"cdm add", [&] { t.shared.curop = "添加光盘"; return std::make_unique<ui::cdmview>(t.ctx()); }},
-            {"cdm modify", [&] { t.shared.curop = "修改光盘"; return std::make_unique<ui::cdmview>(t.ctx()); }},
-            {"user", [&] { t.shared.curop = "修改会员"; return std::make_unique<ui::userview>(t.ctx()); }},
-            {"manger", [&] { t.shared.curop = "修改管理员"; return std::make_unique<ui::mangerview>(t.ctx()); }},
+            {"cdm add",
+             [&] {
+                 t.shared.curop = "添加光盘";
+                 return std::make_unique<ui::cdmview>(t.ctx());
+             }},
+            {"cdm modify",
+             [&] {
+                 t.shared.curop = "修改光盘";
+                 return std::make_unique<ui::cdmview>(t.ctx());
+             }},
+            {"user",
+             [&] {
+                 t.shared.curop = "修改会员";
+                 return std::make_unique<ui::userview>(t.ctx());
+             }},
+            {"manger",
+             [&] {
+                 t.shared.curop = "修改管理员";
+                 return std::make_unique<ui::mangerview>(t.ctx());
+             }},
             {"setff", [&] { return std::make_unique<ui::setffview>(t.ctx()); }},
             {"login", [&] { return std::make_unique<ui::loginview>(t.ctx()); }},
             {"sp", [&] { return std::make_unique<ui::spview>(t.ctx()); }},

@@ -15,8 +15,8 @@
 #include "ui/widgets.h"
 
 using namespace rentora;
-using rentora::testing::testdb;
 using rentora::testing::recordingopener;
+using rentora::testing::testdb;
 
 class maintest : public QObject {
     Q_OBJECT

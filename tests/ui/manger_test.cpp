@@ -8,9 +8,9 @@
 
 #include "controls.h"
 #include "data/passwords.h"
-#include "shell/login.h"
 #include "naming.h"
 #include "pointer.h"
+#include "shell/login.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mangerview.h"
@@ -38,7 +38,6 @@ class mangertest : public QObject {
     Q_OBJECT
 
 private:
-
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void addwang(testdb& t) {
         t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
@@ -55,7 +54,8 @@ private slots:
         QCOMPARE(view.minimumSize(), view.maximumSize());
         for (const char* pw : {"Text1(1)", "Text1(3)"}) {
             QCOMPARE(child<QLineEdit>(view, pw)->echoMode(), QLineEdit::Password);
-            QCOMPARE(child<QLineEdit>(view, pw)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, child<QLineEdit>(view, pw)),
+            QCOMPARE(child<QLineEdit>(view, pw)->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                                    child<QLineEdit>(view, pw)),
                      int('*'));
         }
         QCOMPARE(child<QLineEdit>(view, "Text1(0)")->accessibleName(), QString("管理员姓名："));

@@ -4,15 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <functional>
-#include <QTabBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 
 #include "controls.h"
-#include "data/searchindex.h"
 #include "counterscreen.h"
+#include "data/searchindex.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmview.h"
@@ -47,7 +47,6 @@ void shop(testdb& t) {
 
 class picklisttest : public QObject {
     Q_OBJECT
-
 
 private slots:
     void an_index_that_cannot_be_read_is_told_once_and_built_again_at_the_next_start() {

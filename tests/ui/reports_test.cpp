@@ -24,8 +24,8 @@
 #include "ui/widgets.h"
 
 using namespace rentora;
-using rentora::testing::tempfolder;
 using rentora::testing::child;
+using rentora::testing::tempfolder;
 using rentora::testing::testdb;
 
 namespace {
@@ -36,8 +36,10 @@ void books(testdb& t) {
     t.addfilm("F1", "英雄", 1);
     t.addfilm("F2", "无间道", 6);
     const char* lines[][6] = {
-        {"2026-12-01T09:00:00", "销售", "F1", "英雄", "甲", "30"}, {"2026-12-01T10:00:00", "销售", "F2", "无间道", "乙", "25"},
-        {"2026-12-01T11:00:00", "出租", "F2", "无间道", "丙", "5"}, {"2026-12-10T11:00:00", "出租", "F1", "旧名", "丁", "6"},
+        {"2026-12-01T09:00:00", "销售", "F1", "英雄", "甲", "30"},
+        {"2026-12-01T10:00:00", "销售", "F2", "无间道", "乙", "25"},
+        {"2026-12-01T11:00:00", "出租", "F2", "无间道", "丙", "5"},
+        {"2026-12-10T11:00:00", "出租", "F1", "旧名", "丁", "6"},
         {"2026-11-30T23:59:59", "销售", "F1", "英雄", "甲", "99"},
     };
     for (const auto& l : lines) {
@@ -210,8 +212,9 @@ private slots:
     void late_discs_stand_out_and_a_long_list_is_read_on_as_it_scrolls() {
         testdb t;
         books(t);
-        t.exec("with recursive n(i) as (select 0 union all select i + 1 from n where i < 1199) "
-               "insert into 客户日志 select '客' || i, 'F2', '2026-12-21' from n");
+        t.exec(
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1199) "
+            "insert into 客户日志 select '客' || i, 'F2', '2026-12-21' from n");
         ui::reportsview view(t.ctx());
         view.show();
         retype(child<QLineEdit>(view, "Text1(2)"), "3");

@@ -24,7 +24,6 @@ class setff_test : public QObject {
     Q_OBJECT
 
 private:
-
     static void arrange(testdb& t) {
         for (const char* g : {"动作", "喜剧"}) t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
         for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});

@@ -25,7 +25,6 @@ class sptest : public QObject {
     Q_OBJECT
 
 private:
-
     // A logged-in administrator whose unlock password differs from the login one.
     static void arrange(testdb& t) {
         t.logon(testdb::admin);

@@ -3,13 +3,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QTreeView>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include "ui/qtports.h"
@@ -84,8 +84,10 @@ private slots:
     void message_box_buttons_read_in_chinese() {
         QMessageBox box(QMessageBox::Question, "Rentora", "?",
                         QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
-        const std::pair<QMessageBox::StandardButton, const char*> expected[] = {
-            {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+        const std::pair<QMessageBox::StandardButton, const char*> expected[] = {{QMessageBox::Ok, "确定"},
+                                                                                {QMessageBox::Cancel, "取消"},
+                                                                                {QMessageBox::Yes, "是"},
+                                                                                {QMessageBox::No, "否"}};
         for (const auto& [button, text] : expected) {
             const QString shown = box.button(button)->text().remove('&');
             QVERIFY2(shown.startsWith(QString::fromUtf8(text)), qPrintable(shown));

@@ -23,7 +23,6 @@ class user_test : public QObject {
     Q_OBJECT
 
 private:
-
     static QLineEdit* field(userview& v, int i) { return v.findChild<QLineEdit*>(QString("Text1(%1)").arg(i)); }
     static void click(userview& v, const char* control) {
         auto* w = v.findChild<QLabel*>(control);
@@ -136,7 +135,8 @@ private slots:
                 const QString before = field(v, i)->text();
                 commit(field(v, i), text);
                 QCOMPARE(field(v, i)->text(), before);
-                QCOMPARE(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"请输入数字！！！", icon::information}}));
+                QCOMPARE(t.msg.shown,
+                         (std::vector<std::pair<std::string, icon>>{{"请输入数字！！！", icon::information}}));
             }
         }
         // The name and the e-mail take any text.

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/maintenance.h"
 #include "data/demo.h"
+#include "data/maintenance.h"
 #include "data/passwords.h"
 #include "data/settings.h"
 #include "data/store.h"
@@ -21,10 +21,12 @@ namespace {
 // nor start meanwhile: the tool holds rentora.lock as the program does.
 void holdfolder(instancelock& lock) {
     switch (lock.acquire()) {
-        case instancelock::state::mine: return;
+        case instancelock::state::mine:
+            return;
         case instancelock::state::running:
             fail("程序 rentora 正在这个文件夹中运行（rentora.lock 被占用），请先退出程序。");
-        case instancelock::state::cannot: fail("无法取得 rentora.lock：" + lock.why());
+        case instancelock::state::cannot:
+            fail("无法取得 rentora.lock：" + lock.why());
     }
 }
 
@@ -44,11 +46,16 @@ void cmd_init(cmdcontext& ctx) {
     bool from_stdin = false, force = false, server = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--admin") admin = a.value(w);
-        else if (w == "--password-stdin") from_stdin = true;
-        else if (w == "--force") force = true;
-        else if (w == "--server") server = true;
-        else fail("init：未知的选项 " + w, 2);
+        if (w == "--admin")
+            admin = a.value(w);
+        else if (w == "--password-stdin")
+            from_stdin = true;
+        else if (w == "--force")
+            force = true;
+        else if (w == "--server")
+            server = true;
+        else
+            fail("init：未知的选项 " + w, 2);
     }
     if (admin.empty()) fail("init：请用 --admin NAME 给出第一个管理员的名字", 2);
     typable(admin, true);
@@ -74,8 +81,10 @@ void cmd_passwd(cmdcontext& ctx) {
     bool from_stdin = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--password-stdin") from_stdin = true;
-        else fail("passwd：未知的选项 " + w, 2);
+        if (w == "--password-stdin")
+            from_stdin = true;
+        else
+            fail("passwd：未知的选项 " + w, 2);
     }
     if (!resetpasswords(ctx.db, name, typable(newpassword(from_stdin, "管理员密码"), false))) {
         fail("没有名叫“" + name + "”的管理员");
@@ -88,8 +97,10 @@ void cmd_rekey(cmdcontext& ctx) {
     bool from_stdin = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--password-stdin") from_stdin = true;
-        else fail("rekey：未知的选项 " + w, 2);
+        if (w == "--password-stdin")
+            from_stdin = true;
+        else
+            fail("rekey：未知的选项 " + w, 2);
     }
     const std::string password = newpassword(from_stdin, "数据库密码");
     if (!usable_db_password(password)) {
@@ -98,8 +109,7 @@ void cmd_rekey(cmdcontext& ctx) {
     instancelock lock(ctx.folder);
     holdfolder(lock);
     rekey(ctx.db, password);
-    std::cerr << "rentora-db: 数据库密码已经修改，并保存在 " << settings_file(ctx.folder).string()
-              << " 中\n";
+    std::cerr << "rentora-db: 数据库密码已经修改，并保存在 " << settings_file(ctx.folder).string() << " 中\n";
     if (std::getenv("RENTORA_DB_PASSWORD") != nullptr) {
         std::cerr << "rentora-db: 环境变量 RENTORA_DB_PASSWORD 已经设定，它优先于这个文件：请把它也改掉\n";
     }

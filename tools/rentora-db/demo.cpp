@@ -13,9 +13,12 @@ void cmd_demo(cmdcontext& ctx) {
     bool films = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--films") size.films = number(a.value(w), w), films = true;
-        else if (w == "--members") size.members = number(a.value(w), w);
-        else fail("demo：未知的选项 " + w, 2);
+        if (w == "--films")
+            size.films = number(a.value(w), w), films = true;
+        else if (w == "--members")
+            size.members = number(a.value(w), w);
+        else
+            fail("demo：未知的选项 " + w, 2);
     }
     if (!films) fail("demo：请用 --films N 给出影片的数量", 2);
     fill_demo(ctx.db, size);

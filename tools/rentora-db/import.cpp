@@ -36,15 +36,24 @@ void cmd_import(cmdcontext& ctx) {
     bool from_stdin = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--force") o.force = true;
-        else if (w == "--renumber") o.renumber = true;
-        else if (w == "--skip-bad") o.skipbad = true;
-        else if (w == "--codepage") o.codepage = a.value(w);
-        else if (w == "--admin") o.admin = a.value(w);
-        else if (w == "--password-stdin") from_stdin = true;
-        else if (!w.empty() && w[0] == '-') fail("import：未知的选项 " + w, 2);
-        else if (o.source.empty()) o.source = w;
-        else fail("import：只能给出一个 OLD.mdb，多出了 " + w, 2);
+        if (w == "--force")
+            o.force = true;
+        else if (w == "--renumber")
+            o.renumber = true;
+        else if (w == "--skip-bad")
+            o.skipbad = true;
+        else if (w == "--codepage")
+            o.codepage = a.value(w);
+        else if (w == "--admin")
+            o.admin = a.value(w);
+        else if (w == "--password-stdin")
+            from_stdin = true;
+        else if (!w.empty() && w[0] == '-')
+            fail("import：未知的选项 " + w, 2);
+        else if (o.source.empty())
+            o.source = w;
+        else
+            fail("import：只能给出一个 OLD.mdb，多出了 " + w, 2);
     }
     if (o.source.empty()) fail("import：请给出要读取的 OLD.mdb", 2);
     if (from_stdin && o.admin.empty()) fail("import：--password-stdin 要与 --admin NAME 一起使用", 2);
@@ -54,10 +63,12 @@ void cmd_import(cmdcontext& ctx) {
     instancelock lock(ctx.folder);
     if (o.force && std::filesystem::exists(ctx.db.file())) {
         switch (lock.acquire()) {
-            case instancelock::state::mine: break;
+            case instancelock::state::mine:
+                break;
             case instancelock::state::running:
                 fail("程序 rentora 正在这个文件夹中运行（rentora.lock 被占用），请先退出程序再导入。");
-            case instancelock::state::cannot: fail("无法取得 rentora.lock：" + lock.why());
+            case instancelock::state::cannot:
+                fail("无法取得 rentora.lock：" + lock.why());
         }
     }
     if (!o.admin.empty()) o.adminpassword = adminpassword(o.admin, from_stdin);

@@ -9,9 +9,9 @@
 
 #include "commands.h"
 #include "data/dberror.h"
+#include "data/maintenance.h"
 #include "data/schema.h"
 #include "data/settings.h"
-#include "data/maintenance.h"
 #include "data/store.h"
 #include "data/userfolder.h"
 #include "shell/instance.h"
@@ -50,12 +50,18 @@ bool helpword(const std::string& w) { return w == "--help" || w == "-h"; }
 std::string spoken(const dberror& e) {
     if (e.what_kind() == dberror::kind::engine) {
         switch (e.code() & 0xff) {
-            case SQLITE_CONSTRAINT: return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
-            case SQLITE_FULL: return "磁盘已满，本次操作没有完成！！！";
-            case SQLITE_IOERR: return "读写磁盘时出错，本次操作没有完成！！！";
-            case SQLITE_NOMEM: return "内存不足，本次操作没有完成！！！";
-            case SQLITE_CORRUPT: return describe(dberror(dberror::kind::damaged, e.what()));
-            default: break;
+            case SQLITE_CONSTRAINT:
+                return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
+            case SQLITE_FULL:
+                return "磁盘已满，本次操作没有完成！！！";
+            case SQLITE_IOERR:
+                return "读写磁盘时出错，本次操作没有完成！！！";
+            case SQLITE_NOMEM:
+                return "内存不足，本次操作没有完成！！！";
+            case SQLITE_CORRUPT:
+                return describe(dberror(dberror::kind::damaged, e.what()));
+            default:
+                break;
         }
     }
     return describe(e);
@@ -66,12 +72,24 @@ std::string spoken(const std::filesystem::filesystem_error& e) {
     std::string why;
     switch (e.code().value()) {
         case EACCES:
-        case EPERM: why = "没有权限"; break;
-        case ENOSPC: why = "磁盘已满"; break;
-        case EROFS: why = "文件系统是只读的"; break;
-        case ENOENT: why = "文件或文件夹不存在"; break;
-        case EEXIST: why = "文件已经存在"; break;
-        default: why = "错误代码 " + std::to_string(e.code().value()); break;
+        case EPERM:
+            why = "没有权限";
+            break;
+        case ENOSPC:
+            why = "磁盘已满";
+            break;
+        case EROFS:
+            why = "文件系统是只读的";
+            break;
+        case ENOENT:
+            why = "文件或文件夹不存在";
+            break;
+        case EEXIST:
+            why = "文件已经存在";
+            break;
+        default:
+            why = "错误代码 " + std::to_string(e.code().value());
+            break;
     }
     std::string where = e.path1().string();
     if (!e.path2().empty()) where += " → " + e.path2().string();

@@ -16,11 +16,16 @@ void cmd_report(cmdcontext& ctx) {
     if (!a.more()) fail("report：请给出报表的名字：out、takings、top 或 stock", 2);
     const std::string which = a.next();
     reportkind kind;
-    if (which == "out") kind = reportkind::out;
-    else if (which == "takings") kind = reportkind::takings;
-    else if (which == "top") kind = reportkind::top;
-    else if (which == "stock") kind = reportkind::stock;
-    else fail("report：没有名为 " + which + " 的报表（可用 out、takings、top 或 stock）", 2);
+    if (which == "out")
+        kind = reportkind::out;
+    else if (which == "takings")
+        kind = reportkind::takings;
+    else if (which == "top")
+        kind = reportkind::top;
+    else if (which == "stock")
+        kind = reportkind::stock;
+    else
+        fail("report：没有名为 " + which + " 的报表（可用 out、takings、top 或 stock）", 2);
 
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
@@ -30,14 +35,22 @@ void cmd_report(cmdcontext& ctx) {
     bool force = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--from") o.range.from = a.value(w);
-        else if (w == "--to") o.range.to = a.value(w);
-        else if (w == "--days") o.days = number(a.value(w), w);
-        else if (w == "--max") o.atmost = number(a.value(w), w);
-        else if (w == "--limit") o.limit = number(a.value(w), w);
-        else if (w == "--csv") csv = a.value(w);
-        else if (w == "--force") force = true;
-        else fail("report：未知的选项 " + w, 2);
+        if (w == "--from")
+            o.range.from = a.value(w);
+        else if (w == "--to")
+            o.range.to = a.value(w);
+        else if (w == "--days")
+            o.days = number(a.value(w), w);
+        else if (w == "--max")
+            o.atmost = number(a.value(w), w);
+        else if (w == "--limit")
+            o.limit = number(a.value(w), w);
+        else if (w == "--csv")
+            csv = a.value(w);
+        else if (w == "--force")
+            force = true;
+        else
+            fail("report：未知的选项 " + w, 2);
     }
     if (const std::string why = checkoptions(o); !why.empty()) fail(why, 2);
     const reportsheet sheet = runreport(ctx.db, kind, o);

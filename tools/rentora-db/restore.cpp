@@ -106,10 +106,14 @@ void cmd_check(cmdcontext& ctx) {
     std::optional<fs::path> file;
     while (ctx.a.more()) {
         const std::string w = ctx.a.next();
-        if (w == "--in-place") inplace = true;
-        else if (w == "--password-stdin") from_stdin = true;
-        else if (!file && !w.starts_with("--")) file = w;
-        else fail("check：未知的选项 " + w, 2);
+        if (w == "--in-place")
+            inplace = true;
+        else if (w == "--password-stdin")
+            from_stdin = true;
+        else if (!file && !w.starts_with("--"))
+            file = w;
+        else
+            fail("check：未知的选项 " + w, 2);
     }
     if (!file) fail("check：请给出要检查的文件", 2);
     std::error_code ec;
@@ -132,9 +136,12 @@ void cmd_restore(cmdcontext& ctx) {
     std::optional<std::string> folder;
     while (ctx.a.more()) {
         const std::string w = ctx.a.next();
-        if (w == "--yes") yes = true;
-        else if (!folder && !w.starts_with("--")) folder = w;
-        else fail("restore：未知的选项 " + w, 2);
+        if (w == "--yes")
+            yes = true;
+        else if (!folder && !w.starts_with("--"))
+            folder = w;
+        else
+            fail("restore：未知的选项 " + w, 2);
     }
     if (!folder) fail("restore：请给出备份所在的文件夹", 2);
     session shared;

@@ -42,8 +42,10 @@ public:
         rows_ = rows;
     }
     void finish() {
-        if (terminal_) std::cerr << "\n";
-        else if (!table_.empty()) line();
+        if (terminal_)
+            std::cerr << "\n";
+        else if (!table_.empty())
+            line();
     }
 
 private:
@@ -102,17 +104,23 @@ void cmd_migrate(cmdcontext& ctx) {
     bool up = false, down = false, force = false;
     while (a.more()) {
         const std::string w = a.next();
-        if (w == "--to-server") up = true;
-        else if (w == "--to-file") down = true;
-        else if (w == "--force") force = true;
-        else fail("migrate：未知的选项 " + w, 2);
+        if (w == "--to-server")
+            up = true;
+        else if (w == "--to-file")
+            down = true;
+        else if (w == "--force")
+            force = true;
+        else
+            fail("migrate：未知的选项 " + w, 2);
     }
     if (up == down) fail("migrate：请给出 --to-server 或 --to-file", 2);
     store server(ctx.folder, ctx.db.password(), ctx.db.cost());
     server.useserver(server_of(ctx));
     if (up) {
-        if (!server_has_schema(server)) create_server_schema(server);
-        else if (!holds_no_data(server) && !force) fail("服务器上的数据库已经有数据；要替换它，请加 --force。");
+        if (!server_has_schema(server))
+            create_server_schema(server);
+        else if (!holds_no_data(server) && !force)
+            fail("服务器上的数据库已经有数据；要替换它，请加 --force。");
         progressline progress;
         copy_all_tables(ctx.db, server, std::ref(progress));
         progress.finish();

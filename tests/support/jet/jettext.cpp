@@ -57,8 +57,10 @@ bytes encode(const format& f, const std::string& s, bool compress) {
             packed.push_back(0);
             one_byte = !one_byte;
         }
-        if (one_byte) packed.push_back(static_cast<std::uint8_t>(c));
-        else add16(packed, static_cast<unsigned>(c));
+        if (one_byte)
+            packed.push_back(static_cast<std::uint8_t>(c));
+        else
+            add16(packed, static_cast<unsigned>(c));
     }
     return packed.size() < out.size() ? packed : out;
 }

@@ -37,8 +37,10 @@ public:
         if (current != 0 && room(current) >= size + 2 && count(current) < 255) return current;
         current = newpage(0x01);
         bytes& p = pages[current];
-        if (lval) std::memcpy(&p[4], "LVAL", 4);
-        else put32(p, 4, owner);
+        if (lval)
+            std::memcpy(&p[4], "LVAL", 4);
+        else
+            put32(p, 4, owner);
         put16(p, 2, static_cast<unsigned>(room(current)));
         return current;
     }
@@ -134,14 +136,14 @@ bytes fixedvalue(const column& c, const value& v) {
     if (std::holds_alternative<std::monostate>(v)) return b;
     if (c.type == t_int || c.type == t_long) {
         long long n = std::holds_alternative<long long>(v) ? std::get<long long>(v)
-                      : std::holds_alternative<double>(v) ? std::llround(std::get<double>(v))
-                                                          : std::stoll(std::get<std::string>(v));
+                      : std::holds_alternative<double>(v)  ? std::llround(std::get<double>(v))
+                                                           : std::stoll(std::get<std::string>(v));
         for (std::size_t i = 0; i < b.size(); ++i) b[i] = (static_cast<unsigned long long>(n) >> (8 * i)) & 0xff;
         return b;
     }
     double d = c.type == t_datetime && std::holds_alternative<std::string>(v) ? days(std::get<std::string>(v))
-               : std::holds_alternative<double>(v)                          ? std::get<double>(v)
-                                                                            : static_cast<double>(std::get<long long>(v));
+               : std::holds_alternative<double>(v)                            ? std::get<double>(v)
+                                                   : static_cast<double>(std::get<long long>(v));
     std::memcpy(b.data(), &d, 8);
     return b;
 }
@@ -171,12 +173,16 @@ bytes encoderow(file& out, std::uint32_t& lvalpage, const table& t, const row& r
         std::string text = std::holds_alternative<std::string>(v) ? std::get<std::string>(v)
                            : std::holds_alternative<long long>(v) ? std::to_string(std::get<long long>(v))
                                                                   : std::to_string(std::get<double>(v));
-        if (c.type == t_text) addbytes(varpart, encode(f, text, true));
-        else if (!text.empty()) addbytes(varpart, memo(out, lvalpage, encode(f, text, false)));
+        if (c.type == t_text)
+            addbytes(varpart, encode(f, text, true));
+        else if (!text.empty())
+            addbytes(varpart, memo(out, lvalpage, encode(f, text, false)));
     }
     bytes rowbytes;
-    if (f.jet4()) add16(rowbytes, static_cast<unsigned>(n));
-    else add8(rowbytes, static_cast<unsigned>(n));
+    if (f.jet4())
+        add16(rowbytes, static_cast<unsigned>(n));
+    else
+        add8(rowbytes, static_cast<unsigned>(n));
     addbytes(rowbytes, fixedpart);
     const std::size_t varstart = head + fixedpart.size();
     addbytes(rowbytes, varpart);
@@ -184,11 +190,13 @@ bytes encoderow(file& out, std::uint32_t& lvalpage, const table& t, const row& r
         const std::size_t eod = varstart + varpart.size();
         if (f.jet4()) {
             add16(rowbytes, static_cast<unsigned>(eod));
-            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) add16(rowbytes, static_cast<unsigned>(varstart + *it));
+            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+                add16(rowbytes, static_cast<unsigned>(varstart + *it));
             add16(rowbytes, static_cast<unsigned>(offsets.size()));
         } else {
             add8(rowbytes, static_cast<unsigned>(eod));
-            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) add8(rowbytes, static_cast<unsigned>(varstart + *it));
+            for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
+                add8(rowbytes, static_cast<unsigned>(varstart + *it));
             add8(rowbytes, static_cast<unsigned>(offsets.size()));
         }
     }
@@ -261,14 +269,18 @@ void writetdef(file& out, const laidtable& lt) {
             put16(e, 14, isfixed ? fixedoffset : 0);
             put16(e, 16, c.type == t_text ? 255 : width(c.type));
         }
-        if (isfixed) fixedoffset += width(c.type);
-        else ++varnum;
+        if (isfixed)
+            fixedoffset += width(c.type);
+        else
+            ++varnum;
         addbytes(entries, e);
     }
     for (const auto& c : t.columns) {
         const bytes name = encode(f, c.name, false);
-        if (f.jet4()) add16(entries, static_cast<unsigned>(name.size()));
-        else add8(entries, static_cast<unsigned>(name.size()));
+        if (f.jet4())
+            add16(entries, static_cast<unsigned>(name.size()));
+        else
+            add8(entries, static_cast<unsigned>(name.size()));
         addbytes(entries, name);
     }
     add16(entries, 0xffff);
@@ -322,18 +334,26 @@ void writeheader(file& out, const options& o) {
 
 void write(const std::filesystem::path& path, const std::vector<table>& tables, const options& o) {
     file out(format{o.version, o.version == 4 ? 4096u : 2048u, o.codepage});
-    out.newpage(0x00);                         // 0: the header
+    out.newpage(0x00);                          // 0: the header
     std::uint32_t mappage = out.newpage(0x01);  // 1: the usage maps
 
     table catalogue{"MSysObjects",
-                    {{"Id", t_long}, {"ParentId", t_long}, {"Name", t_text}, {"Type", t_int}, {"Flags", t_long},
+                    {{"Id", t_long},
+                     {"ParentId", t_long},
+                     {"Name", t_text},
+                     {"Type", t_int},
+                     {"Flags", t_long},
                      {"LvProp", t_memo}},
                     {}};
     std::vector<laidtable> laid;
     laid.push_back({&catalogue, out.newpage(0x02), true, {}});
     for (const auto& t : tables) laid.push_back({&t, out.newpage(0x02), false, {}});
-    catalogue.rows.push_back({2LL, 0x0F000001LL, std::string("MSysObjects"), 1LL,
-                              static_cast<long long>(static_cast<std::int32_t>(0x80000002u)), {}});
+    catalogue.rows.push_back({2LL,
+                              0x0F000001LL,
+                              std::string("MSysObjects"),
+                              1LL,
+                              static_cast<long long>(static_cast<std::int32_t>(0x80000002u)),
+                              {}});
     for (std::size_t i = 1; i < laid.size(); ++i) {
         catalogue.rows.push_back({static_cast<long long>(laid[i].tdef), 0x0F000001LL, laid[i].t->name, 1LL, 0LL, {}});
     }
@@ -342,9 +362,10 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
         std::uint32_t current = 0, lvalpage = 0;
         const auto& gone = lt.t->deleted;
         for (std::size_t i = 0; i < lt.t->rows.size(); ++i) {
-            const std::uint32_t pg = std::find(gone.begin(), gone.end(), i) != gone.end()
-                                         ? out.deleted(current, lt.tdef)
-                                         : out.place(current, lt.tdef, false, encoderow(out, lvalpage, *lt.t, lt.t->rows[i])) >> 8;
+            const std::uint32_t pg =
+                std::find(gone.begin(), gone.end(), i) != gone.end()
+                    ? out.deleted(current, lt.tdef)
+                    : out.place(current, lt.tdef, false, encoderow(out, lvalpage, *lt.t, lt.t->rows[i])) >> 8;
             if (lt.datapages.empty() || lt.datapages.back() != pg) lt.datapages.push_back(pg);
         }
     }
@@ -364,9 +385,18 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
 std::vector<table> shoptables() {
     return {
         {"影片资料",
-         {{"影片编号", t_text}, {"影片名称", t_text}, {"时间长度", t_long}, {"导演", t_text}, {"发行年度", t_int},
-          {"影片介绍", t_memo}, {"购买价格", t_long}, {"影片类型", t_text}, {"影片语言", t_text},
-          {"影片格式", t_text}, {"总数", t_long}, {"出租价格", t_long}},
+         {{"影片编号", t_text},
+          {"影片名称", t_text},
+          {"时间长度", t_long},
+          {"导演", t_text},
+          {"发行年度", t_int},
+          {"影片介绍", t_memo},
+          {"购买价格", t_long},
+          {"影片类型", t_text},
+          {"影片语言", t_text},
+          {"影片格式", t_text},
+          {"总数", t_long},
+          {"出租价格", t_long}},
          {}},
         {"演员", {{"演员", t_text}, {"影片编号", t_text}}, {}},
         {"客户", {{"客户号", t_text}, {"客户姓名", t_text}, {"电话", t_text}, {"OICQ", t_text}, {"Email", t_text}}, {}},

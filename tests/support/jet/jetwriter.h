@@ -14,8 +14,8 @@
 namespace jetfixture {
 
 enum coltype : std::uint8_t {
-    t_int = 0x03,       // 16 bits
-    t_long = 0x04,      // 32 bits
+    t_int = 0x03,   // 16 bits
+    t_long = 0x04,  // 32 bits
     t_double = 0x07,
     t_datetime = 0x08,  // the value is given as "YYYY-MM-DD"
     t_text = 0x0a,
@@ -43,10 +43,10 @@ struct table {
 };
 
 struct options {
-    int version = 4;                    // 4 or 3
-    std::string codepage = "CP936";     // the text encoding of a Jet 3 file
-    int headercodepage = 936;           // the code page a Jet 3 header names; 0 for none
-    std::string password = "jq";        // only stored, masked, as Access does
+    int version = 4;                 // 4 or 3
+    std::string codepage = "CP936";  // the text encoding of a Jet 3 file
+    int headercodepage = 936;        // the code page a Jet 3 header names; 0 for none
+    std::string password = "jq";     // only stored, masked, as Access does
 };
 
 void write(const std::filesystem::path& file, const std::vector<table>& tables, const options& o = {});
