@@ -45,15 +45,21 @@ std::string pageone_fault(const pageone& p);
 // The first `bytes` bytes of a file, fewer when it is shorter.
 std::string read_head(const std::filesystem::path& file, std::size_t bytes);
 
+// The same for the first bytes of a file already read (a whole page of the
+// current format, or less).
 template <class Keyof>
-std::optional<pageone> read_pageone(const std::filesystem::path& file, Keyof keyof) {
-    const std::string head = read_head(file, static_cast<std::size_t>(format_pagesize(cipherformat::current)));
+std::optional<pageone> decode_head(const std::string& head, Keyof keyof) {
     for (const cipherformat f : {cipherformat::current, cipherformat::legacy}) {
         const auto size = static_cast<std::size_t>(format_pagesize(f));
         if (head.size() < size) continue;
         if (auto p = decode_pageone(head.substr(0, size), keyof(head.substr(0, 16), f), f)) return p;
     }
     return std::nullopt;
+}
+
+template <class Keyof>
+std::optional<pageone> read_pageone(const std::filesystem::path& file, Keyof keyof) {
+    return decode_head(read_head(file, static_cast<std::size_t>(format_pagesize(cipherformat::current))), keyof);
 }
 
 }  // namespace rentora

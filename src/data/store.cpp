@@ -106,7 +106,8 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
         throw dberror(dberror::kind::missing, "no database file at " + path.string());
     }
     const auto size = std::filesystem::file_size(path, ec);
-    const std::string head = read_head(path, 32);
+    // One read of the first page serves every check below.
+    const std::string head = read_head(path, static_cast<std::size_t>(format_pagesize(cipherformat::current)));
     if (head.empty() && size > 0) throw dberror(dberror::kind::notwritable, "cannot read " + path.string());
     // The shop's Access file was kept under the same name.
     if (head.size() >= 19 &&
@@ -125,7 +126,7 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
     // journal that mends it beside the file: then the engine rolls the
     // journal back at its first read, and the header is checked after that.
     const auto keyof = [this](const std::string& salt, cipherformat f) { return rawkey(salt, f); };
-    const auto first = read_pageone(path, keyof);
+    const auto first = decode_head(head, keyof);
     const bool journal = std::filesystem::exists(path.string() + "-journal", ec);
     const auto refuse = [&path](const std::optional<pageone>& p) {
         if (!p) throw dberror(dberror::kind::wrongkey, "file is not a database or is encrypted with another password");

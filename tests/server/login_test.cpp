@@ -31,22 +31,31 @@ std::pair<bool, std::string> logon(store& db) {
     return {in, msg.last()};
 }
 
-}  // namespace
-
-TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
+// A counter whose server is a socket folder where no server listens.
+struct offline {
     tempfolder folder;
-    store db(folder.path(), "jq", pwcost::minimum());
-    serversettings nowhere;
-    nowhere.host = (folder.path() / "no-server-here").string();
-    nowhere.user = "rentora";
-    nowhere.dbname = "shop";
-    db.useserver(nowhere);
+    store db{folder.path(), "jq", pwcost::minimum()};
     session shared;
     recordingmsg msg;
     fixedclock clock;
     scriptedfolders folders;
     context ctx{db, shared, msg, clock, folders};
-    loadma login(ctx);
+    offline() {
+        serversettings nowhere;
+        nowhere.host = (folder.path() / "no-server-here").string();
+        nowhere.user = "rentora";
+        nowhere.dbname = "shop";
+        db.useserver(nowhere);
+    }
+};
+
+}  // namespace
+
+TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
+    offline o;
+    auto& msg = o.msg;
+    auto& shared = o.shared;
+    loadma login(o.ctx);
     login.Text1[0].text = "店长";
     login.Text1[1].text = "Secret1";
     EXPECT_FALSE(login.qd_click());
@@ -84,23 +93,12 @@ TEST(serverlogin, a_server_that_refuses_the_settings_says_which_one) {
 }
 
 TEST(serverlogin, a_counter_lookup_on_an_unreachable_server_says_so_rather_than_no_such_film) {
-    tempfolder folder;
-    store db(folder.path(), "jq", pwcost::minimum());
-    serversettings nowhere;
-    nowhere.host = (folder.path() / "no-server-here").string();
-    nowhere.user = "rentora";
-    nowhere.dbname = "shop";
-    db.useserver(nowhere);
-    session shared;
-    recordingmsg msg;
-    fixedclock clock;
-    scriptedfolders folders;
-    context ctx{db, shared, msg, clock, folders};
+    offline o;
     counterform form;
-    dblink link(db);
-    counterdesk desk(ctx, form, link);
+    dblink link(o.db);
+    counterdesk desk(o.ctx, form, link);
     form.txtselect[0].text = "英雄";
     form.txtselect[1].text = "张三";
     desk.search_click();
-    EXPECT_EQ(msg.last(), "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！");
+    EXPECT_EQ(o.msg.last(), "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！");
 }
