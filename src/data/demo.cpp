@@ -1,5 +1,7 @@
 #include "data/demo.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,7 +55,7 @@ std::string demo_member(int i) { return padded("会员", i, 6); }
 void init_database(store& s, const std::string& admin, const std::string& password, diskio& io) {
     const std::string hash = hashpw(password, s.cost());
     const std::string unlock = hashpw(password, s.cost());
-    if (std::filesystem::exists(s.file())) throw dberror(dberror::kind::misuse, "file exists: " + s.file().string());
+    if (std::filesystem::exists(s.file())) throw dberror(dberror::kind::misuse, "文件已经存在：" + s.file().string());
     // The tables and the first administrator in one transaction, under a name of
     // its own: cd.mdb appears only complete, and a file without its
     // administrator, which nobody could log into, never does.
@@ -75,7 +77,7 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
     io.unlink(temp.string());
     if (linked != 0) {
         throw dberror(err == EEXIST ? dberror::kind::misuse : dberror::kind::notwritable,
-                      "cannot put the new file in place: " + std::string(std::strerror(err)));
+                      "无法换上新文件：" + system_words(err));
     }
     syncfolder(io, s.folder().string());
 }

@@ -1,5 +1,7 @@
 #include "data/maintenance.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
@@ -51,7 +53,7 @@ bool resetpasswords(store& s, const std::string& name, const std::string& passwo
 void rekey(store& s, const std::string& password, diskio& io) {
     if (!usable_db_password(password)) {
         throw dberror(dberror::kind::misuse,
-                      "the database password must not be empty, begin or end with a blank, or hold control characters");
+                      "数据库密码不能为空，不能以空格开头或结尾，也不能含有控制字符");
     }
     {
         auto conn = s.connect();
@@ -84,13 +86,13 @@ void rekey(store& s, const std::string& password, diskio& io) {
                 // pending= stays; the next open finds the old password works and drops it.
             }
         }
-        throw dberror(dberror::kind::engine, "the file could not be re-encrypted; it keeps its password");
+        throw dberror(dberror::kind::engine, "无法用新密码重新加密 cd.mdb，它仍然使用原来的密码");
     }
     // From here the file holds the new password; a setting that is not saved
     // now is settled from pending= at the next open.
     write_db_password(s.folder(), password, io);
     if (file_db_password(s.folder()) != password || read_pending_password(s.folder())) {
-        throw dberror(dberror::kind::engine, "rentora.ini does not read back the new password");
+        throw dberror(dberror::kind::engine, "rentora.ini 读回的不是新密码");
     }
     auto conn = s.connect();
     dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
@@ -130,7 +132,7 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
         const int err = errno;
         fs::remove(temp, ec);
         throw dberror(dberror::kind::notwritable,
-                      "cannot put the new file in place: " + std::string(std::strerror(err)));
+                      "无法换上新文件：" + system_words(err));
     }
     syncfolder(io, s.folder().string());
     io.unlink((s.folder() / "cd.mdb-journal.replaced").string());

@@ -1,5 +1,7 @@
 #include "data/migrate.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ std::vector<std::pair<std::string, long long>> census(dbconn& conn, const std::s
 // here alone. Every table's rows are counted in both before it is trusted.
 void export_current(const fs::path& from, const fs::path& to, store& s, diskio& io) {
     const int fd = io.open(to.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw dberror(dberror::kind::notwritable, "cannot create " + to.string() + ": " + std::strerror(errno));
+    if (fd < 0) throw dberror(dberror::kind::notwritable, "无法建立 " + to.string() + "：" + system_words(errno));
     io.close(fd);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -72,14 +74,14 @@ void export_current(const fs::path& from, const fs::path& to, store& s, diskio& 
     conn.execute("PRAGMA migrated.synchronous = EXTRA");
     dbstmt(conn, "select sqlcipher_export('migrated')").step();
     if (census(conn, "main") != census(conn, "migrated")) {
-        throw dberror(dberror::kind::engine, "the migrated copy does not hold every row of " + from.string());
+        throw dberror(dberror::kind::engine, "转换后的副本没有 " + from.string() + " 的全部记录");
     }
     conn.execute("DETACH migrated");
     const int sync = io.open(to.string(), O_RDONLY | O_CLOEXEC, 0);
     if (sync < 0 || io.fsync(sync) != 0) {
         const int err = errno;
         if (sync >= 0) io.close(sync);
-        throw dberror(dberror::kind::notwritable, "cannot sync " + to.string() + ": " + std::strerror(err));
+        throw dberror(dberror::kind::notwritable, "无法把 " + to.string() + " 写到磁盘上：" + system_words(err));
     }
     io.close(sync);
 }
@@ -127,14 +129,14 @@ fs::path migrate_legacy(store& s, diskio& io) {
         const int err = errno;
         drop(temp);
         throw dberror(dberror::kind::notwritable,
-                      "cannot keep the old file as " + dated.string() + ": " + std::strerror(err));
+                      "无法把旧文件保留为 " + dated.string() + "：" + system_words(err));
     }
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         io.unlink(dated.string());
         drop(temp);
         throw dberror(dberror::kind::notwritable,
-                      "cannot put the migrated file in place: " + std::string(std::strerror(err)));
+                      "无法换上转换后的文件：" + system_words(err));
     }
     syncfolder(io, file.parent_path().string());
     guard->execute("ROLLBACK");
@@ -148,7 +150,7 @@ bool migrate_copy(store& s, const fs::path& file, diskio& io) {
         const int err = errno;
         drop(temp);
         throw dberror(dberror::kind::notwritable,
-                      "cannot put the migrated copy in place: " + std::string(std::strerror(err)));
+                      "无法换上转换后的副本：" + system_words(err));
     }
     syncfolder(io, file.parent_path().string());
     return true;

@@ -62,7 +62,7 @@ std::string derive_rawkey(const std::string& password, const std::string& salt, 
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
                           iterations, digest, static_cast<int>(key.size()), key.data()) != 1) {
-        throw dberror(dberror::kind::engine, "key derivation failed");
+        throw dberror(dberror::kind::engine, "无法由数据库密码算出密钥");
     }
     std::string raw = "x'" + hex(key.data(), key.size()) +
                       hex(reinterpret_cast<const unsigned char*>(salt.data()), salt.size()) + "'";

@@ -138,7 +138,7 @@ bool server_has_schema(store& s) { return server_has(*s.connect(), "table", "影
 namespace {
 
 void make_tables(store& s) {
-    if (server_has_schema(s)) throw dberror(dberror::kind::misuse, "the server database already holds the tables");
+    if (server_has_schema(s)) throw dberror(dberror::kind::misuse, "服务器上的数据库已经有本系统的数据表");
     auto conn = s.transaction_connection();
     for (const auto& statement : server_schema_statements()) conn->execute(statement);
     conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");

@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
@@ -226,8 +228,8 @@ bool basetable(const std::string& name) { return find_table(name) != nullptr; }
 void createprivate(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        if (errno == EEXIST) throw dberror(dberror::kind::misuse, "file exists: " + path.string());
-        throw dberror(dberror::kind::notwritable, "cannot create " + path.string() + ": " + std::strerror(errno));
+        if (errno == EEXIST) throw dberror(dberror::kind::misuse, "文件已经存在：" + path.string());
+        throw dberror(dberror::kind::notwritable, "无法建立 " + path.string() + "：" + system_words(errno));
     }
     ::fchmod(fd, 0600);
     ::close(fd);
@@ -401,7 +403,33 @@ std::string describe(const dberror& e) {
         case dberror::kind::engine:
             break;
     }
-    return std::string("数据库操作失败：") + e.what();
+    // The engine's own text is English; the failures a shop owner can act on
+    // get words of their own. A failure raised with no engine code carries
+    // this program's own words.
+    switch (e.code() & 0xff) {
+        case 0:
+            return std::string("数据库操作失败：") + e.what();
+        case SQLITE_CONSTRAINT:
+            return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
+        case SQLITE_FULL:
+            return "磁盘已满，本次操作没有完成！！！";
+        case SQLITE_IOERR:
+            return "读写磁盘时出错，本次操作没有完成！！！";
+        case SQLITE_NOMEM:
+            return "内存不足，本次操作没有完成！！！";
+        case SQLITE_CORRUPT:
+            return describe(dberror(dberror::kind::damaged, e.what()));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return describe(dberror(dberror::kind::busy, e.what()));
+        case SQLITE_READONLY:
+            return describe(dberror(dberror::kind::readonly, e.what()));
+        case SQLITE_CANTOPEN:
+            return describe(dberror(dberror::kind::notwritable, e.what()));
+        default:
+            break;
+    }
+    return "数据库操作失败（数据库引擎代码 " + std::to_string(e.code()) + "），本次操作没有完成！！！";
 }
 
 }  // namespace rentora

@@ -1,5 +1,7 @@
 #include "data/settings.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -71,7 +73,7 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     for (const auto& l : lines) text += l + '\n';
     io.unlink(temp.string());
     const int fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("无法写入 " + temp.string() + "：" + std::strerror(errno));
+    if (fd < 0) throw std::runtime_error("无法写入 " + temp.string() + "：" + system_words(errno));
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
         const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
@@ -84,7 +86,7 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     if (ok && io.fsync(fd) != 0) ok = false;
     if (io.close(fd) != 0) ok = false;
     if (!ok || io.rename(temp.string(), target.string()) != 0) {
-        const std::string why = std::strerror(errno);
+        const std::string why = system_words(errno);
         io.unlink(temp.string());
         throw std::runtime_error("无法写入 " + target.string() + "：" + why);
     }

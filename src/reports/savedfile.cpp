@@ -1,5 +1,7 @@
 #include "reports/savedfile.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +36,7 @@ savedfile::~savedfile() {
 }
 
 void savedfile::failed(const std::string& what, int err) {
-    throw std::runtime_error(what + final_.string() + "：" + std::strerror(err));
+    throw std::runtime_error(what + final_.string() + "：" + system_words(err));
 }
 
 void savedfile::write(const char* data, std::size_t n) {

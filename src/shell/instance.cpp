@@ -1,5 +1,7 @@
 #include "shell/instance.h"
 
+#include "base/syswords.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -38,7 +40,7 @@ std::string cause(int err) {
         default:
             break;
     }
-    return std::string("无法建立 rentora.lock（") + std::strerror(err) + "）";
+    return std::string("无法建立 rentora.lock（") + system_words(err) + "）";
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ instancelock::state instancelock::acquire() {
             const int err = errno;
             ::close(fd);
             if (err == EWOULDBLOCK) return state::running;
-            why_ = std::string("无法锁定 rentora.lock（") + std::strerror(err) + "）";
+            why_ = std::string("无法锁定 rentora.lock（") + system_words(err) + "）";
             return state::cannot;
         }
         fd_ = fd;

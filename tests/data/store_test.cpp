@@ -87,7 +87,23 @@ TEST(store, the_messages_name_the_cause) {
     EXPECT_EQ(describe(dberror(dberror::kind::missing, "")), "找不到数据库文件 cd.mdb！！！");
     EXPECT_EQ(describe(dberror(dberror::kind::wrongkey, "")), "数据库密码错误，无法打开 cd.mdb！！！");
     EXPECT_EQ(describe(dberror(dberror::kind::notadb, "")), "cd.mdb 不是本系统的数据库文件！！！");
-    EXPECT_EQ(describe(dberror(dberror::kind::engine, "disk I/O error")), "数据库操作失败：disk I/O error");
+    // The program's own words pass through; the engine's English text never does.
+    EXPECT_EQ(describe(dberror(dberror::kind::engine, "无法由数据库密码算出密钥")), "数据库操作失败：无法由数据库密码算出密钥");
+    const struct {
+        int code;
+        const char* said;
+    } engine[] = {
+        {SQLITE_IOERR_WRITE, "读写磁盘时出错，本次操作没有完成！！！"},
+        {SQLITE_FULL, "磁盘已满，本次操作没有完成！！！"},
+        {SQLITE_CONSTRAINT_UNIQUE, "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！"},
+        {SQLITE_CORRUPT, "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！"},
+        {SQLITE_BUSY, "cd.mdb 正在被其他程序使用，请稍后再试！！！"},
+        {SQLITE_READONLY, "cd.mdb 是只读文件，不能保存修改！！！"},
+        {SQLITE_SCHEMA, "数据库操作失败（数据库引擎代码 17），本次操作没有完成！！！"},
+    };
+    for (const auto& c : engine) {
+        EXPECT_EQ(describe(dberror(dberror::kind::engine, "disk I/O error", c.code)), c.said) << c.code;
+    }
 }
 
 TEST(store, a_transaction_left_without_commit_is_undone) {

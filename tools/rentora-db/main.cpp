@@ -1,5 +1,4 @@
 // rentora-db [--dir FOLDER] COMMAND: creates and looks after cd.mdb.
-#include <sqlcipher/sqlite3.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "base/syswords.h"
 #include "data/dberror.h"
 #include "data/maintenance.h"
 #include "data/schema.h"
@@ -45,52 +45,9 @@ std::string usage() {
 
 bool helpword(const std::string& w) { return w == "--help" || w == "-h"; }
 
-// What the engine's failure means, said once. The codes a shop owner can act
-// on get words of their own; anything else is described as the screens do.
-std::string spoken(const dberror& e) {
-    if (e.what_kind() == dberror::kind::engine) {
-        switch (e.code() & 0xff) {
-            case SQLITE_CONSTRAINT:
-                return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
-            case SQLITE_FULL:
-                return "磁盘已满，本次操作没有完成！！！";
-            case SQLITE_IOERR:
-                return "读写磁盘时出错，本次操作没有完成！！！";
-            case SQLITE_NOMEM:
-                return "内存不足，本次操作没有完成！！！";
-            case SQLITE_CORRUPT:
-                return describe(dberror(dberror::kind::damaged, e.what()));
-            default:
-                break;
-        }
-    }
-    return describe(e);
-}
-
 // A failure of the file system, in words: its own text is in English.
 std::string spoken(const std::filesystem::filesystem_error& e) {
-    std::string why;
-    switch (e.code().value()) {
-        case EACCES:
-        case EPERM:
-            why = "没有权限";
-            break;
-        case ENOSPC:
-            why = "磁盘已满";
-            break;
-        case EROFS:
-            why = "文件系统是只读的";
-            break;
-        case ENOENT:
-            why = "文件或文件夹不存在";
-            break;
-        case EEXIST:
-            why = "文件已经存在";
-            break;
-        default:
-            why = "错误代码 " + std::to_string(e.code().value());
-            break;
-    }
+    const std::string why = system_words(e.code().value());
     std::string where = e.path1().string();
     if (!e.path2().empty()) where += " → " + e.path2().string();
     return "文件操作失败（" + why + "）：" + where;
@@ -142,7 +99,7 @@ int main(int argc, char** argv) {
         if (own && name != "init" && name != "import") upgrade_database(s);
         found->run(ctx);
     } catch (const dberror& e) {
-        fail(spoken(e));
+        fail(describe(e));
     } catch (const std::filesystem::filesystem_error& e) {
         fail(spoken(e));
     } catch (const std::exception& e) {
