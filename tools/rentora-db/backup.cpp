@@ -25,7 +25,7 @@ void cmd_backup(cmdcontext& ctx) {
     backupsettings s = read_backup_settings(ctx.folder).value_or(backupsettings{});
     if (to) s.folder = *to;
     if (s.folder.empty())
-        fail("backup：没有设定备份文件夹，请用 --to FOLDER 给出，或在 rentora.ini 的 [backup] 一节设定 folder=");
+        fail("backup：没有设定备份文件夹，请用 --to FOLDER 给出，或在 rentora.ini 的 [backup] 一节设定备份文件夹");
     // A counter of a shop with a server backs up the server's data, as the program does.
     if (auto server = read_server_settings(ctx.folder)) ctx.db.useserver(*server);
     const copyoutcome done =

@@ -65,7 +65,7 @@ inline const command commands[] = {
     {"backup", cmd_backup,
      "  backup [--to FOLDER]\n"
      "        在 FOLDER（不给时为 rentora.ini 的 [backup] 一节所设的文件夹）中做一份检查过的\n"
-     "        cd.mdb.YYYYMMDD-HHMMSS，并按 keep= 删去最旧的副本（默认保留 14 份）；可由 cron 定时执行\n"},
+     "        cd.mdb.YYYYMMDD-HHMMSS，并删去设定的份数（默认 14 份）以外最旧的副本；可由系统的定时任务执行\n"},
     {"restore", cmd_restore,
      "  restore FOLDER|FILE [--yes]\n"
      "        用 FOLDER 中的 cd.mdb，或自动备份的一份副本 FILE（cd.mdb.YYYYMMDD-HHMMSS）恢复数据库，\n"
