@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
 
     instancelock instance(folder);
     std::unique_ptr<ui::mainwindow> window;
+    bool loggedin = false;
 
     ui::splashview splash;
     splash.show();
@@ -112,10 +113,14 @@ int main(int argc, char* argv[]) {
                 return;
             }
             window->loaded();
+            loggedin = true;
             window->show();
             // From now on closing the main window, the last one, ends the program.
             app.setQuitOnLastWindowClosed(true);
         },
         [&] { prepare_store(db); });
-    return app.exec();
+    const int code = app.exec();
+    // Once the counter is closed: the copy set for the exit, if any.
+    if (loggedin) window->atexit();
+    return code;
 }

@@ -130,7 +130,74 @@ void save(const std::filesystem::path& folder, const std::string& password, cons
     replace(folder, out, io);
 }
 
+// Replaces the entries of one section, or removes it for none, keeping every other line.
+void replace_section(const std::filesystem::path& folder, const std::string& section,
+                     const std::vector<std::string>& entries, diskio& io) {
+    std::vector<std::string> out;
+    std::string current, name;
+    bool placed = false;
+    for (const auto& line : readlines(settings_file(folder))) {
+        if (is_section(line, &name)) {
+            current = name;
+            if (current == section) {
+                if (!placed && !entries.empty()) {
+                    out.push_back(line);
+                    out.insert(out.end(), entries.begin(), entries.end());
+                }
+                placed = true;
+                continue;
+            }
+        }
+        if (current == section) continue;
+        out.push_back(line);
+    }
+    if (!placed && !entries.empty()) {
+        out.push_back("[" + section + "]");
+        out.insert(out.end(), entries.begin(), entries.end());
+    }
+    replace(folder, out, io);
+}
+
 }  // namespace
+
+std::optional<backupsettings> read_backup_settings(const std::filesystem::path& folder) {
+    const auto entries = read_section(folder, "backup");
+    if (!entries) return std::nullopt;
+    backupsettings s;
+    bool when = false;
+    for (const auto& [key, value] : *entries) {
+        if (key == "folder") {
+            s.folder = value;
+        } else if (key == "keep") {
+            // A count the file cannot mean is read as the usual one, never as "keep none".
+            try {
+                std::size_t used = 0;
+                const int n = std::stoi(value, &used);
+                if (used == value.size() && n >= 1) s.keep = std::min(n, backupsettings::mostkept);
+            } catch (const std::exception&) {
+            }
+        } else if (key == "when") {
+            when = true;
+            s.atstart = value.find("start") != std::string::npos;
+            s.atexit = value.find("exit") != std::string::npos;
+        }
+    }
+    if (!when) s.atstart = true;
+    if (s.folder.empty() || (!s.atstart && !s.atexit)) return std::nullopt;
+    return s;
+}
+
+void write_backup_settings(const std::filesystem::path& folder, const std::optional<backupsettings>& backup,
+                           diskio& io) {
+    std::vector<std::string> entries;
+    if (backup) {
+        std::string when;
+        if (backup->atstart) when = "start";
+        if (backup->atexit) when += when.empty() ? "exit" : ",exit";
+        entries = {"folder=" + backup->folder, "keep=" + std::to_string(backup->keep), "when=" + when};
+    }
+    replace_section(folder, "backup", entries, io);
+}
 
 std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
                                                                              const std::string& section) {

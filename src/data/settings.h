@@ -36,6 +36,23 @@ bool usable_db_password(const std::string& password);
 
 std::filesystem::path settings_file(const std::filesystem::path& folder);
 
+// The automatic backup: the [backup] section of rentora.ini. Without a folder
+// there is no automatic backup. `when` lists "start" (the first start of a
+// day) and "exit" (each end of the program), separated by a comma.
+struct backupsettings {
+    static constexpr int defaultkeep = 14;
+    static constexpr int mostkept = 1000;
+    std::string folder;
+    int keep = defaultkeep;
+    bool atstart = true;
+    bool atexit = false;
+    bool operator==(const backupsettings&) const = default;
+};
+std::optional<backupsettings> read_backup_settings(const std::filesystem::path& folder);
+// Writes the [backup] section, or removes it for nothing, keeping every other line.
+void write_backup_settings(const std::filesystem::path& folder, const std::optional<backupsettings>& backup,
+                           diskio& io = diskio::system());
+
 // The key=value entries of one [section] of rentora.ini, in file order, trimmed;
 // nothing when the file has no such section.
 std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,

@@ -13,6 +13,7 @@ const std::vector<commandinfo>& commands() {
     static const std::vector<commandinfo> all = {
         {command::backup, "[ 备份数据库 ]", "", screen::backup, true},
         {command::restore, "[ 恢复数据库 ]", "", screen::restore, true},
+        {command::autobackup, "[ 自动备份 ]", "", screen::autobackup, true},
         {command::setff, "[ 设置基本数据 ]", "", screen::setff, true},
         {command::quit, "[ 退出 ]", "", screen::about, false},
         {command::reports, "统计报表", "", screen::reports, true},
@@ -54,8 +55,9 @@ const std::vector<menuentry>& menubar() {
         return std::vector<menuentry>{
             {"||", {}},
             {"系统配置",
-             {item(command::backup), item(command::restore), nullptr, item(command::setff), item(command::reports),
-              nullptr, item(command::switchadmin), item(command::ownpassword), nullptr, item(command::quit)}},
+             {item(command::backup), item(command::restore), item(command::autobackup), nullptr, item(command::setff),
+              item(command::reports), nullptr, item(command::switchadmin), item(command::ownpassword), nullptr,
+              item(command::quit)}},
             {"||", {}},
             {"光盘管理", {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd)}},
             {"||", {}},

@@ -13,7 +13,21 @@ namespace rentora {
 class dblink;
 
 // The screens and actions that the main window opens.
-enum class screen { cdm, user, manger, setff, sp, helpf, about, backup, restore, reports, loadma, ownpassword };
+enum class screen {
+    cdm,
+    user,
+    manger,
+    setff,
+    sp,
+    helpf,
+    about,
+    backup,
+    restore,
+    reports,
+    loadma,
+    ownpassword,
+    autobackup
+};
 
 // Shows a screen modally, or ends the program; the view implements it.
 class openerport {
@@ -30,6 +44,7 @@ public:
 enum class command {
     backup,
     restore,
+    autobackup,
     setff,
     quit,
     reports,

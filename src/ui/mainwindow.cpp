@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "ui/autobackupbar.h"
 #include "ui/counterview.h"
 #include "ui/loginview.h"
 #include "ui/menus.h"
@@ -35,6 +36,10 @@ mainwindow::mainwindow(context& ctx, openerport* opener)
     panel1_ = new QLabel(this);
     panel1_->setObjectName("StatusBar1");
     statusBar()->addWidget(panel1_, 1);
+    panel2_ = new QLabel(this);
+    panel2_->setObjectName("StatusBar2");
+    statusBar()->addPermanentWidget(panel2_);
+    backups_ = std::make_unique<autobackupbar>(ctx, panel2_, this);
     statusBar()->setSizeGripEnabled(false);
     setFixedSize(outer_width, outer_height);
 }
@@ -44,6 +49,14 @@ mainwindow::~mainwindow() = default;
 void mainwindow::loaded() {
     logic_.loaded();
     refresh();
+    backups_->atstart();
+}
+
+void mainwindow::atexit() {
+    // Nothing more is sold once the program is ending: the counter goes first.
+    closescreens();
+    hide();
+    backups_->atexit();
 }
 
 void mainwindow::refresh() {
@@ -78,7 +91,11 @@ void mainwindow::open(rentora::screen s) {
             run_backup(this, ctx_);
             break;
         case rentora::screen::restore:
-            run_restore(this, ctx_);
+            run_restore_choosing(this, ctx_);
+            break;
+        case rentora::screen::autobackup:
+            show_autobackup(this, ctx_);
+            backups_->reload();
             break;
         case rentora::screen::reports:
             show_reports(this, ctx_);

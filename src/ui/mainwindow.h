@@ -2,12 +2,15 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "shell/mainwin.h"
 
 class QLabel;
 
 namespace rentora::ui {
 
+class autobackupbar;
 class counterview;
 
 // The main window `main`: it assembles the menu bar, the toolbar, the counter
@@ -22,6 +25,8 @@ public:
     // After the login: the counter in sale mode and the administrator's name shown.
     void loaded();
     void refresh();
+    // When the program ends: the automatic backup set for the exit, and any still under way.
+    void atexit();
 
     void open(rentora::screen s) override;
     void quit() override;
@@ -44,6 +49,8 @@ private:
     mainwin logic_;
     counterview* counter_ = nullptr;
     QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;  // the automatic backup
+    std::unique_ptr<autobackupbar> backups_;
 };
 
 }  // namespace rentora::ui

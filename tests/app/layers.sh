@@ -16,7 +16,8 @@ declare -A may=(
   [basicdata]="base find data shell"
   [reports]="base find data shell"
   [import]="base find data shell"
-  [ui]="base find data shell counter catalogue members admins basicdata reports"
+  [autobackup]="base find data shell"
+  [ui]="base find data shell counter catalogue members admins basicdata reports autobackup"
 )
 fails=0
 for dir in "$src"/*/; do

@@ -10,8 +10,9 @@
 namespace rentora::testing {
 namespace {
 
-const command guarded[] = {command::backup,   command::restore,   command::setff,    command::reports,
-                           command::addadmin, command::modiadmin, command::deladmin, command::queryadmin};
+const command guarded[] = {command::backup,    command::restore,  command::autobackup,
+                           command::setff,     command::reports,  command::addadmin,
+                           command::modiadmin, command::deladmin, command::queryadmin};
 
 const command open_to_all[] = {command::addcd,     command::modicd,     command::delcd,     command::querycd,
                                command::addmember, command::modimember, command::delmember, command::querymember,

@@ -39,6 +39,7 @@ TEST_F(mainwindow, every_command_sets_curop_and_opens_its_screen) {
     const row table[] = {
         {command::backup, nullptr, screen::backup},
         {command::restore, nullptr, screen::restore},
+        {command::autobackup, nullptr, screen::autobackup},
         {command::setff, nullptr, screen::setff},
         {command::addcd, "添加光盘", screen::cdm},
         {command::modicd, "修改光盘", screen::cdm},
@@ -83,14 +84,31 @@ TEST_F(mainwindow, the_menu_bar_has_its_entries_in_order_with_the_dividers) {
     }
     EXPECT_EQ(top, (std::vector<std::string>{"||", "系统配置", "||", "光盘管理", "||", "操作员管理", "||", "客户管理",
                                              "||", "帮助", "||"}));
-    EXPECT_EQ(items, (std::vector<std::string>{"[ 备份数据库 ]",   "[ 恢复数据库 ]", "-",
-                                               "[ 设置基本数据 ]", "统计报表",       "-",
-                                               "切换管理员",       "修改密码",       "-",
-                                               "[ 退出 ]",         "[ 添加光盘 ]",   "[ 修改光盘 ]",
-                                               "[ 删除光盘 ]",     "[ 光盘查询 ]",   "[ 添加管理员 ]",
-                                               "[ 修改管理员 ]",   "[ 删除管理员 ]", "[ 管理员查询 ]",
-                                               "[ 添加新会员 ]",   "[ 修改会员 ]",   "[ 删除会员 ]",
-                                               "[ 查询会员 ]",     "[ 软件简介 ]",   "[ 关于 ]"}));
+    EXPECT_EQ(items, (std::vector<std::string>{"[ 备份数据库 ]",
+                                               "[ 恢复数据库 ]",
+                                               "[ 自动备份 ]",
+                                               "-",
+                                               "[ 设置基本数据 ]",
+                                               "统计报表",
+                                               "-",
+                                               "切换管理员",
+                                               "修改密码",
+                                               "-",
+                                               "[ 退出 ]",
+                                               "[ 添加光盘 ]",
+                                               "[ 修改光盘 ]",
+                                               "[ 删除光盘 ]",
+                                               "[ 光盘查询 ]",
+                                               "[ 添加管理员 ]",
+                                               "[ 修改管理员 ]",
+                                               "[ 删除管理员 ]",
+                                               "[ 管理员查询 ]",
+                                               "[ 添加新会员 ]",
+                                               "[ 修改会员 ]",
+                                               "[ 删除会员 ]",
+                                               "[ 查询会员 ]",
+                                               "[ 软件简介 ]",
+                                               "[ 关于 ]"}));
 }
 
 TEST_F(mainwindow, a_tab_change_sets_the_label_and_curop_and_empties_what_the_lookup_filled) {

@@ -18,6 +18,7 @@ void cmd_reindex(cmdcontext& ctx);
 void cmd_import(cmdcontext& ctx);
 void cmd_check(cmdcontext& ctx);
 void cmd_restore(cmdcontext& ctx);
+void cmd_backup(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -61,9 +62,14 @@ inline const command commands[] = {
     {"check", cmd_check,
      "  check FILE [--password-stdin]\n"
      "        检查一个备份能否用来恢复（0：可以；1：不可以，并说明原因），FILE 本身不会被改动\n"},
+    {"backup", cmd_backup,
+     "  backup [--to FOLDER]\n"
+     "        在 FOLDER（不给时为 rentora.ini 的 [backup] 一节所设的文件夹）中做一份检查过的\n"
+     "        cd.mdb.YYYYMMDD-HHMMSS，并删去设定的份数（默认 14 份）以外最旧的副本；可由系统的定时任务执行\n"},
     {"restore", cmd_restore,
-     "  restore FOLDER [--yes]\n"
-     "        用 FOLDER 中的 cd.mdb 恢复数据库，原来的数据库保存为 cd.mdb.YYYYMMDD-HHMMSS.bak；--yes 不再询问\n"},
+     "  restore FOLDER|FILE [--yes]\n"
+     "        用 FOLDER 中的 cd.mdb，或自动备份的一份副本 FILE（cd.mdb.YYYYMMDD-HHMMSS）恢复数据库，\n"
+     "        原来的数据库保存为 cd.mdb.YYYYMMDD-HHMMSS.bak；--yes 不再询问\n"},
 };
 
 }  // namespace rentoradb

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "autobackup/restorepick.h"
 #include "commands.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -143,7 +144,27 @@ void cmd_restore(cmdcontext& ctx) {
         else
             fail("restore：未知的选项 " + w, 2);
     }
-    if (!folder) fail("restore：请给出备份所在的文件夹", 2);
+    if (!folder) fail("restore：请给出备份所在的文件夹，或自动备份的一份副本", 2);
+    std::error_code ec;
+    // A folder of dated copies without a cd.mdb: which copies there are, for the next command.
+    if (fs::is_directory(*folder, ec) && !fs::exists(fs::path(*folder) / "cd.mdb", ec)) {
+        const auto offered = offer_copies(ctx.db, *folder, checker_beside_program());
+        if (!offered.empty()) {
+            std::cerr << "rentora-db: " << withseparator(*folder)
+                      << " 中没有 cd.mdb，只有自动备份的副本（新的在前）：\n";
+            for (const auto& o : offered) std::cerr << "  " << o.file.string() << "　" << o.line() << "\n";
+            fail("请用 rentora-db restore FILE 给出其中的一份");
+        }
+    }
+    std::optional<restoresource> source;
+    try {
+        if (fs::is_regular_file(*folder, ec))
+            source.emplace(restoresource::copy(ctx.db, *folder));
+        else
+            source.emplace(restoresource::folder(*folder));
+    } catch (const std::exception& e) {
+        fail(std::string("没有恢复：") + e.what());
+    }
     session shared;
     // The terminal is trusted as every other command trusts it: whoever holds
     // the folder and its password acts as the shop's senior administrator.
@@ -160,13 +181,14 @@ void cmd_restore(cmdcontext& ctx) {
     }
     terminalmsg msg(yes);
     terminalclock clock;
-    givenfolder folders(*folder);
+    givenfolder folders(source->where().string());
     context c{ctx.db, shared, msg, clock, folders};
     if (!dbcopy(c).restore()) {
         if (!msg.told) std::cerr << "rentora-db: 没有恢复，当前的数据库没有改变\n";
         std::exit(1);
     }
-    std::cout << "数据库已经从 " << withseparator(*folder) << "cd.mdb 恢复" << std::endl;
+    const std::string from = fs::is_regular_file(*folder, ec) ? *folder : withseparator(*folder) + "cd.mdb";
+    std::cout << "数据库已经从 " << from << " 恢复" << std::endl;
 }
 
 }  // namespace rentoradb

@@ -1,0 +1,256 @@
+#include "autobackup/autocopy.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "autobackup/dated.h"
+#include "autobackup/state.h"
+#include "data/dbconn.h"
+#include "data/dberror.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "shell/access.h"
+#include "shell/backup.h"
+#include "shell/ports.h"
+#include "shell/session.h"
+
+namespace rentora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* partialtag = ".cd.mdb.auto-";
+constexpr const char* stagingtag = ".autobackup-";
+
+// The menu's backup speaks to a person through these: here its one message
+// is kept as the reason, and its folder is the private one.
+class notedmsg : public msgport {
+public:
+    void show(const std::string& text, icon) override { said = text; }
+    std::string said;
+};
+
+class givenfolder : public folderport {
+public:
+    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> pick(const std::string&) override { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+class plainclock : public clockport {
+public:
+    std::string today() const override { return localtime_text("%Y-%m-%d"); }
+    std::string moment() const override { return localtime_text("%Y-%m-%dT%H:%M:%S"); }
+    std::string shortdate(const std::string& iso) const override { return iso; }
+};
+
+// The menu's message without its frame: what went wrong, and nothing of "the
+// chosen folder", which here is a private one.
+std::string bare(std::string said) {
+    const std::string head = "备份数据库失败：";
+    if (said.rfind(head, 0) == 0) said.erase(0, head.size());
+    for (const std::string tail : {"，原来的备份没有改变！！！", "！！！"}) {
+        if (said.size() >= tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) {
+            said.erase(said.size() - tail.size());
+            break;
+        }
+    }
+    return said.empty() ? std::string("无法备份数据库") : said;
+}
+
+std::string why(int err, const fs::path& folder) {
+    const std::string f = "备份文件夹 " + folder.string();
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return f + " 不可写入";
+        case EROFS:
+            return f + " 不可写入（只读的磁盘）";
+        case ENOSPC:
+        case EDQUOT:
+            return "备份文件夹所在的磁盘空间不足";
+        case ENOENT:
+        case ENOTDIR:
+            return f + " 不存在（U 盘或移动硬盘没有接好？）";
+        case EIO:
+            return "磁盘读写错误";
+        case ECANCELED:
+            return "已经取消";
+        default:
+            break;
+    }
+    return "写入" + f + " 时出错（错误代码 " + std::to_string(err) + "）";
+}
+
+bool alive(const std::string& pid) {
+    try {
+        return ::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno == EPERM;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// What a copy stopped by a crash or a kill left under its hidden names: a
+// name carries the number of the process that made it, and a process still
+// running keeps its own.
+void sweep(const fs::path& folder, const std::string& tag, diskio& io) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(tag, 0) != 0) continue;
+        const std::string pid = name.substr(tag.size(), name.find('-', tag.size()) - tag.size());
+        if (pid == std::to_string(getpid()) || !alive(pid)) stale.push_back(it->path());
+    }
+    for (const auto& p : stale) {
+        if (fs::is_directory(p, ec))
+            fs::remove_all(p, ec);
+        else
+            io.unlink(p.string());
+    }
+}
+
+std::string unique(const std::string& tag) {
+    static std::atomic<unsigned> serial{0};
+    return tag + std::to_string(getpid()) + "-" + std::to_string(serial++);
+}
+
+// The shop's senior administrator, whom the automatic backup acts as: the
+// setting that asks for it could only be made by one.
+long long senior_row(store& db) {
+    auto conn = db.connect();
+    dbstmt senior(*conn, "select rowid from 管理员 where 级别 = ? order by rowid limit 1",
+                  {dbvalue(std::string(senior_level))});
+    return senior.step() ? senior.integer(0) : 0;
+}
+
+// Copies the checked private copy to a hidden name in the backup folder and syncs it; 0 or errno.
+int carry(diskio& io, const fs::path& from, const fs::path& to, const std::function<bool()>& keepgoing) {
+    const int out = io.open(to.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return errno;
+    int err = 0;
+    const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0) err = errno;
+    std::vector<char> buffer(1 << 20);
+    while (err == 0) {
+        if (keepgoing && !keepgoing()) {
+            err = ECANCELED;
+            break;
+        }
+        const ssize_t got = io.read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) err = errno;
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got && err == 0;) {
+            const ssize_t put = io.write(out, buffer.data() + at, static_cast<std::size_t>(got - at));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0)
+                err = put == 0 ? ENOSPC : errno;
+            else
+                at += put;
+        }
+    }
+    if (in >= 0) io.close(in);
+    if (err == 0 && io.fsync(out) != 0) err = errno;
+    if (io.close(out) != 0 && err == 0) err = errno;
+    return err;
+}
+
+}  // namespace
+
+copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std::string& stamp, diskio& io,
+                            const std::function<bool()>& keepgoing) {
+    copyoutcome out;
+    const fs::path folder = settings.folder;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        out.reason = why(fs::exists(folder, ec) ? ENOTDIR : ENOENT, folder);
+        return out;
+    }
+    sweep(folder, partialtag, io);
+    sweep(db.folder(), stagingtag, io);
+    const fs::path staging = db.folder() / unique(stagingtag);
+    if (!fs::create_directory(staging, ec)) {
+        out.reason = "程序文件夹 " + db.folder().string() + " 中不能建立备份的临时文件夹";
+        return out;
+    }
+    fs::permissions(staging, fs::perms::owner_all, ec);
+    const auto cleanup = [&] { fs::remove_all(staging, ec); };
+    session shared;
+    try {
+        shared.adminrow = senior_row(db);
+    } catch (const dberror& e) {
+        cleanup();
+        out.reason = describe(e);
+        return out;
+    }
+    notedmsg msg;
+    plainclock clock;
+    givenfolder picked(withseparator(staging.string()));
+    context ctx{db, shared, msg, clock, picked};
+    const auto going = [&](std::uint64_t, std::uint64_t) { return !keepgoing || keepgoing(); };
+    if (!dbcopy(ctx, io).backup(going)) {
+        cleanup();
+        out.reason = msg.said.empty() ? why(ECANCELED, folder) : bare(msg.said);
+        return out;
+    }
+    const fs::path partial = folder / unique(partialtag);
+    if (const int err = carry(io, staging / "cd.mdb", partial, keepgoing)) {
+        io.unlink(partial.string());
+        cleanup();
+        out.reason = why(err, folder);
+        return out;
+    }
+    cleanup();
+    // What lies in the backup folder is what is checked: a stick may not keep what it was given.
+    std::string problem;
+    if (!check_file(db, partial, &problem)) {
+        io.unlink(partial.string());
+        io.unlink(partial.string() + "-journal");
+        out.reason = "备份的副本没有通过检查（" + problem + "）";
+        return out;
+    }
+    io.unlink(partial.string() + "-journal");
+    const fs::path dated = free_dated_name(folder, stamp);
+    if (io.rename(partial.string(), dated.string()) != 0) {
+        const int err = errno;
+        io.unlink(partial.string());
+        out.reason = why(err, folder);
+        return out;
+    }
+    syncfolder(io, folder.string());
+    rotate_copies(folder, settings.keep, io);
+    out.made = true;
+    out.copy = dated;
+    return out;
+}
+
+copyoutcome backup_and_record(store& db, const backupsettings& settings, const std::string& stamp,
+                              const std::string& moment, diskio& io, const std::function<bool()>& keepgoing) {
+    copyoutcome out = make_dated_copy(db, settings, stamp, io, keepgoing);
+    backupstate state = read_backup_state(db.folder());
+    if (out.made) {
+        state.lastgood = moment;
+        state.lastcopy = out.copy.string();
+        state.failed.clear();
+        state.failedat.clear();
+        state.told = false;
+    } else if (out.reason != why(ECANCELED, settings.folder)) {
+        state.failed = out.reason;
+        state.failedat = moment;
+        state.told = false;
+    }
+    write_backup_state(db.folder(), state, io);
+    return out;
+}
+
+}  // namespace rentora

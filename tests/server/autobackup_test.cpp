@@ -1,0 +1,41 @@
+// The automatic backup of a counter whose setting asks for it, when the data
+// lives on the server: a dated cd.mdb of the server's data, made beside the
+// counter's own thread.
+#include <gtest/gtest.h>
+
+#include "autobackup/dated.h"
+#include "autobackup/schedule.h"
+#include "data/settings.h"
+#include "data/store.h"
+#include "testdb.h"
+
+using namespace rentora;
+using rentora::testing::tempfolder;
+using rentora::testing::testdb;
+
+namespace {
+
+TEST(serverautobackup, the_counter_set_to_back_up_makes_a_dated_copy_of_the_server_data) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄", 5);
+    t.addfilm("F2", "无间道", 3);
+    tempfolder stick;
+    backupsettings s;
+    s.folder = stick.path().string();
+    write_backup_settings(t.folder(), s);
+    autobackupdesk desk(t.db(), t.clock);
+    EXPECT_EQ(desk.atstart(), "");
+    desk.atexit({});
+    EXPECT_EQ(desk.status(), "上次自动备份：2026-12-22 10:00");
+    const auto copies = dated_copies(stick.path());
+    ASSERT_EQ(copies.size(), 1u);
+    store keys(stick.path(), testdb::dbpassword, pwcost::minimum());
+    auto conn = keys.connect(copies.front().file);
+    dbstmt q(conn->handle(), "select 影片编号 from 影片资料 order by rowid");
+    std::vector<std::string> films;
+    while (q.step()) films.push_back(q.get(0).value_or(""));
+    EXPECT_EQ(films, (std::vector<std::string>{"F1", "F2"}));
+}
+
+}  // namespace
