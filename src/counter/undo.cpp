@@ -117,12 +117,18 @@ std::optional<std::string> undodesk::refusal(const std::optional<journalline>& l
 bool undodesk::undo(long long rowid) {
     std::optional<journalline> line;
     try {
-        // Read and checked first, so that nobody is asked about a line that
-        // cannot be undone; all of it is checked again under the write.
+        // Tried first in a transaction that is then dropped, so that nobody
+        // is asked about a line that cannot be undone; all of it is done
+        // again under the write once the senior has agreed.
         dbtxn look(ctx_.db);
         line = readline(*txnconn(ctx_.db), rowid);
-        if (const auto why = refusal(line)) {
-            ctx_.msg.show(*why, icon::information);
+        std::string why;
+        if (const auto refused = refusal(line))
+            why = *refused;
+        else if (std::string trial; !reverse(*line, trial))
+            why = trial;
+        if (!why.empty()) {
+            ctx_.msg.show(why, icon::information);
             return false;
         }
     } catch (const dberror& e) {
