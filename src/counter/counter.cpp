@@ -1,9 +1,8 @@
 #include "counter/counter.h"
 
-#include <charconv>
-#include <limits>
 #include <optional>
 
+#include "counter/stock.h"
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
@@ -15,6 +14,7 @@ namespace rentora {
 namespace {
 
 constexpr const char* filmbyname = "select * from 影片资料 where 影片名称 = ?";
+constexpr const char* filmbynumber = "select * from 影片资料 where 影片编号 = ?";
 constexpr const char* nofilm = "没有此影片！！！";
 constexpr const char* notlookedup = "请先查询影片！！！";
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存！！！";
@@ -30,20 +30,6 @@ constexpr filmcolumn filmcolumns[] = {
     {0, "影片编号"}, {1, "影片名称"}, {3, "导演"},     {4, "发行年度"}, {5, "时间长度"},
     {6, "影片语言"}, {8, "影片类型"}, {9, "影片格式"}, {7, "影片介绍"}, {12, "总数"},
 };
-
-// The stock after a change of `delta`; nothing when the stored value is empty,
-// no whole number, or would leave the range of one.
-std::optional<long long> shifted(const std::optional<std::string>& stock, long long delta) {
-    if (!stock || stock->empty()) return std::nullopt;
-    long long n = 0;
-    const char* begin = stock->data();
-    const char* end = begin + stock->size();
-    const auto [at, ec] = std::from_chars(begin, end, n);
-    if (ec != std::errc() || at != end) return std::nullopt;
-    if (delta > 0 && n > std::numeric_limits<long long>::max() - delta) return std::nullopt;
-    if (delta < 0 && n < std::numeric_limits<long long>::min() - delta) return std::nullopt;
-    return n + delta;
-}
 
 // A price column of the film row as the journal keeps it: a whole number, or
 // Null when the film has none.
@@ -105,10 +91,10 @@ void counterdesk::search_click() {
     lookuprental();
 }
 
-bool counterdesk::lookupfilm(std::string& failure) {
+bool counterdesk::lookupfilm(std::string& failure, bool bynumber) {
     try {
         dbclose closer(link_);
-        link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
+        link_.opendb(bynumber ? filmbynumber : filmbyname, {dbvalue(form_.txtselect[0].text)});
         if (link_.myrec.eof()) return false;
         for (const auto& c : filmcolumns) form_.txtinfo[c.field].text = link_.myrec.text(c.column);
         return true;
@@ -148,6 +134,7 @@ void counterdesk::lookuprental() {
 void counterdesk::label1_click() {
     if (form_.txtselect[0].text.empty() || form_.txtselect[1].text.empty()) {
         ctx_.msg.show("请输入影片名称和会员名称！！！", icon::question);
+        form_.focus = form_.txtselect[0].text.empty() ? 0 : 1;  // to the field still empty
         return;
     }
     // The caption, not curop, says which operation this is: curop may have been
@@ -167,11 +154,12 @@ void counterdesk::label1_click() {
         outcome = op + "失败，数据库没有任何改动。\n" + describe(e);
     }
     ctx_.msg.show(outcome, icon::information);
+    form_.focus = 0;  // the next disc is scanned at once
 }
 
 bool counterdesk::filmexists() {
     dbclose closer(link_);
-    link_.opendb("select * from 影片资料 where 影片编号 = ?", {dbvalue(form_.txtinfo[0].text)});
+    link_.opendb(filmbynumber, {dbvalue(form_.txtinfo[0].text)});
     return !link_.myrec.eof();
 }
 

@@ -19,11 +19,22 @@ public:
     void search_click();  // the search picture search(0)
     void label1_click();  // the action label Label1
 
+    // Enter in 输入影片名称, as a scanner ends a disc's code: the lookup of the
+    // search picture, and when no film has the text for its name but one has
+    // it for its number, that film, whose name then fills the field.
+    void txtselect0_enter();
+    // Enter in 输入客户姓名: a member's 客户号 (from a member card) that is no
+    // member's name becomes that member's name. True when the text is to be
+    // checked as 判断是否为会员 does, on the member screen.
+    bool txtselect1_enter();
+    // 撤销上一笔: today's newest line of the journal undone, for a senior.
+    void undo_click();
+
 private:
     // The three steps of the lookup; each one that fails is skipped.
     // False when no film has the name; `failure` then says why when the data
     // could not be reached at all.
-    bool lookupfilm(std::string& failure);
+    bool lookupfilm(std::string& failure, bool bynumber = false);
     void lookupactors();
     void lookuprental();
 

@@ -99,6 +99,17 @@ const addition additions[] = {
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
     {"index", "客户_号码", numbers_index},
+    // An undo is a journal line of its own (交易类型 撤销销售, 撤销出租 or
+    // 撤销归还, the amount taken off); 撤销记录 pairs it with the line it undoes,
+    // by rowid, which every copy of the file and the server keeps. The number
+    // of the line undone is unique, so that no line is undone twice, even by
+    // two counters at once. The journal's report lists every line in time
+    // order; the best renters take the undone rentals off through their own
+    // index.
+    {"table", "撤销记录", "create table 撤销记录 (交易号 INTEGER UNIQUE, 撤销号 INTEGER)"},
+    {"index", "交易记录_时间", "create index 交易记录_时间 on 交易记录 (交易时间)"},
+    {"index", "交易记录_撤销出租",
+     "create index 交易记录_撤销出租 on 交易记录 (交易时间, 影片编号, 金额, 交易类型) where 交易类型 = '撤销出租'"},
 };
 
 }  // namespace
@@ -142,6 +153,7 @@ const std::vector<table>& schema_tables() {
           {"管理员", false},
           {"借盘时期", false}},
          true},
+        {"撤销记录", {{"交易号", true}, {"撤销号", true}}, true},
     };
     return tables;
 }

@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::string_view sale = "销售";
 constexpr std::string_view rental = "出租";
+// An undo's line carries the amount taken off, so that a sum of the lines is
+// the net takings; its action is no longer counted.
+constexpr std::string_view undonesale = "撤销销售";
+constexpr std::string_view undonerental = "撤销出租";
 
 struct bucket {
     std::string key;    // YYYY-MM-DD or YYYY-MM
     std::string first;  // its first day within the period
-    long long sales = 0, salesum = 0, rentals = 0, rentsum = 0;
+    long long sales = 0, salesum = 0, rentals = 0, rentsum = 0, undos = 0;
 };
 
 // Every day (or month) of the period, the empty ones included, so that the
@@ -52,6 +56,14 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
         } else if (kind == rental) {
             ++at->rentals;
             at->rentsum += charged;
+        } else if (kind == undonesale) {
+            --at->sales;
+            at->salesum += charged;
+            ++at->undos;
+        } else if (kind == undonerental) {
+            --at->rentals;
+            at->rentsum += charged;
+            ++at->undos;
         }
     }
 }
@@ -71,15 +83,6 @@ void sumparts(store& s, dbconn& c, const std::string& until, std::vector<bucket>
 }
 
 std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.from + " 至 " + p.to; }
-
-// The ASCII letters folded, as the engine's case rule compares film numbers.
-std::string folded(std::string_view s) {
-    std::string out(s);
-    for (char& ch : out) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -109,6 +112,7 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
         sum.salesum += b.salesum;
         sum.rentals += b.rentals;
         sum.rentsum += b.rentsum;
+        sum.undos += b.undos;
     }
     s.total = {sum.key,
                number(sum.sales),
@@ -117,7 +121,7 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
                number(sum.rentsum),
                number(sum.salesum + sum.rentsum)};
     s.note = periodtext(o.range) + (months ? "，按月" : "，按日") + "：销售 " + number(sum.sales) + " 笔、出租 " +
-             number(sum.rentals) + " 笔，合计 " + number(sum.salesum + sum.rentsum) + " 元";
+             number(sum.rentals) + " 笔，合计 " + number(sum.salesum + sum.rentsum) + " 元" + undonenote(sum.undos);
     return s;
 }
 
@@ -129,11 +133,23 @@ struct rented {
     long long times = 0, sum = 0;
 };
 
+// A film's undone rentals of the period come off its count and its sum
+// before it is ranked; false when none of its rentals is left.
+bool takeoff(const undonerentals& undone, rented& f) {
+    if (const auto u = undone.find(f.key); u != undone.end()) {
+        f.times -= u->second.times;
+        f.sum += u->second.sum;  // the undo lines carry the amounts negated
+    }
+    return f.times > 0;
+}
+
 // The best `k` films seen so far, best first: rented most, then by number.
 class bestof {
 public:
-    explicit bestof(std::size_t k) : k_(k) {}
+    // `undone` holds the rentals of the period that were undone, by film.
+    bestof(std::size_t k, const undonerentals& undone) : k_(k), undone_(&undone) {}
     void offer(rented&& f) {
+        if (!takeoff(*undone_, f)) return;
         ++seen_;
         place(std::move(f));
     }
@@ -143,6 +159,7 @@ public:
         for (auto& f : other.best_) place(std::move(f));
     }
     const std::vector<rented>& best() const { return best_; }
+    const undonerentals& undone() const { return *undone_; }
     long long seen() const { return seen_; }
 
 private:
@@ -157,6 +174,7 @@ private:
         return a.key < b.key;
     }
     std::size_t k_;
+    const undonerentals* undone_;
     std::vector<rented> best_;
     long long seen_ = 0;
 };
@@ -236,7 +254,7 @@ void byfilmparts(store& db, dbconn& c, const dbparams& range, bestof& out, std::
         return;
     }
     // Each film falls in one part, as the bounds compare under the same case rule as the index.
-    std::vector<bestof> best(cuts.size() + 1, bestof(limit));
+    std::vector<bestof> best(cuts.size() + 1, bestof(limit, out.undone()));
     reportsql::inparts(db, best.size(), [&](std::size_t i, dbconn& part) {
         byfilm(part, range, i > 0 ? &cuts[i - 1] : nullptr, i < cuts.size() ? &cuts[i] : nullptr, best[i]);
     });
@@ -250,7 +268,8 @@ reportsheet top(store& db, dbconn& c, const reportoptions& o) {
     s.headings = {"名次", "影片编号", "影片名称", "出租次数", "出租金额"};
     s.numeric = {true, false, false, true, true};
     const dbparams range = {dbvalue(o.range.from), dbvalue(dayafter(o.range.to))};
-    bestof films(static_cast<std::size_t>(o.limit));
+    const undonerentals undone = undonein(c, range);
+    bestof films(static_cast<std::size_t>(o.limit), undone);
     if (bymonth(o.range))
         byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
     else

@@ -15,6 +15,8 @@ const char* reportname(reportkind k) {
             return "出租排行";
         case reportkind::stock:
             return "库存不足";
+        case reportkind::lines:
+            return "交易明细";
     }
     return "";
 }
@@ -44,6 +46,9 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
         case reportkind::stock:
             sheet = sheets::stock(r.conn(), o, first);
             break;
+        case reportkind::lines:
+            sheet = sheets::lines(r.conn(), o, first);
+            break;
     }
     sheet.kind = k;
     sheet.title = reportname(k);
@@ -57,6 +62,8 @@ std::vector<reportrow> nextrows(store& s, reportkind k, const reportoptions& o, 
             return sheets::outafter(r.conn(), o, last, n);
         case reportkind::stock:
             return sheets::stockafter(r.conn(), o, last, n);
+        case reportkind::lines:
+            return sheets::linesafter(r.conn(), o, last, n);
         case reportkind::takings:
         case reportkind::top:
             break;  // these are whole in their sheet
@@ -81,6 +88,14 @@ void eachrow(store& s, const reportsheet& sheet, const reportoptions& o,
 namespace sheets {
 
 std::string number(long long n) { return std::to_string(n); }
+
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
 
 }  // namespace sheets
 

@@ -16,6 +16,7 @@ enum class reportkind {
     takings,  // sales and rentals per day or month, with their sums
     top,      // the films rented most often
     stock,    // films with few discs left
+    lines,    // the journal line by line, undone ones shown as such
 };
 
 struct reportoptions {

@@ -54,6 +54,14 @@ void reportsdesk::range_click() {
     to.text = p.to;
 }
 
+std::optional<long long> reportsdesk::chosenline(int row) {
+    if (!shown_ || sheet_.kind != reportkind::lines || row < 0 || row >= static_cast<int>(sheet_.rows.size())) {
+        ctx_.msg.show("请先在“交易明细”中选出要撤销的那一笔！！！", icon::information);
+        return std::nullopt;
+    }
+    return sheet_.rows[static_cast<std::size_t>(row)].rowid;
+}
+
 bool reportsdesk::show_click() {
     if (range.selected != 2) range_click();  // "today" may have moved on since the screen opened
     reportoptions o;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "reports/reports.h"
@@ -16,8 +17,8 @@ class reportsdesk {
 public:
     explicit reportsdesk(context& ctx);
 
-    static constexpr std::array<reportkind, 4> kinds = {reportkind::out, reportkind::takings, reportkind::top,
-                                                        reportkind::stock};
+    static constexpr std::array<reportkind, 5> kinds = {reportkind::out, reportkind::takings, reportkind::top,
+                                                        reportkind::stock, reportkind::lines};
     static constexpr std::array<const char*, 3> periods = {"今天", "本月", "起止日期"};
 
     listcontrol report;   // one of kinds, by reportname()
@@ -47,6 +48,9 @@ public:
     bool savepdf(const std::string& file, const std::function<bool(const std::string& temp)>& print);
     // The file name a save offers: title and date, e.g. 出借中的光盘-2026-12-25.csv.
     std::string proposed(const std::string& suffix) const;
+    // The journal line on row `row` of the report shown, to be undone; after
+    // a message nothing, when the report is not 交易明细 or no line is chosen.
+    std::optional<long long> chosenline(int row);
     // Tells the user that a printout or a PDF could not be made.
     void printfailed(const std::string& why);
 

@@ -4,6 +4,9 @@
 #include "reports/query.h"
 #include "reports/reports.h"
 
+#include <string_view>
+#include <unordered_map>
+
 namespace rentora::sheets {
 
 reportsheet out(store& db, dbconn& c, const reportoptions& o, std::size_t first);
@@ -13,6 +16,22 @@ std::vector<reportrow> stockafter(dbconn& c, const reportoptions& o, const repor
 reportsheet takings(store& db, dbconn& c, const reportoptions& o);
 reportsheet top(store& db, dbconn& c, const reportoptions& o);
 
+// The journal's lines one by one, undone ones and undos shown as such.
+reportsheet lines(dbconn& c, const reportoptions& o, std::size_t first);
+std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
+
 std::string number(long long n);
+// The ASCII letters folded, as the engine's case rule compares film numbers.
+std::string folded(std::string_view s);
+
+// The rentals of a period that were undone, by film number folded: their
+// count and the sum their undo lines took off (a negative amount).
+struct undonecount {
+    long long times = 0, sum = 0;
+};
+using undonerentals = std::unordered_map<std::string, undonecount>;
+undonerentals undonein(dbconn& c, const dbparams& range);
+// What a total says of the undone lines it has taken off, if any.
+std::string undonenote(long long undos);
 
 }  // namespace rentora::sheets

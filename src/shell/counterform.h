@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "shell/controls.h"
 
@@ -16,6 +17,9 @@ struct counterform {
     control Text1{"", false};    // borrow date, shown on the return tab only
     control Label1{"销售光盘"};  // the action label; its caption picks the operation
     std::uint32_t pdcolour = colour::windowtext;
+    // The txtselect member that a handler sends the keyboard to, so that the
+    // next scan needs no click; the view moves the focus there and clears it.
+    std::optional<int> focus;
 
     // The txtinfo members that exist, in the order the lookup fills them.
     static constexpr std::array<int, 10> filmfields = {0, 1, 3, 4, 5, 6, 8, 9, 7, 12};

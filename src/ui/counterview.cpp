@@ -60,6 +60,18 @@ counterview::counterview(mainwin& win, QWidget* parent)
         txtselect_[i] = edit;
         attachpicks(edit, win.ctx().db, [i] { return std::string(i == 0 ? "影片名称" : "客户姓名"); });
     }
+    // A scanner ends each code with Enter. The signal comes only when the pick
+    // list has not taken the key for an entry chosen in it.
+    connect(txtselect_[0], &QLineEdit::returnPressed, this, [this] {
+        desk_.txtselect0_enter();
+        refresh();
+        sendfocus();
+    });
+    connect(txtselect_[1], &QLineEdit::returnPressed, this, [this] {
+        if (desk_.txtselect1_enter()) win_.run(command::pd);
+        refresh();
+        sendfocus();
+    });
     auto* search = clicklabel::picture(":/search.svg", QSize(24, 24), "查询", frame);
     search->setObjectName("search(0)");
     search->move(258, 12);
@@ -128,6 +140,16 @@ counterview::counterview(mainwin& win, QWidget* parent)
     connect(label1_, &clicklabel::clicked, this, [this] {
         desk_.label1_click();
         refresh();
+        sendfocus();
+    });
+    undo_ = new clicklabel("撤销上一笔", frame);
+    undo_->setObjectName("undolast");
+    undo_->setAccessibleName("撤销上一笔");
+    undo_->setGeometry(578, 344, 100, 24);
+    connect(undo_, &clicklabel::clicked, this, [this] {
+        desk_.undo_click();
+        refresh();
+        sendfocus();
     });
     refresh();
     bindall();
@@ -166,6 +188,15 @@ void counterview::refresh() {
         const QSignalBlocker block(tabs_);
         tabs_->setCurrentIndex(win_.tab() - 1);
     }
+}
+
+void counterview::sendfocus() {
+    auto& to = win_.counter.focus;
+    if (!to || *to < 0 || *to >= static_cast<int>(txtselect_.size())) return;
+    QLineEdit* field = txtselect_[static_cast<std::size_t>(*to)];
+    to.reset();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();  // the next scan replaces the text instead of adding to it
 }
 
 void counterview::mouseMoveEvent(QMouseEvent* e) {

@@ -30,6 +30,8 @@ protected:
 private:
     // Every field hands its text to the logic as it changes.
     void bindall();
+    // The keyboard to the field a handler named, its text selected.
+    void sendfocus();
 
     mainwin& win_;
     counterdesk desk_;
@@ -42,6 +44,7 @@ private:
     QLineEdit* text1_ = nullptr;
     clicklabel* label1_ = nullptr;
     clicklabel* pd_ = nullptr;
+    clicklabel* undo_ = nullptr;
 };
 
 }  // namespace rentora::ui

@@ -136,6 +136,7 @@ QString withsuffix(QString file, const QString& suffix) {
 reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, printerasker askprinter)
     : QDialog(parent),
       logic_(ctx),
+      undo_(ctx),
       askfile_(askfile ? std::move(askfile) : defaultfile),
       askprinter_(askprinter ? std::move(askprinter) : defaultprinter) {
     setObjectName("reports");
@@ -192,6 +193,8 @@ reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, print
     auto* pdf = button("Command3", "保存为PDF", this);
     auto* csv = button("Command4", "保存为CSV", this);
     auto* close = button("Command5", "关闭", this);
+    auto* undo = button("Command6", "撤销所选交易", this);
+    buttons->addWidget(undo);
     buttons->addStretch(1);
     for (auto* b : {printbutton, pdf, csv, close}) buttons->addWidget(b);
 
@@ -214,6 +217,7 @@ reportsview::reportsview(context& ctx, QWidget* parent, fileasker askfile, print
     connect(pdf, &QPushButton::clicked, this, [this] { savepdf(); });
     connect(csv, &QPushButton::clicked, this, [this] { savecsv(); });
     connect(close, &QPushButton::clicked, this, [this] { accept(); });
+    connect(undo, &QPushButton::clicked, this, [this] { undoline(); });
     pushdates();
     push(text1_[2], logic_.days);
     push(text1_[3], logic_.atmost);
@@ -278,6 +282,13 @@ void reportsview::savecsv() {
     if (file.isEmpty()) return;
     const waiting busy;
     logic_.savecsv(ss(withsuffix(file, ".csv")));
+}
+
+void reportsview::undoline() {
+    const QModelIndex at = grid_->currentIndex();
+    const auto line = logic_.chosenline(at.isValid() ? at.row() : -1);
+    // The report is read again, so that it shows the line undone and its undo.
+    if (line && undo_.line_click(*line)) query();
 }
 
 void show_reports(QWidget* parent, context& ctx) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "counter/undo.h"
 #include "reports/reportsdesk.h"
 
 class QComboBox;
@@ -54,8 +55,10 @@ private:
     void print();
     void savepdf();
     void savecsv();
+    void undoline();
 
     reportsdesk logic_;
+    undodesk undo_;
     fileasker askfile_;
     printerasker askprinter_;
     QComboBox* combo1_ = nullptr;

@@ -52,6 +52,8 @@ std::vector<std::string> everything(store& s) {
     std::vector<std::string> out;
     for (const auto& t : schema_tables()) {
         out.push_back("[" + t.name + "]");
+        // A table added since the file was written is there, empty, only after the upgrade.
+        if (t.added && !dbstmt(*conn, "select 1 from sqlite_master where name = ?", {dbvalue(t.name)}).step()) continue;
         dbstmt q(*conn, "select * from " + quoteid(t.name) + " order by rowid");
         while (q.step()) {
             std::string row;

@@ -46,6 +46,10 @@ std::vector<std::string> reopen(const fs::path& folder, const std::string& passw
         out.push_back("integrity: " + check.get(0).value_or("<null>"));
         for (const auto& t : schema_tables()) {
             out.push_back("[" + t.name + "]");
+            // A file written before a table was added lacks it until its upgrade.
+            if (t.added &&
+                !dbstmt(conn->handle(), "select 1 from sqlite_master where name = ?", {dbvalue(t.name)}).step())
+                continue;
             dbstmt q(conn->handle(), "select * from " + quoteid(t.name) + " order by rowid");
             while (q.step()) {
                 std::string row;

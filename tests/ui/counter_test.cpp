@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +83,94 @@ private slots:
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(t.msg.shown.back(), std::make_pair(std::string("请输入影片名称和会员名称！！！"), icon::question));
         QCOMPARE(stock(), std::string("4"));
+    }
+
+    void a_scanner_finds_the_film_and_the_member_and_the_next_scan_needs_no_click() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.addfilm("F2", "无间道", 3);
+        t.addfilm("F3", "F2的故事", 1);  // a name that the pick list offers while F2 is scanned
+        t.exec("insert into 客户 values ('7', '李四', '', '', ''), ('8', '9', '', '', '')");
+        counterscreen screen(t);
+        auto& view = screen.view;
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* film = child<QLineEdit>(view, "txtselect(0)");
+        auto* customer = child<QLineEdit>(view, "txtselect(1)");
+        auto* tabs = child<QTabBar>(view, "TabStrip1");
+        auto* label1 = child<QLabel>(view, "Label1");
+        auto* picks = view.window()->findChild<QListWidget*>("txtselect(0)-picks");
+        QVERIFY(picks != nullptr);
+        // A scanner types into whatever has the keyboard, fast, and ends with Enter.
+        const auto scan = [](const char* code) {
+            QWidget* into = QApplication::focusWidget();
+            QVERIFY(into != nullptr);
+            QTest::keyClicks(into, code);
+            QTest::keyClick(into, Qt::Key_Return);
+        };
+        // A person types what no scanner gives, and presses Enter.
+        const auto enter = [](const QString& text) {
+            QWidget* into = QApplication::focusWidget();
+            QVERIFY(into != nullptr);
+            rentora::testing::type(into, text);
+            QTest::keyClick(into, Qt::Key_Return);
+        };
+
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QTest::mouseClick(film, Qt::LeftButton);  // the one click, at the start of the day
+        QTest::keyClicks(film, "F2");
+        QVERIFY2(picks->isVisible(), "the pick list is open when the scan's Enter comes");
+        QTest::keyClick(film, Qt::Key_Return);
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
+        QCOMPARE(film->text(), QString("无间道"));  // the actions find the film by this name
+        QVERIFY(!picks->isVisible());
+        QVERIFY(customer->hasFocus());
+
+        scan("7");
+        QCOMPARE(customer->text(), QString("李四"));
+        QVERIFY(film->hasFocus());
+        QCOMPARE(int(screen.opener.opened.size()), 0);
+        QTest::mouseClick(label1, Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
+        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F2|2026-12-22"});
+
+        // The next disc: no click, and the scan replaces the last film's name.
+        QVERIFY(film->hasFocus());
+        scan("f1");  // the case rule of the film numbers
+        QCOMPARE(film->text(), QString("英雄"));
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F1"));
+        QCOMPARE(customer->text(), QString("李四"));
+        enter("李四");
+        // A name is checked as 判断是否为会员 does; so is a name of digits
+        // that is also another member's number.
+        QCOMPARE(int(screen.opener.opened.size()), 1);
+        QVERIFY(film->hasFocus());
+        customer->setFocus();
+        customer->selectAll();
+        scan("9");
+        QCOMPARE(customer->text(), QString("9"));
+        QCOMPARE(int(screen.opener.opened.size()), 2);
+        // A film's name is found by its name first, and a text that is neither is told.
+        film->setFocus();
+        film->selectAll();
+        enter("F2的故事");
+        QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F3"));
+        film->setFocus();
+        film->selectAll();
+        scan("X9");
+        QCOMPARE(QString::fromStdString(t.msg.last()), QString("没有此影片！！！"));
+        QVERIFY(film->hasFocus());
+        QCOMPARE(film->selectedText(), QString("X9"));
+
+        // The rental was a mistake: a senior undoes it, and scanning goes on.
+        customer->setFocus();
+        QTest::mouseClick(child<QLabel>(view, "undolast"), Qt::LeftButton);
+        QCOMPARE(int(t.msg.asked.size()), 1);
+        QVERIFY(QString::fromStdString(t.msg.last()).startsWith("撤销成功！！！"));
+        QCOMPARE(t.count("客户日志"), 0LL);
+        QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F2'"), std::string("3"));
+        QVERIFY(film->hasFocus());
     }
 
     void every_control_has_one_name_of_its_own_and_an_accessible_name() {

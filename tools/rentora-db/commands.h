@@ -48,7 +48,7 @@ inline const command commands[] = {
      "  level NAME 高级管理员|普通管理员\n"
      "        设定管理员的级别；最后一个高级管理员不能降级\n"},
     {"report", cmd_report,
-     "  report out|takings|top|stock [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE "
+     "  report out|takings|top|stock|lines [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE "
      "[--force]]\n"
      "        借出未还的光盘（超过 N 天为逾期，默认 7 天）、营业额、出租最多的 K 部影片（默认 20 部）\n"
      "        或光盘不超过 M 张的影片（默认 2 张）；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 FILE\n"},

@@ -13,7 +13,7 @@ namespace rentoradb {
 
 void cmd_report(cmdcontext& ctx) {
     auto& a = ctx.a;
-    if (!a.more()) fail("report：请给出报表的名字：out、takings、top 或 stock", 2);
+    if (!a.more()) fail("report：请给出报表的名字：out、takings、top、stock 或 lines", 2);
     const std::string which = a.next();
     reportkind kind;
     if (which == "out")
@@ -24,8 +24,10 @@ void cmd_report(cmdcontext& ctx) {
         kind = reportkind::top;
     else if (which == "stock")
         kind = reportkind::stock;
+    else if (which == "lines")
+        kind = reportkind::lines;
     else
-        fail("report：没有名为 " + which + " 的报表（可用 out、takings、top 或 stock）", 2);
+        fail("report：没有名为 " + which + " 的报表（可用 out、takings、top、stock 或 lines）", 2);
 
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
