@@ -1,7 +1,6 @@
 #include "slips/slip.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "data/settings.h"
 
@@ -70,7 +69,7 @@ slipsettings readslipsettings(const std::filesystem::path& folder) {
             else if (value == "A4" || value == "a4")
                 s.paper = slippaper::a4;
             else
-                throw std::runtime_error("rentora.ini 的 [slip] 一节中 paper=" + value + " 不是 58、80 或 A4");
+                s.fault = "rentora.ini 的 [slip] 一节中 paper=" + value + " 不是 58、80 或 A4";
         } else if (key == "printer")
             s.printer = value;
         else if (key == "pdf")

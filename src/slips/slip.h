@@ -22,9 +22,10 @@ struct slipsettings {
     std::string printer;
     std::string pdf;
     bool print = false;
+    // Why the section names no paper, in words; empty when it does.
+    std::string fault;
 };
 
-// Throws std::runtime_error, in words, for a paper that is none of the three.
 slipsettings readslipsettings(const std::filesystem::path& folder);
 
 // One line of a slip, placed in mm from the paper's top left corner.
@@ -34,6 +35,7 @@ struct slipline {
     bool bold = false;
     bool centred = false;
     std::string text;
+    bool operator==(const slipline&) const = default;
 };
 
 // A slip laid out once: the printer and the PDF draw these same lines.

@@ -8,16 +8,9 @@
 
 namespace rentora {
 
-slipdesk::slipdesk(context& ctx) : ctx_(ctx) {
-    try {
-        settings_ = readslipsettings(ctx_.db.folder());
-    } catch (const std::runtime_error& e) {
-        // The counter works on without slips of the wrong paper; the clerk
-        // learns why when one is asked for.
-        settings_.print = false;
-        failure_ = e.what();
-    }
-}
+// The counter works on with settings that name no paper; the clerk learns why
+// when a slip is asked for.
+slipdesk::slipdesk(context& ctx) : ctx_(ctx), settings_(readslipsettings(ctx_.db.folder())) {}
 
 void slipdesk::printing_click(bool on) {
     settings_.print = on;
@@ -29,8 +22,8 @@ void slipdesk::printing_click(bool on) {
 }
 
 std::optional<sliplayout> slipdesk::done(const counterdone& d) {
-    if (!failure_.empty()) {
-        if (settings_.print) ctx_.msg.show("无法打印小票：" + failure_, icon::information);
+    if (!settings_.fault.empty()) {
+        if (settings_.print) ctx_.msg.show("无法打印小票：" + settings_.fault, icon::information);
         return std::nullopt;
     }
     last_ = layoutslip(d, settings_);
@@ -39,8 +32,8 @@ std::optional<sliplayout> slipdesk::done(const counterdone& d) {
 }
 
 std::optional<sliplayout> slipdesk::reprint_click() {
-    if (!failure_.empty()) {
-        ctx_.msg.show("无法打印小票：" + failure_, icon::information);
+    if (!settings_.fault.empty()) {
+        ctx_.msg.show("无法打印小票：" + settings_.fault, icon::information);
         return std::nullopt;
     }
     if (!last_) ctx_.msg.show("还没有可以重印的小票！！！", icon::information);

@@ -31,7 +31,6 @@ public:
 private:
     context& ctx_;
     slipsettings settings_;
-    std::string failure_;  // why the settings name no paper, when they do not
     std::optional<sliplayout> last_;
 };
 
