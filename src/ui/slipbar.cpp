@@ -4,7 +4,10 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <stdexcept>
+
 #include "printing/draw.h"
+#include "reports/savedfile.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
@@ -33,7 +36,15 @@ void slipbar::print(const sliplayout& slip) {
     const auto& where = desk_.settings();
     bool ok = false;
     if (!where.pdf.empty()) {
-        ok = printing::slippdf(where.pdf, slip);
+        // A slip names a member: the file is written as a saved report is,
+        // readable by its owner only and whole or not at all.
+        try {
+            savedfile out(where.pdf);
+            ok = printing::slippdf(out.temp().string(), slip);
+            if (ok) out.put(true);
+        } catch (const std::runtime_error&) {
+            ok = false;
+        }
     } else {
         QPrinter printer(QPrinter::HighResolution);
         if (!where.printer.empty()) printer.setPrinterName(qs(where.printer));

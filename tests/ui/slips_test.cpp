@@ -72,6 +72,8 @@ private slots:
         for (const char* want : {"星光影碟", "销售小票", "英雄", "F1", "李四", "30 元", "2026-12-22 10:00:00"})
             QVERIFY2(has(sale, want), (want + (" in " + sale)).c_str());
         QVERIFY(!has(sale, "借盘日期"));
+        // It names a member: others may not read it.
+        QVERIFY(!(QFile::permissions(slip) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 
         // 重印小票 prints the same slip again.
         QFile::remove(slip);
