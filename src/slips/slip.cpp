@@ -10,11 +10,11 @@ namespace {
 
 constexpr double mmperpoint = 25.4 / 72;
 
-struct paperspec {
+struct papersize {
     double width, margin, points;
 };
 
-paperspec specof(slippaper p) {
+papersize specof(slippaper p) {
     switch (p) {
         case slippaper::mm58:
             return {58, 4, 8};
@@ -102,33 +102,33 @@ std::vector<std::string> wrap(const std::string& text, double width, double poin
 }
 
 sliplayout layoutslip(const counterdone& done, const slipsettings& s) {
-    const paperspec spec = specof(s.paper);
-    const double inner = s.paper == slippaper::a4 ? 120 : spec.width - 2 * spec.margin;
+    const papersize size = specof(s.paper);
+    const double inner = s.paper == slippaper::a4 ? 120 : size.width - 2 * size.margin;
     sliplayout out;
-    out.width = spec.width;
-    double y = spec.margin;
+    out.width = size.width;
+    double y = size.margin;
     const auto add = [&](const std::string& text, double points, bool bold, bool centred) {
         const double h = points * mmperpoint * 1.5;
         for (const auto& part : wrap(text, inner, points)) {
-            out.lines.push_back({spec.margin, y, inner, h, points, bold, centred, part});
+            out.lines.push_back({size.margin, y, inner, h, points, bold, centred, part});
             y += h;
         }
     };
-    const auto rule = [&] { add(std::string(), spec.points / 2, false, false); };
-    add(s.shop, spec.points * 1.4, true, true);
-    add(titleof(done.action), spec.points * 1.1, true, true);
-    rule();
-    add("日期时间：" + spoken(done.moment), spec.points, false, false);
-    add("管 理 员：" + done.admin, spec.points, false, false);
-    add("影片编号：" + done.number, spec.points, false, false);
-    add("影片名称：" + done.film, spec.points, false, false);
-    add("会    员：" + done.member, spec.points, false, false);
-    if (done.dateout) add("借盘日期：" + *done.dateout, spec.points, false, false);
-    add("金    额：" + money(done.price), spec.points, true, false);
-    rule();
-    add("谢谢惠顾！", spec.points, false, true);
+    const auto gap = [&] { add(std::string(), size.points / 2, false, false); };
+    add(s.shop, size.points * 1.4, true, true);
+    add(titleof(done.action), size.points * 1.1, true, true);
+    gap();
+    add("日期时间：" + spoken(done.moment), size.points, false, false);
+    add("管 理 员：" + done.admin, size.points, false, false);
+    add("影片编号：" + done.number, size.points, false, false);
+    add("影片名称：" + done.film, size.points, false, false);
+    add("会    员：" + done.member, size.points, false, false);
+    if (done.dateout) add("借盘日期：" + *done.dateout, size.points, false, false);
+    add("金    额：" + money(done.price), size.points, true, false);
+    gap();
+    add("谢谢惠顾！", size.points, false, true);
     // A roll is cut after the last line; a sheet of A4 stays whole.
-    out.height = s.paper == slippaper::a4 ? 297 : y + spec.margin * 2;
+    out.height = s.paper == slippaper::a4 ? 297 : y + size.margin * 2;
     return out;
 }
 
