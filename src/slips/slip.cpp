@@ -14,7 +14,7 @@ struct papersize {
     double width, margin, points;
 };
 
-papersize specof(slippaper p) {
+papersize sizesof(slippaper p) {
     switch (p) {
         case slippaper::mm58:
             return {58, 4, 8};
@@ -102,7 +102,7 @@ std::vector<std::string> wrap(const std::string& text, double width, double poin
 }
 
 sliplayout layoutslip(const counterdone& done, const slipsettings& s) {
-    const papersize size = specof(s.paper);
+    const papersize size = sizesof(s.paper);
     const double inner = s.paper == slippaper::a4 ? 120 : size.width - 2 * size.margin;
     sliplayout out;
     out.width = size.width;
