@@ -9,6 +9,7 @@
 #include "catalogue/cdmform.h"
 #include "catalogue/filmfields.h"
 #include "data/filmrecord.h"
+#include "labels/sheet.h"
 #include "shell/ports.h"
 #include "shell/session.h"
 
@@ -56,6 +57,12 @@ public:
     // --- grid actions (gridactions.cpp)
     void modicd_click();  // "修改光盘"
     void delecd_click();  // "册除光盘"
+
+    // --- labels (labels.cpp)
+    // "打印条码": the labels of the film shown, or of every film of the grid
+    // once the clerk agrees; nothing when there is nothing to print.
+    std::optional<labelsheet> labels_click();
+    void labelsfailed();  // the printer took none of them
 
     dblink& link();
 

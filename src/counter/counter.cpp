@@ -62,16 +62,26 @@ filmseen lastseen(context& ctx, const std::string& number, const std::string& ty
 }
 
 // One line of the journal, on the connection of the action's transaction, so
-// that it is kept exactly when the action is.
-void journal(context& ctx, const char* action, const filmseen& film, const std::string& customer,
-             const std::optional<std::string>& dateout = std::nullopt) {
+// that it is kept exactly when the action is; gives what the line says.
+counterdone journal(context& ctx, const char* action, const filmseen& film, const std::string& customer,
+                    const std::optional<std::string>& dateout = std::nullopt) {
     const auto conn = ctx.db.transaction_connection();
     if (!conn) throw dberror(dberror::kind::misuse, "a journal line outside its action's transaction");
+    const std::string moment = ctx.clock.moment();
     conn->execute(
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbvalue(ctx.clock.moment()), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name),
-         dbvalue(customer), film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
+        {dbvalue(moment), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name), dbvalue(customer),
+         film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
+    const auto* charged = std::get_if<long long>(&film.charged);
+    return {action,
+            moment,
+            ctx.shared.curadmin,
+            film.number,
+            film.name,
+            customer,
+            charged ? std::optional<long long>(*charged) : std::nullopt,
+            dateout};
 }
 
 }  // namespace
@@ -132,6 +142,7 @@ void counterdesk::lookuprental() {
 // --- sale, rental and return ---------------------------------------------------
 
 void counterdesk::label1_click() {
+    done_.reset();
     if (form_.txtselect[0].text.empty() || form_.txtselect[1].text.empty()) {
         ctx_.msg.show("请输入影片名称和会员名称！！！", icon::question);
         form_.focus = form_.txtselect[0].text.empty() ? 0 : 1;  // to the field still empty
@@ -184,8 +195,9 @@ std::string counterdesk::sell() {
     const filmseen film = seen(link_.myrec, "购买价格");
     if (!changestock(-1)) return badstock;
     link_.closedb();
-    journal(ctx_, "销售", film, form_.txtselect[1].text);
+    const counterdone line = journal(ctx_, "销售", film, form_.txtselect[1].text);
     txn.commit();
+    done_ = line;
     return "销售光盘成功！！！";
 }
 
@@ -208,8 +220,10 @@ std::string counterdesk::rent() {
     link_.myrec.set("借盘时期", ctx_.clock.today());
     link_.myrec.update();
     link_.closedb();
-    journal(ctx_, "出租", film, form_.txtselect[1].text);
+    counterdone line = journal(ctx_, "出租", film, form_.txtselect[1].text);
     txn.commit();
+    line.dateout = ctx_.clock.today();
+    done_ = line;
     return "出租光盘成功！！！";
 }
 
@@ -236,8 +250,10 @@ std::string counterdesk::giveback() {
     link_.myrec.remove();
     link_.closedb();
     if (gone) {
-        journal(ctx_, "归还", lastseen(ctx_, number, form_.txtselect[0].text), form_.txtselect[1].text, dateout);
+        const counterdone line =
+            journal(ctx_, "归还", lastseen(ctx_, number, form_.txtselect[0].text), form_.txtselect[1].text, dateout);
         txn.commit();
+        done_ = line;
         return filmgone;
     }
 
@@ -246,8 +262,9 @@ std::string counterdesk::giveback() {
     const filmseen film = seen(link_.myrec, nullptr);
     if (!changestock(+1)) return badstock;
     link_.closedb();
-    journal(ctx_, "归还", film, form_.txtselect[1].text, dateout);
+    const counterdone line = journal(ctx_, "归还", film, form_.txtselect[1].text, dateout);
     txn.commit();
+    done_ = line;
     return "归还光盘成功！！！";
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/counterform.h"
@@ -8,6 +9,19 @@
 namespace rentora {
 
 class dblink;
+
+// What a sale, rental or return that was kept did, as its journal line says,
+// for the slip the counter may print of it.
+struct counterdone {
+    std::string action;  // 销售, 出租 or 归还
+    std::string moment;  // YYYY-MM-DDTHH:MM:SS, local
+    std::string admin;
+    std::string number;                  // 影片编号
+    std::string film;                    // 影片名称
+    std::string member;                  // 客户姓名
+    std::optional<long long> price;      // nothing when the film has no price
+    std::optional<std::string> dateout;  // the day the disc was lent: today for a rental
+};
 
 // The counter's business on the main window: the film lookup, and the sale,
 // rental or return that the action label's caption names.
@@ -18,6 +32,8 @@ public:
 
     void search_click();  // the search picture search(0)
     void label1_click();  // the action label Label1
+    // What the last click of Label1 did; nothing when it kept no action.
+    const std::optional<counterdone>& lastdone() const { return done_; }
 
     // Enter in 输入影片名称, as a scanner ends a disc's code: the lookup of the
     // search picture, and when no film has the text for its name but one has
@@ -54,6 +70,7 @@ private:
     context& ctx_;
     counterform& form_;
     dblink& link_;
+    std::optional<counterdone> done_;
 };
 
 }  // namespace rentora

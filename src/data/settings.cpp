@@ -217,6 +217,33 @@ std::optional<std::vector<std::pair<std::string, std::string>>> read_section(con
     return out;
 }
 
+void write_setting(const std::filesystem::path& folder, const std::string& section, const std::string& key,
+                   const std::string& value, diskio& io) {
+    std::vector<std::string> out;
+    std::string current, name, old;
+    const std::string entry = key + "=";
+    bool found = false, written = false;
+    for (const auto& line : readlines(settings_file(folder))) {
+        if (is_section(line, &name)) {
+            // The entry goes at the end of its section when it is new there.
+            if (current == section && !written) {
+                out.push_back(entry + value);
+                written = true;
+            }
+            current = name;
+            found = found || current == section;
+        } else if (current == section && is_key(line, entry, &old)) {
+            if (!written) out.push_back(entry + value);
+            written = true;
+            continue;
+        }
+        out.push_back(line);
+    }
+    if (!found) out.push_back("[" + section + "]");
+    if (!written) out.push_back(entry + value);
+    replace(folder, out, io);
+}
+
 std::string default_db_password() { return "jq"; }
 
 std::filesystem::path settings_file(const std::filesystem::path& folder) { return folder / "rentora.ini"; }

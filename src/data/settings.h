@@ -58,4 +58,9 @@ void write_backup_settings(const std::filesystem::path& folder, const std::optio
 std::optional<std::vector<std::pair<std::string, std::string>>> read_section(const std::filesystem::path& folder,
                                                                              const std::string& section);
 
+// Sets key=value in a [section] of rentora.ini (made when missing), keeping
+// every other line; the file is replaced whole, as the password is.
+void write_setting(const std::filesystem::path& folder, const std::string& section, const std::string& key,
+                   const std::string& value, diskio& io = diskio::system());
+
 }  // namespace rentora

@@ -11,11 +11,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 
+#include "printing/draw.h"
 #include "ui/busy.h"
 #include "ui/cdmactors.h"
 #include "ui/cdmgrid.h"
@@ -58,8 +61,13 @@ void fill(QWidget* w, std::uint32_t colour) {
 
 }  // namespace
 
-cdmview::cdmview(context& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic_(ctx) {
+cdmview::cdmview(context& ctx, QWidget* parent, printerasker askprinter)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      logic_(ctx),
+      askprinter_(askprinter ? std::move(askprinter) : [](QPrinter& printer) {
+          QPrintDialog dialog(&printer);
+          return dialog.exec() == QDialog::Accepted;
+      }) {
     setObjectName("cdm");
     setFixedSize(780, 490);
     fill(this, colour::tooltip);
@@ -197,6 +205,12 @@ void cdmview::build_search() {
     onenter(txtselect_, run);
     onenter(comsel_, run);
     searchrow_ = {caption, txtselect_, comsel_, search};
+    // Between the search row and the two buttons, outside the designed focus order.
+    auto* labels = new QPushButton("打印条码", this);
+    name(labels, "dytm", "打印条码");
+    labels->setGeometry(440, 440, 74, 26);
+    labels->setFocusPolicy(Qt::NoFocus);
+    connect(labels, &QPushButton::clicked, this, [this] { printlabels(); });
     byname_["txtselect(0)"] = txtselect_;
     byname_["comsel(0)"] = comsel_;
 }
@@ -267,6 +281,18 @@ void cdmview::build_gridprogress() {
         gridprogress_->setVisible(shown);
         gridstop_->setVisible(shown);
     });
+}
+
+// "打印条码": the logic says which films; the printer is asked only then.
+void cdmview::printlabels() {
+    const auto sheet = logic_.labels_click();
+    refresh();
+    if (!sheet) return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("条码标签");
+    if (!askprinter_(printer)) return;
+    const busy cursor;
+    if (!printing::drawlabels(printer, *sheet)) logic_.labelsfailed();
 }
 
 void cdmview::gridclicked() {

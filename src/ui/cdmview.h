@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <map>
 
 #include "catalogue/cdm.h"
@@ -12,6 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QTabBar;
@@ -27,7 +29,9 @@ class cdmgrid;
 // shows the result.
 class cdmview : public QDialog {
 public:
-    cdmview(context& ctx, QWidget* parent = nullptr);
+    // Asks for the printer of "打印条码" (the print dialog, which also writes PDF files).
+    using printerasker = std::function<bool(QPrinter&)>;
+    cdmview(context& ctx, QWidget* parent = nullptr, printerasker askprinter = {});
     ~cdmview() override;
     cdm& logic() { return logic_; }
 
@@ -54,6 +58,7 @@ private:
     void applyfocus();
     void gridclicked();
     void build_gridprogress();
+    void printlabels();
 
     cdm logic_;
     QTabBar* tabs_ = nullptr;
@@ -75,6 +80,7 @@ private:
     std::map<std::string, QWidget*> byname_;
     std::vector<std::string> order_;
     unsigned gridfills_ = 0;
+    printerasker askprinter_;
 };
 
 }  // namespace rentora::ui

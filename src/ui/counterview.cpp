@@ -1,13 +1,16 @@
 #include "ui/counterview.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 
 #include "ui/picklist.h"
+#include "ui/slipbar.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
@@ -137,9 +140,13 @@ counterview::counterview(mainwin& win, QWidget* parent)
     label1_ = new clicklabel(QString(), image);
     label1_->setObjectName("Label1");
     label1_->setGeometry(28, 6, 96, 24);
+    slips_ = new slipbar(win.ctx(), frame);
+    slips_->box()->setGeometry(480, 250, 100, 24);
+    slips_->reprint()->setGeometry(590, 250, 100, 26);
     connect(label1_, &clicklabel::clicked, this, [this] {
         desk_.label1_click();
         refresh();
+        slips_->done(desk_.lastdone());
         sendfocus();
     });
     undo_ = new clicklabel("撤销上一笔", frame);

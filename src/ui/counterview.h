@@ -15,6 +15,7 @@ class QTabBar;
 namespace rentora::ui {
 
 class clicklabel;
+class slipbar;
 
 // The counter on the main window: the tab strip TabStrip1 and its frame xsgp
 // with the film fields, the search picture and the action label.
@@ -45,6 +46,7 @@ private:
     clicklabel* label1_ = nullptr;
     clicklabel* pd_ = nullptr;
     clicklabel* undo_ = nullptr;
+    slipbar* slips_ = nullptr;
 };
 
 }  // namespace rentora::ui

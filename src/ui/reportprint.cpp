@@ -1,28 +1,17 @@
 #include "ui/reportprint.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
 
+#include "printing/fonts.h"
 #include "ui/barchart.h"
 
 namespace rentora::ui {
 
 namespace {
 
-// A font that has the Chinese characters, so that the PDF carries them.
-QFont chinesefont(double points) {
-    QFont f;
-    for (const char* family : {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "AR PL UMing CN"}) {
-        if (QFontDatabase::hasFamily(family)) {
-            f = QFont(family);
-            break;
-        }
-    }
-    f.setPointSizeF(points);
-    return f;
-}
+using printing::chinesefont;
 
 class pages {
 public:

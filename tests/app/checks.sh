@@ -20,11 +20,11 @@ chinese() {  # chinese DESCRIPTION [WORD...]: the last command's output holds no
     -e 's#[^[:space:]]*/[^[:space:]]*##g' \
     -e 's/(^|[^A-Za-z])--?[a-z][a-z-]*/\1/g' \
     -e 's/[A-Za-z0-9_.-]*\.(mdb|ini|lock|bak|csv)//g' \
-    -e 's/\[(server|backup)\]//g' \
+    -e 's/\[(server|backup|labels|slip)\]//g' \
     -e 's/\brentora(-db)?\b//g' \
     -e 's/\b[A-Z][A-Z0-9_-]*\b//g' \
-    -e 's/(init|demo|passwd|rekey|migrate|level|report|reindex|import|check|restore|backup|out|takings|top|stock|lines)//g' \
-    -e 's/\b(Access|Jet)\b//g')
+    -e 's/\b(init|demo|passwd|rekey|migrate|level|report|reindex|import|check|restore|backup|out|takings|top|stock|lines|labels|cards|roll)\b//g' \
+    -e 's/\b(Access|Jet|Code)\b//g')
   if LC_ALL=C grep -qE '[A-Za-z]{2,}' <<<"$left"; then
     echo "FAIL: $what: English in the output: $(LC_ALL=C grep -oE '[A-Za-z]{2,}' <<<"$left" | sort -u | tr '\n' ' '): $out"
     fails=$((fails + 1))

@@ -10,14 +10,17 @@ declare -A may=(
   [data]="base find"
   [shell]="base find data"
   [counter]="base find data shell"
-  [catalogue]="base find data shell"
+  [labels]="base find data"
+  [catalogue]="base find data shell labels"
   [members]="base find data shell"
   [admins]="base find data shell"
   [basicdata]="base find data shell"
   [reports]="base find data shell"
   [import]="base find data shell"
   [autobackup]="base find data shell"
-  [ui]="base find data shell counter catalogue members admins basicdata reports autobackup"
+  [slips]="base find data shell counter"
+  [printing]="base find data shell counter labels slips"
+  [ui]="base find data shell counter catalogue members admins basicdata reports autobackup labels slips printing"
 )
 fails=0
 for dir in "$src"/*/; do

@@ -34,7 +34,7 @@ for f in ./usr/bin/rentora ./usr/bin/rentora-db ./usr/share/applications/org.ren
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libsqlcipher1 libsodium23 libqt6svg6 "fonts-wqy-zenhei | fonts-noto-cjk" \
-           qt6-translations-l10n; do
+           qt6-translations-l10n libzint; do
   grep -qF -- "$lib" <<<"$depends" || bad "Depends lacks $lib: $depends"
 done
 

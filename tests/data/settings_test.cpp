@@ -47,6 +47,25 @@ TEST_F(settings, writing_into_a_missing_file_creates_the_section) {
     EXPECT_EQ(slurp(folder.path() / "rentora.ini"), "[database]\npassword=gh\n");
 }
 
+TEST_F(settings, a_setting_goes_into_its_section_once_and_every_other_line_stays) {
+    struct row {
+        const char* before;
+        const char* after;
+    };
+    const row rows[] = {
+        {"", "[slip]\nprint=1\n"},
+        {"[database]\npassword=ab\n", "[database]\npassword=ab\n[slip]\nprint=1\n"},
+        {"[slip]\nshop=店\n[database]\npassword=ab\n", "[slip]\nshop=店\nprint=1\n[database]\npassword=ab\n"},
+        {"[slip]\nprint=0\nshop=店\nprint = 0\n", "[slip]\nprint=1\nshop=店\n"},
+        {"[other]\nprint=0\n[slip]\n", "[other]\nprint=0\n[slip]\nprint=1\n"},
+    };
+    for (const auto& r : rows) {
+        std::ofstream(folder.path() / "rentora.ini", std::ios::trunc) << r.before;
+        write_setting(folder.path(), "slip", "print", "1");
+        EXPECT_EQ(slurp(folder.path() / "rentora.ini"), r.after) << r.before;
+    }
+}
+
 TEST(passwords, hashes_are_argon2id_and_verify_exactly) {
     const std::string h = hashpw("Secret1", pwcost::minimum());
     EXPECT_TRUE(ishash(h));

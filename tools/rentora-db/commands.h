@@ -19,6 +19,8 @@ void cmd_import(cmdcontext& ctx);
 void cmd_check(cmdcontext& ctx);
 void cmd_restore(cmdcontext& ctx);
 void cmd_backup(cmdcontext& ctx);
+void cmd_labels(cmdcontext& ctx);
+void cmd_cards(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -52,6 +54,13 @@ inline const command commands[] = {
      "[--force]]\n"
      "        借出未还的光盘（超过 N 天为逾期，默认 7 天）、营业额、出租最多的 K 部影片（默认 20 部）\n"
      "        或光盘不超过 M 张的影片（默认 2 张）；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 FILE\n"},
+    {"labels", cmd_labels,
+     "  labels F001 …|--all --pdf FILE [--force]\n"
+     "        把影片的条码标签（Code 128 的影片编号，下面是影片名称）保存为 PDF，\n"
+     "        纸张按 rentora.ini 的 [labels] 一节（默认 A4，每页 3 × 8 张）；--force 替换已有的 FILE\n"},
+    {"cards", cmd_cards,
+     "  cards 客户号 …|--all --pdf FILE [--force]\n"
+     "        把会员卡（Code 128 的客户号，下面是客户姓名）保存为 PDF，纸张与 labels 相同\n"},
     {"reindex", cmd_reindex,
      "  reindex\n"
      "        重新建立影片、会员、导演和演员名字的索引（在其他工具写过这个文件之后）\n"},
