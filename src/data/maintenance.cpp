@@ -52,8 +52,7 @@ bool resetpasswords(store& s, const std::string& name, const std::string& passwo
 
 void rekey(store& s, const std::string& password, diskio& io) {
     if (!usable_db_password(password)) {
-        throw dberror(dberror::kind::misuse,
-                      "数据库密码不能为空，不能以空格开头或结尾，也不能含有控制字符");
+        throw dberror(dberror::kind::misuse, "数据库密码不能为空，不能以空格开头或结尾，也不能含有控制字符");
     }
     {
         auto conn = s.connect();
@@ -131,8 +130,7 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
     if (io.rename(temp.string(), s.file().string()) != 0) {
         const int err = errno;
         fs::remove(temp, ec);
-        throw dberror(dberror::kind::notwritable,
-                      "无法换上新文件：" + system_words(err));
+        throw dberror(dberror::kind::notwritable, "无法换上新文件：" + system_words(err));
     }
     syncfolder(io, s.folder().string());
     io.unlink((s.folder() / "cd.mdb-journal.replaced").string());

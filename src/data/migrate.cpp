@@ -128,15 +128,13 @@ fs::path migrate_legacy(store& s, diskio& io) {
     if (io.link(file.string(), dated.string()) != 0) {
         const int err = errno;
         drop(temp);
-        throw dberror(dberror::kind::notwritable,
-                      "无法把旧文件保留为 " + dated.string() + "：" + system_words(err));
+        throw dberror(dberror::kind::notwritable, "无法把旧文件保留为 " + dated.string() + "：" + system_words(err));
     }
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         io.unlink(dated.string());
         drop(temp);
-        throw dberror(dberror::kind::notwritable,
-                      "无法换上转换后的文件：" + system_words(err));
+        throw dberror(dberror::kind::notwritable, "无法换上转换后的文件：" + system_words(err));
     }
     syncfolder(io, file.parent_path().string());
     guard->execute("ROLLBACK");
@@ -149,8 +147,7 @@ bool migrate_copy(store& s, const fs::path& file, diskio& io) {
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
         drop(temp);
-        throw dberror(dberror::kind::notwritable,
-                      "无法换上转换后的副本：" + system_words(err));
+        throw dberror(dberror::kind::notwritable, "无法换上转换后的副本：" + system_words(err));
     }
     syncfolder(io, file.parent_path().string());
     return true;

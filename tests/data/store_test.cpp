@@ -88,7 +88,8 @@ TEST(store, the_messages_name_the_cause) {
     EXPECT_EQ(describe(dberror(dberror::kind::wrongkey, "")), "数据库密码错误，无法打开 cd.mdb！！！");
     EXPECT_EQ(describe(dberror(dberror::kind::notadb, "")), "cd.mdb 不是本系统的数据库文件！！！");
     // The program's own words pass through; the engine's English text never does.
-    EXPECT_EQ(describe(dberror(dberror::kind::engine, "无法由数据库密码算出密钥")), "数据库操作失败：无法由数据库密码算出密钥");
+    EXPECT_EQ(describe(dberror(dberror::kind::engine, "无法由数据库密码算出密钥")),
+              "数据库操作失败：无法由数据库密码算出密钥");
     const struct {
         int code;
         const char* said;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "base/syswords.h"
+#include "commands.h"
 #include "data/dberror.h"
 #include "data/maintenance.h"
 #include "data/schema.h"
