@@ -25,14 +25,15 @@ unset XAUTHORITY
 # abstract socket may already belong to another X server, which Xvfb does not
 # notice and which clients then reach first. So a random high number is tried,
 # and kept only once a client reaches our server and finds no window manager
-# on it yet.
+# on it yet. -noreset: an X server resets when its last client leaves, and a
+# client that connects during the reset (openbox, right after xprop) fails.
 started=""
 for _ in 1 2 3 4 5; do
     number=$((2000 + RANDOM % 28000))
     [ ! -e "/tmp/.X$number-lock" ] || continue
     rm -f "$work/display"
     mkfifo "$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     read -r ready <"$work/display" || ready=""
