@@ -2,8 +2,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "base/dberror.h"
@@ -125,6 +128,24 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     return rc;
 }
 
+// The view a full-text table reads a name's runs from. The index removes a
+// row by reading its runs back, so the catch-up, which removes names another
+// tool has already changed or deleted, reads them for a moment from the old
+// names it was queued with (检索旧名, made and dropped in its transaction).
+std::string source_view(const subject& s, std::size_t i, bool with_old) {
+    const std::string t = s.table, c = s.column, p = s.prefix;
+    const auto runs = [](const std::string& x) {
+        return "rentora_grams(" + x + ", 2) as 名二, rentora_grams(" + x + ", 3) as 名三, rentora_initial_grams(" + x +
+               ", 2) as 首二, rentora_initial_grams(" + x + ", 3) as 首三";
+    };
+    std::string sql = "create view " + p + "检索源 as select rowid as rowid, " + runs(c) + " from " + t + " where " +
+                      c + " is not null";
+    if (!with_old) return sql;
+    const std::string n = std::to_string(i);
+    return sql + " and rowid not in (select 行号 from 检索旧名 where 对象 = " + n +
+           ") union all select 行号 as rowid, " + runs("名") + " from 检索旧名 where 对象 = " + n;
+}
+
 const char* const index_now =
     "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 begin "
     "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
@@ -220,10 +241,7 @@ const std::vector<std::string>& index_ddl() {
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
             // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
             // check a common run, to rebuild) instead of keeping a copy of its own: half the index's size.
-            out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
-                          ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
-                          ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
-                          " is not null");
+            out.push_back(source_view(s, i, false));
             out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
                           "检索源\", 名二, 名三, 首二, 首三)");
             // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
@@ -334,7 +352,14 @@ void drop_index(sqlite3* db) {
     }
 }
 
-void rebuild(sqlite3* db) {
+void rebuild(sqlite3* db, const rebuildprogress& progress) {
+    const int steps = static_cast<int>(rolls().size() + 2 * subjects().size() + 2);
+    int step = 0;
+    const auto tell = [&](const std::string& what) {
+        if (progress) progress(step, steps, what);
+        ++step;
+    };
+    tell("正在建立名称索引");
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);
         attach(db);
@@ -346,6 +371,7 @@ void rebuild(sqlite3* db) {
     pause(db);
     for (const roll& r : rolls()) {
         const std::string l = r.list, t = r.table, c = r.column;
+        tell("正在清点" + l);
         run(db, "delete from " + l + "; insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t +
                     " where " + c + " <> '' group by " + c);
     }
@@ -354,16 +380,148 @@ void rebuild(sqlite3* db) {
         numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p +
-                    "首字母; insert or ignore into " + p +
+        tell("正在为" + t + "的名称建立检索");
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
+        tell("正在为" + t + "的名称建立首字母");
+        run(db, "delete from " + p + "首字母; insert or ignore into " + p +
                     "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
                     ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " + p +
                     "检索 (" + p + "检索) values ('optimize');");
     }
+    tell("正在完成名称索引");
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
                 std::to_string(index_version) + ")");
     run(db, "drop trigger if exists temp.检索待办_稍后");
     run(db, index_now);
+}
+
+namespace {
+
+// More names queued than this, and one rebuild costs less than indexing
+// each (a name costs about a millisecond; a rebuild of a million films a few
+// minutes).
+constexpr long catchup_limit = 50000;
+
+struct queued {
+    long long rowid, which, row;
+    bool hasold, hasnew;
+    std::string oldname, newname;
+};
+
+std::vector<queued> read_queue(sqlite3* db) {
+    std::vector<queued> out;
+    sqlite3_stmt* st = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db, "select rowid, 对象, 行号, 旧名, 新名 from 检索待办 order by rowid", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        queued q{sqlite3_column_int64(st, 0),
+                 sqlite3_column_int64(st, 1),
+                 sqlite3_column_int64(st, 2),
+                 sqlite3_column_type(st, 3) != SQLITE_NULL,
+                 sqlite3_column_type(st, 4) != SQLITE_NULL,
+                 {},
+                 {}};
+        if (q.hasold) q.oldname = text_arg(sqlite3_column_value(st, 3));
+        if (q.hasnew) q.newname = text_arg(sqlite3_column_value(st, 4));
+        out.push_back(std::move(q));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) run(db, "select count(*) from 检索待办");  // raises the engine's reason
+    return out;
+}
+
+// The name a row holds now; nothing when the row is gone or has no name.
+std::optional<std::string> current_name(sqlite3* db, const subject& s, long long row) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = std::string("select ") + s.column + " from " + s.table + " where rowid = ?";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 1, row);
+    std::optional<std::string> out;
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) out = text_arg(sqlite3_column_value(st, 0));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) run(db, sql);  // raises the engine's reason
+    return out;
+}
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK) throw dberror(dberror::kind::engine, std::string("search index: ") + sqlite3_errmsg(db), rc);
+}
+
+}  // namespace
+
+indexneed need(sqlite3* db) {
+    if (!has_index(db)) return indexneed::rebuild;
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
+                            ", (select count(*) from (select 1 from 检索待办 limit " +
+                            std::to_string(catchup_limit + 1) + "))";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return indexneed::rebuild;
+    }
+    indexneed out = indexneed::rebuild;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1) {
+        const long long queued = sqlite3_column_int64(st, 1);
+        out = queued == 0 ? indexneed::none : queued > catchup_limit ? indexneed::rebuild : indexneed::catchup;
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+long catch_up(sqlite3* db) {
+    const auto queue = read_queue(db);
+    if (queue.empty()) return 0;
+    const auto& all = subjects();
+    // Each row touched ends holding its name as it is now, whatever came
+    // between: the program's own writes may have indexed some of the queued
+    // names already, or a later row may have taken the rowid of a deleted one.
+    // Every name the row may still hold is removed (removing runs that are not
+    // there leaves nothing behind), then its current name is added.
+    std::map<std::pair<long long, long long>, std::vector<std::string>> held;
+    std::vector<std::pair<long long, long long>> order;
+    std::vector<bool> touched(all.size(), false);
+    for (const auto& q : queue) {
+        if (q.which < 0 || q.which >= static_cast<long long>(all.size())) {
+            throw dberror(dberror::kind::engine, "search index: queued name of no subject");
+        }
+        touched[static_cast<std::size_t>(q.which)] = true;
+        const auto key = std::make_pair(q.which, q.row);
+        auto [at, fresh] = held.try_emplace(key);
+        if (fresh) order.push_back(key);
+        for (const std::string* n : {q.hasold ? &q.oldname : nullptr, q.hasnew ? &q.newname : nullptr}) {
+            if (n != nullptr && std::find(at->second.begin(), at->second.end(), *n) == at->second.end())
+                at->second.push_back(*n);
+        }
+    }
+    run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!touched[i]) continue;
+        run(db, std::string("drop view ") + all[i].prefix + "检索源");
+        run(db, source_view(all[i], i, true));
+    }
+    for (const auto& key : order) {
+        const auto [which, row] = key;
+        const subject& s = all[static_cast<std::size_t>(which)];
+        auto& names = held[key];
+        const auto now = current_name(db, s, row);
+        if (now && std::find(names.begin(), names.end(), *now) == names.end()) names.push_back(*now);
+        for (const auto& n : names) {
+            check(db, step_once(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, n}));
+            check(db, remove_name(db, s, row, n));
+        }
+        if (now) check(db, add_name(db, s, row, *now));
+    }
+    // The views go back to exactly what the file held.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!touched[i]) continue;
+        run(db, std::string("drop view ") + all[i].prefix + "检索源");
+        run(db, source_view(all[i], i, false));
+    }
+    run(db, "drop table 检索旧名");
+    run(db, "delete from 检索待办 where rowid <= " + std::to_string(queue.back().rowid));
+    return static_cast<long>(queue.size());
 }
 
 }  // namespace rentora::find
