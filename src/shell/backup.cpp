@@ -18,6 +18,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/access.h"
+#include "shell/copydigest.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
@@ -79,8 +80,9 @@ auto offloop(const copyprogress& progress, std::uint64_t done0, std::uint64_t to
     return result.get();
 }
 
-// Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
+// Copies `from` into the open new file `out`, syncs it and closes it; the
+// bytes read go into `digest` when one is given.
+outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress, copydigest* digest) {
     outcome result;
     const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
     if (in < 0) {
@@ -99,6 +101,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
             if (got <= 0) break;
+            if (digest != nullptr) digest->add(buffer.data(), static_cast<std::size_t>(got));
             for (ssize_t at = 0; at < got && !result;) {
                 const ssize_t put = io.write(out, buffer.data() + at, static_cast<std::size_t>(got - at));
                 if (put < 0 && errno == EINTR) continue;
@@ -122,7 +125,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
 // A complete, synced copy of `from` under a hidden name beside `target`.
 // Readable by its owner only, as every copy of the database is.
 outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path& temp,
-              const copyprogress& progress = {}) {
+              const copyprogress& progress = {}, copydigest* digest = nullptr) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempname(target, "partial");
@@ -130,7 +133,7 @@ outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path
         if (fd < 0 && errno != EEXIST) return writefail();
     }
     if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd, progress);
+    outcome result = fill(io, from, fd, progress, digest);
     if (result) io.unlink(temp.string());
     return result;
 }
@@ -197,6 +200,18 @@ std::string unfit(const dberror& e) {
     return "无法读取数据库文件 cd.mdb";
 }
 
+// A file at any path opens with the store's password and holds the
+// program's schema; `why` receives the reason otherwise.
+bool opens_as_ours(store& keys, const fs::path& file, std::string* why) {
+    try {
+        auto conn = keys.connect(file);
+        return check_schema(*conn, why);
+    } catch (const dberror& e) {
+        *why = describe(e);
+        return false;
+    }
+}
+
 // The dated copies of replaced files in `folder`, newest first.
 std::vector<fs::path> datedcopies(const fs::path& folder) {
     static const std::regex dated(R"(cd\.mdb\.\d{8}-\d{6}(-\d+)?\.bak)");
@@ -258,11 +273,12 @@ bool dbcopy::backup(const copyprogress& progress) {
     const std::string kept = "，原来的备份没有改变！！！";
     fs::path temp;
     outcome failed;
-    std::error_code ec;
-    const std::uint64_t size = fs::file_size(working, ec);
+    bool differs = false;
+    std::uint64_t size = 0;
     try {
-        // The engine's read lock, held until the copy is complete, keeps every
-        // other writer out; taking it rolls back a journal left by a crash first.
+        // The engine's read lock, held until the copy is complete and read
+        // back, keeps every other writer out; taking it rolls back a journal
+        // left by a crash first.
         auto conn = ctx_.db.connect();
         conn->execute("begin");
         std::string why;
@@ -277,8 +293,32 @@ bool dbcopy::backup(const copyprogress& progress) {
             ctx_.msg.show(norights, icon::information);
             return false;
         }
-        failed = offloop(progress, 0, size,
-                         [&](const copyprogress& report) { return stage(io_, working, target, temp, report); });
+        std::error_code ec;
+        size = fs::file_size(working, ec);  // no writer changes it while the lock is held
+        // The bar runs over the copy, then over reading it back.
+        failed = offloop(progress, 0, 2 * size, [&](const copyprogress& report) -> outcome {
+            const auto part = [&](std::uint64_t from) {
+                return report ? copyprogress([&report, from, size](std::uint64_t d, std::uint64_t) {
+                    return report(from + std::min(d, size), 2 * size);
+                })
+                              : copyprogress();
+            };
+            copydigest read;
+            if (outcome f = stage(io_, working, target, temp, part(0), &read)) return f;
+            // What lies on the disc is what is checked: every byte of the copy
+            // read back and compared with what was read from the working file
+            // under the same lock, instead of the engine's check of every page
+            // and index, which costs several times the copy.
+            const copyprogress checking = part(size);
+            const auto back = file_digest(io_, temp, [&](std::uint64_t d) { return !checking || checking(d, size); });
+            if (!back) {
+                const failure f{errno != ECANCELED, errno};
+                io_.unlink(temp.string());
+                return f;
+            }
+            differs = *back != read.result();
+            return std::nullopt;
+        });
         conn->execute("rollback");
     } catch (const dberror& e) {
         if (!temp.empty()) io_.unlink(temp.string());
@@ -289,9 +329,11 @@ bool dbcopy::backup(const copyprogress& progress) {
         ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
         return false;
     }
-    // What lies on the disc is what is checked: the copy must open and be sound.
-    std::string why;
-    const bool sound = offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
+    // The copy must also open with the key and hold the program's tables: it
+    // is the working file's bytes, so its first pages and schema are read.
+    std::string why = "副本与数据库文件不一致";
+    const bool sound = !differs && offloop(progress, 2 * size, 2 * size,
+                                           [&](const copyprogress&) { return opens_as_ours(ctx_.db, temp, &why); });
     if (!sound) {
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
@@ -303,7 +345,7 @@ bool dbcopy::backup(const copyprogress& progress) {
         err = errno;
         return rc;
     };
-    if (offloop(progress, 0, 0, renamed) != 0) {
+    if (offloop(progress, 2 * size, 2 * size, renamed) != 0) {
         errno = err;
         failed = writefail();
         io_.unlink(temp.string());

@@ -372,6 +372,8 @@ struct lockstep : faultyio {
     }
 };
 
+// The bar runs over the copy and then over reading the copy back, up to
+// twice the file, and stays full while the copy is opened and renamed.
 TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_the_older_backup) {
     bulk(work);
     const std::string working = slurp(work.db().file());
@@ -382,17 +384,17 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
         lockstep io;
         work.folders.answers.push_back(target.path().string());
         ASSERT_TRUE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t total) {
-            // While the copy is checked and renamed, the size is not known: 0.
-            if (total != 0) {
-                EXPECT_EQ(total, working.size());
-                seen.push_back(done);
-            }
+            EXPECT_EQ(total, 2 * working.size());
+            seen.push_back(done);
             ++io.told;
             return true;
         }));
     }
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_GE(seen.back(), working.size() - (1 << 20));
+    const auto reading_back = std::count_if(
+        seen.begin(), seen.end(), [&](std::uint64_t d) { return d > working.size() && d < 2 * working.size(); });
+    EXPECT_GT(reading_back, 0);  // the bar moves while the copy is read back too
+    EXPECT_EQ(seen.back(), 2 * working.size());
     EXPECT_EQ(slurp(target.path() / "cd.mdb"), working);
     for (int stop = 1; stop <= steps; ++stop) {
         SCOPED_TRACE("stopped at write " + std::to_string(stop));
@@ -410,6 +412,41 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
         EXPECT_EQ(work.msg.last(), "备份数据库失败：已经取消！！！");
         EXPECT_EQ(slurp(work.db().file()), working);
     }
+}
+
+// Holds the second read of the copy read back until the caller has been
+// told twice more, so that a stop given then is seen before the reading ends.
+struct readbackstep : faultyio {
+    std::atomic<int> told{0};
+    bool created = false, back = false;
+    int reads = 0;
+    readbackstep() {
+        failing = [this](std::string_view op) {
+            if (op == "create") created = true;
+            if (op == "open" && created) back = true;
+            if (op == "read" && back && ++reads == 2) {
+                const int now = told;
+                while (told < now + 2) std::this_thread::yield();
+            }
+            return false;
+        };
+    }
+};
+
+TEST_F(backups, a_stop_while_the_copy_is_read_back_keeps_the_older_backup) {
+    bulk(work);
+    const std::uint64_t size = fs::file_size(work.db().file());
+    put(target.path() / "cd.mdb", "older backup");
+    readbackstep io;
+    work.folders.answers.push_back(target.path().string());
+    EXPECT_FALSE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t) {
+        ++io.told;
+        return done <= size;
+    }));
+    EXPECT_TRUE(io.back);
+    EXPECT_EQ(work.msg.last(), "备份数据库失败：已经取消！！！");
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+    EXPECT_TRUE(hidden(target.path()).empty());
 }
 
 TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_older_copy) {
