@@ -205,6 +205,9 @@ void backupline(benchdb& b) {
     folder.folder = (b.db.folder().parent_path() / ("backup-" + std::to_string(b.films))).string();
     std::filesystem::create_directories(folder.folder);
     const auto floorcopy = std::filesystem::path(folder.folder) / "floor-copy";
+    // Backup is a senior's right: the bench's first administrator, logged in.
+    shared.curadmin = "店长";
+    shared.adminrow = 1;
     context ctx{b.db, shared, msg, clock, folder};
     QWidget window;
     window.resize(755, 542);

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "data/dbconn.h"
 #include "data/demo.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
+#include "find/index.h"
 #include "harness.h"
 #include "shell/splash.h"
 
@@ -82,19 +84,41 @@ void startstale(benchdb& b) {
     std::fflush(stdout);
 }
 
+// The size of a copy of the file once compacted, with or without the name index.
+double compacted_bytes(benchdb& b, bool with_index) {
+    const auto folder = b.db.folder().parent_path() / ("size-" + std::to_string(b.films));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(b.db.file(), folder / "cd.mdb", std::filesystem::copy_options::overwrite_existing);
+    double bytes = 0;
+    {
+        store copy(folder, b.db.password());
+        copy.adoptkeys(b.db);
+        auto conn = copy.connect();
+        if (!with_index) {
+            conn->execute("begin");
+            find::drop_index(conn->handle());
+            conn->execute("commit");
+        }
+        conn->execute("VACUUM");
+    }
+    bytes = static_cast<double>(std::filesystem::file_size(folder / "cd.mdb"));
+    std::filesystem::remove_all(folder);
+    return bytes;
+}
+
 void sizeline(benchdb& b) {
-    const double file_mb = static_cast<double>(std::filesystem::file_size(b.db.file())) / (1024.0 * 1024.0);
-    // Every table and index the name index brings: its full-text tables with
-    // their own tables, the initials, and the lists of directors and actors.
-    const std::string index = one(b,
-                                  "select sum(pgsize) from dbstat where name like '%检索%' or name like '%首字母%' or "
-                                  "name like '%名单%'");
+    const double mb = 1024.0 * 1024.0;
+    const double file = static_cast<double>(std::filesystem::file_size(b.db.file()));
     const std::string pages = one(b, "pragma page_count");
     const std::string free = one(b, "pragma freelist_count");
-    const double per_film = std::atof(index.c_str()) / b.films;
     const double free_pct = 100.0 * std::atof(free.c_str()) / std::max(1.0, std::atof(pages.c_str()));
-    std::printf("bench: size films=%d file_mb=%.1f index_mb=%.1f index_bytes_per_film=%.0f free_pages_pct=%.1f\n",
-                b.films, file_mb, std::atof(index.c_str()) / (1024.0 * 1024.0), per_film, free_pct);
+    // What the name index costs: the compacted file with it, less the compacted file without it (its
+    // full-text tables with their own tables, the initials, the lists of directors and actors).
+    const double with = compacted_bytes(b, true), without = compacted_bytes(b, false);
+    std::printf(
+        "bench: size films=%d file_mb=%.1f compacted_mb=%.1f without_index_mb=%.1f index_bytes_per_film=%.0f "
+        "free_pages_pct=%.1f\n",
+        b.films, file / mb, with / mb, without / mb, (with - without) / b.films, free_pct);
     std::fflush(stdout);
 }
 

@@ -18,7 +18,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/access.h"
-#include "shell/copydigest.h"
+#include "shell/copycompare.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
@@ -80,9 +80,8 @@ auto offloop(const copyprogress& progress, std::uint64_t done0, std::uint64_t to
     return result.get();
 }
 
-// Copies `from` into the open new file `out`, syncs it and closes it; the
-// bytes read go into `digest` when one is given.
-outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress, copydigest* digest) {
+// Copies `from` into the open new file `out`, syncs it and closes it.
+outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
     outcome result;
     const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
     if (in < 0) {
@@ -101,7 +100,6 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
             if (got <= 0) break;
-            if (digest != nullptr) digest->add(buffer.data(), static_cast<std::size_t>(got));
             for (ssize_t at = 0; at < got && !result;) {
                 const ssize_t put = io.write(out, buffer.data() + at, static_cast<std::size_t>(got - at));
                 if (put < 0 && errno == EINTR) continue;
@@ -125,7 +123,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
 // A complete, synced copy of `from` under a hidden name beside `target`.
 // Readable by its owner only, as every copy of the database is.
 outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path& temp,
-              const copyprogress& progress = {}, copydigest* digest = nullptr) {
+              const copyprogress& progress = {}) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempname(target, "partial");
@@ -133,7 +131,7 @@ outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path
         if (fd < 0 && errno != EEXIST) return writefail();
     }
     if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd, progress, digest);
+    outcome result = fill(io, from, fd, progress);
     if (result) io.unlink(temp.string());
     return result;
 }
@@ -303,20 +301,20 @@ bool dbcopy::backup(const copyprogress& progress) {
                 })
                               : copyprogress();
             };
-            copydigest read;
-            if (outcome f = stage(io_, working, target, temp, part(0), &read)) return f;
+            if (outcome f = stage(io_, working, target, temp, part(0))) return f;
             // What lies on the disc is what is checked: every byte of the copy
-            // read back and compared with what was read from the working file
-            // under the same lock, instead of the engine's check of every page
-            // and index, which costs several times the copy.
+            // read back and compared with the working file under the same
+            // lock, instead of the engine's check of every page and index,
+            // which costs several times the copy.
             const copyprogress checking = part(size);
-            const auto back = file_digest(io_, temp, [&](std::uint64_t d) { return !checking || checking(d, size); });
-            if (!back) {
+            const auto same =
+                same_bytes(io_, temp, working, [&](std::uint64_t d) { return !checking || checking(d, size); });
+            if (!same) {
                 const failure f{errno != ECANCELED, errno};
                 io_.unlink(temp.string());
                 return f;
             }
-            differs = *back != read.result();
+            differs = !*same;
             return std::nullopt;
         });
         conn->execute("rollback");

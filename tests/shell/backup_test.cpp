@@ -414,17 +414,20 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
     }
 }
 
-// Holds the second read of the copy read back until the caller has been
-// told twice more, so that a stop given then is seen before the reading ends.
+// Holds the reading back at its second piece of the copy (its third read: the
+// copy's first piece, then the working file's) until the caller has been told
+// twice more, so that a stop given after the first piece is seen before the
+// reading ends.
 struct readbackstep : faultyio {
     std::atomic<int> told{0};
     bool created = false, back = false;
-    int reads = 0;
+    int opened = 0, reads = 0;
     readbackstep() {
         failing = [this](std::string_view op) {
             if (op == "create") created = true;
-            if (op == "open" && created) back = true;
-            if (op == "read" && back && ++reads == 2) {
+            // After the new file: the working file opened to be copied, then the copy opened to be read back.
+            if (op == "open" && created && ++opened == 2) back = true;
+            if (op == "read" && back && ++reads == 3) {
                 const int now = told;
                 while (told < now + 2) std::this_thread::yield();
             }
