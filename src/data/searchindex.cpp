@@ -35,14 +35,17 @@ bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogr
         if (what) *what = done;
         return false;
     }
+    const auto catching = [](find::indexneed n) {
+        return n == find::indexneed::catchup || n == find::indexneed::long_catchup;
+    };
     find::indexneed need = search_index_need(s);
-    if (need == find::indexneed::catchup) {
+    if (catching(need)) {
         dbtxn txn(s);
         sqlite3* db = s.transaction_connection()->handle();
         // Read again under the transaction: another copy may have caught up meanwhile.
         need = find::need(db);
-        if (need == find::indexneed::catchup) {
-            done.caught_up = find::catch_up(db);
+        if (catching(need)) {
+            done.caught_up = find::catch_up(db, progress);
             txn.commit();
         }
     }

@@ -401,6 +401,8 @@ namespace {
 // each (a name costs about a millisecond; a rebuild of a million films a few
 // minutes).
 constexpr long catchup_limit = 50000;
+// Fewer than this take under a second, and need no window.
+constexpr long catchup_at_once = 1000;
 
 struct queued {
     long long rowid, which, row;
@@ -464,13 +466,16 @@ indexneed need(sqlite3* db) {
     indexneed out = indexneed::rebuild;
     if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1) {
         const long long queued = sqlite3_column_int64(st, 1);
-        out = queued == 0 ? indexneed::none : queued > catchup_limit ? indexneed::rebuild : indexneed::catchup;
+        out = queued == 0                ? indexneed::none
+              : queued > catchup_limit   ? indexneed::rebuild
+              : queued > catchup_at_once ? indexneed::long_catchup
+                                         : indexneed::catchup;
     }
     sqlite3_finalize(st);
     return out;
 }
 
-long catch_up(sqlite3* db) {
+long catch_up(sqlite3* db, const rebuildprogress& progress) {
     const auto queue = read_queue(db);
     if (queue.empty()) return 0;
     const auto& all = subjects();
@@ -501,7 +506,14 @@ long catch_up(sqlite3* db) {
         run(db, std::string("drop view ") + all[i].prefix + "检索源");
         run(db, source_view(all[i], i, true));
     }
+    const int rows = static_cast<int>(order.size());
+    int done = 0;
     for (const auto& key : order) {
+        // Told only when it is long enough to be shown.
+        if (progress && rows > catchup_at_once && done % 200 == 0) {
+            progress(done, rows, "正在为其他程序写入的名称建立索引");
+        }
+        ++done;
         const auto [which, row] = key;
         const subject& s = all[static_cast<std::size_t>(which)];
         auto& names = held[key];

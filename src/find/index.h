@@ -62,13 +62,15 @@ using rebuildprogress = std::function<void(int done, int total, const std::strin
 void rebuild(sqlite3* db, const rebuildprogress& progress = {});
 
 // What the start has to do for the index of an open file: nothing, index the
-// names another tool queued, or build it all (missing, older version, or so
-// many names queued that a rebuild costs less). One row read when current.
-enum class indexneed { none, catchup, rebuild };
+// names another tool queued (more than a second's worth: a long catch-up), or
+// build it all (missing, older version, or so many names queued that a
+// rebuild costs less). One row read when current.
+enum class indexneed { none, catchup, long_catchup, rebuild };
 indexneed need(sqlite3* db);
 // Indexes the names the file's triggers queued, oldest first, and empties the
 // queue: time in proportion to the queue, not to the tables. How many queued
-// writes it indexed. The caller holds the transaction.
-long catch_up(sqlite3* db);
+// writes it indexed; `progress` is told every few hundred rows. The caller
+// holds the transaction.
+long catch_up(sqlite3* db, const rebuildprogress& progress = {});
 
 }  // namespace rentora::find

@@ -22,7 +22,9 @@ void prepare_store(store& db) {
 bool long_start(store& db) {
     if (db.onserver()) return false;
     try {
-        return needs_migration(db) || search_index_need(db) == find::indexneed::rebuild;
+        if (needs_migration(db)) return true;
+        const auto need = search_index_need(db);
+        return need == find::indexneed::rebuild || need == find::indexneed::long_catchup;
     } catch (const dberror&) {
         return false;
     }

@@ -19,9 +19,9 @@ void prepare_store(store& db);
 using startprogress = std::function<void(int done, int total, const std::string& what)>;
 
 // True when the start's work on the file may take more than a second: a file
-// of the first release's encryption to migrate, or a name index to build
-// whole. That work is then shown in a window of its own. A file that cannot
-// be read needs nothing here: the login says why.
+// of the first release's encryption to migrate, a name index to build whole,
+// or more than a thousand names another tool wrote to index. That work is then shown in a window of its own. A file
+// that cannot be read needs nothing here: the login says why.
 bool long_start(store& db);
 
 // The start's work on the file after the splash: the migration of an older

@@ -115,6 +115,13 @@ TEST(startup, long_work_is_told_step_by_step_and_a_catch_up_is_not_long) {
         {"a name written by another tool",
          [](testdb& t) { t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F1', '英雄')"}); },
          false},
+        {"more names written by another tool than a second indexes",
+         [](testdb& t) {
+             t.exec_elsewhere(
+                 {"with recursive k(i) as (select 1 union all select i + 1 from k where i < 1500) "
+                  "insert into 影片资料 (影片编号, 影片名称) select 'M' || i, '英雄' || i from k"});
+         },
+         true},
         {"an index of an older version", [](testdb& t) { t.exec("update 检索状态 set 版本 = 1"); }, true},
         {"a file of the first release",
          [](testdb& t) {
