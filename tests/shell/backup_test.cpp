@@ -354,16 +354,21 @@ void bulk(testdb& t) {
 // The copy runs beside the thread that is told of its progress. This one
 // makes its `at`-th write wait until the caller has been told twice more: the
 // answer to the first of them has been passed on by the second, so that it is
-// seen before the copy goes on.
+// seen before the copy goes on. With `at` 0, every write waits, and so does
+// every read of the copy's reading back.
 struct lockstep : faultyio {
     std::atomic<int> told{0};
     std::atomic<int> writes{0};
     int at = 0;  // 0: every write waits
+    bool created = false, back = false;
+    int opened = 0;
     lockstep() {
         failing = [this](std::string_view op) {
-            if (op != "write") return false;
-            const int n = ++writes;
-            if (at == 0 || n == at) {
+            if (op == "create") created = true;
+            // After the new file: the working file opened to be copied, then the copy opened to be read back.
+            if (op == "open" && created && ++opened == 2) back = true;
+            const bool waits = op == "write" ? (++writes, at == 0 || writes == at) : op == "read" && back && at == 0;
+            if (waits) {
                 const int now = told;
                 while (told < now + 2) std::this_thread::yield();
             }
