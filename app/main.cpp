@@ -6,8 +6,6 @@
 
 #include "data/dberror.h"
 #include "data/maintenance.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
 #include "data/serversettings.h"
 #include "data/settings.h"
 #include "data/store.h"
@@ -18,6 +16,7 @@
 #include "shell/splash.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
+#include "ui/prepareview.h"
 #include "ui/qtports.h"
 #include "ui/splashview.h"
 #include "ui/translations.h"
@@ -74,10 +73,13 @@ int main(int argc, char* argv[]) {
     splash.show();
     splash.begin(
         [&] {
-            // Loading the main window: a second copy of the program ends here, silently;
-            // a folder that lets no copy run says why.
+            // Loading the main window: a second copy of the program ends here, silently,
+            // unless the first is still preparing the database; a folder that lets no copy run says why.
             switch (instance.acquire()) {
                 case instancelock::state::running:
+                    if (const std::string told = second_copy_text(instance.holder_preparing()); !told.empty()) {
+                        msg.show(told, icon::information);
+                    }
                     QApplication::exit(0);
                     return;
                 case instancelock::state::cannot:
@@ -94,9 +96,17 @@ int main(int argc, char* argv[]) {
                 // The pair stays as it is; the login then says what the file needs.
             }
             try {
-                // A file from before the journal gets it at this first open.
-                upgrade_database(db);
-                refresh_search_index(db);  // a write by another tool left the name index behind
+                if (long_start(db)) {
+                    // Work that may take minutes shows what it does; a second copy started meanwhile is told.
+                    instance.preparing(true);
+                    struct done {
+                        instancelock& lock;
+                        ~done() { lock.preparing(false); }
+                    } mark{instance};
+                    ui::run_prepare([&](const startprogress& progress) { prepare_database(db, progress); });
+                } else {
+                    prepare_database(db);
+                }
             } catch (const dberror&) {
                 // The login reads the same file and says what is wrong with it.
             }

@@ -2,12 +2,14 @@
 // floor, and prints one comparable line per action and size.
 //   ./bench            both sizes (the 1M database is built once, then reused)
 //   ./bench --small    the 1k database only
+//   ./bench --films N  a database of N films only
 //   ./bench ACTION...  only the actions named
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--small")
             sizes = {1000};
+        else if (a == "--films" && i + 1 < argc)
+            sizes = {std::atoi(argv[++i])};  // one size of its own, such as 100000 on a shared machine
         else if (a == "--data" && i + 1 < argc)
             root = argv[++i];
         else
@@ -199,6 +203,7 @@ int main(int argc, char** argv) {
     basicdata_actions(actions);
     reports_actions(actions);
     find_actions(actions);
+    start_actions(actions);
 
     std::map<std::string, double> small;
     const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {

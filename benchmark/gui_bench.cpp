@@ -3,6 +3,7 @@
 // first action after start and the login with its password check. Each GUI
 // line gives the longest time the event loop did not run (stall_ms).
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -185,6 +186,17 @@ struct benchfolder : folderport {
     std::optional<std::string> pick(const std::string&) override { return folder; }
 };
 
+// The floor of a backup: the file copied and synced as `cp` and `sync` do,
+// with nothing opened or checked.
+double copyfloor(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto t0 = clk::now();
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    FILE* f = std::fopen(to.c_str(), "rb+");
+    if (f == nullptr || ::fsync(fileno(f)) != 0) std::abort();
+    std::fclose(f);
+    return msince(t0);
+}
+
 void backupline(benchdb& b) {
     session shared;
     quietmsg msg;
@@ -192,12 +204,17 @@ void backupline(benchdb& b) {
     benchfolder folder;
     folder.folder = (b.db.folder().parent_path() / ("backup-" + std::to_string(b.films))).string();
     std::filesystem::create_directories(folder.folder);
+    const auto floorcopy = std::filesystem::path(folder.folder) / "floor-copy";
+    // Backup is a senior's right: the bench's first administrator, logged in.
+    shared.curadmin = "店长";
+    shared.adminrow = 1;
     context ctx{b.db, shared, msg, clock, folder};
     QWidget window;
     window.resize(755, 542);
     window.show();
     QApplication::processEvents();
-    for (int run = 1; run <= 2; ++run) {
+    for (int run = 1; run <= 3; ++run) {
+        const double floor = copyfloor(b.db.file(), floorcopy);
         stallmeter meter;
         meter.start();
         bool done = false;
@@ -213,10 +230,12 @@ void backupline(benchdb& b) {
             std::fprintf(stderr, "bench backup: %s\n", msg.last.c_str());
             std::abort();
         }
-        std::printf("bench: backup films=%d run=%d mb=%.0f total_ms=%.1f stall_ms=%.1f\n", b.films, run,
-                    std::filesystem::file_size(b.db.file()) / (1024.0 * 1024.0), total, stall);
+        std::printf("bench: backup films=%d run=%d mb=%.0f total_ms=%.1f copy_floor_ms=%.1f ratio=%.2f stall_ms=%.1f\n",
+                    b.films, run, std::filesystem::file_size(b.db.file()) / (1024.0 * 1024.0), total, floor,
+                    total / floor, stall);
         std::fflush(stdout);
     }
+    std::filesystem::remove(floorcopy);
 }
 
 struct figures {

@@ -19,6 +19,7 @@
 #include "data/dblink.h"
 #include "data/pgengine.h"
 #include "data/pgschema.h"
+#include "data/searchindex.h"
 #include "data/store.h"
 #include "harness.h"
 #include "shell/ports.h"
@@ -192,6 +193,24 @@ int main(int argc, char** argv) {
         c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
                    ") i");
         c->execute("analyze");
+    }
+    {
+        // The server's reindex, as `rentora-db reindex` and `migrate --to-server` fill it: every name's
+        // initials written again from the client.
+        long long names = 0;
+        {
+            auto c = s.connect();
+            dbstmt q(*c,
+                     "select (select count(*) from 影片资料) + (select count(*) from 客户) + "
+                     "(select count(*) from 导演名单) + (select count(*) from 演员名单)");
+            if (q.step()) names = q.integer(0);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        reindex(s);
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("bench: server-fill films=%d names=%lld seconds=%.2f names_per_s=%.0f\n", films, names, secs,
+                    static_cast<double>(names) / secs);
+        std::fflush(stdout);
     }
     {
         counterpc pc(folder, where);

@@ -155,4 +155,9 @@ levelchange setlevel(store& s, const std::string& name, const std::string& level
     return levelchange::done;
 }
 
+void compact(store& s) {
+    if (s.onserver()) return;
+    s.connect()->execute("VACUUM");
+}
+
 }  // namespace rentora

@@ -30,6 +30,13 @@ void settle_password(store& s);
 // only when complete, so that a stop leaves the old file or the new one.
 void replace_database(store& s, const std::string& admin, const std::string& password, diskio& io = diskio::system());
 
+// Gives the free pages of cd.mdb back (the engine's VACUUM), after work that
+// wrote and dropped much: a demo fill, a rebuild of the name index, which
+// otherwise leave a fifth of the file empty. The file is rewritten in one
+// transaction, so a failure leaves it as it was, and is thrown. Nothing on a
+// server, which reclaims its own room.
+void compact(store& s);
+
 enum class levelchange { done, noaccount, several, lastsenior };
 // Sets the level of the account of that name (case rule). Refuses to take
 // the senior level from the last senior account.

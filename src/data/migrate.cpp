@@ -112,6 +112,8 @@ fs::path exported(store& s, const fs::path& file, diskio& io) {
 
 }  // namespace
 
+bool needs_migration(store& s) { return !s.onserver() && islegacy(s, s.file()); }
+
 fs::path migrate_legacy(store& s, diskio& io) {
     if (s.onserver() || !islegacy(s, s.file())) return {};
     const fs::path file = s.file();

@@ -17,6 +17,10 @@ class store;
 // the old file went to, or an empty path.
 std::filesystem::path migrate_legacy(store& s, diskio& io = diskio::system());
 
+// True when the store's file carries the first release's encryption and the
+// next upgrade_database migrates it: the start shows that work in a window.
+bool needs_migration(store& s);
+
 // The same for a file at any path opened with the store's password (a copy
 // being checked): rewritten in place, no dated copy kept. True when it was
 // legacy and is current now.

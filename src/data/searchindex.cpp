@@ -8,7 +8,7 @@
 
 namespace rentora {
 
-void reindex(store& s) {
+void reindex(store& s, const find::rebuildprogress& progress) {
     dbtxn txn(s);
     if (s.onserver()) {
         auto conn = s.transaction_connection();
@@ -16,23 +16,45 @@ void reindex(store& s) {
         requeue_all_names(*conn);
         return txn.commit();  // which fills them again
     }
-    find::rebuild(s.transaction_connection()->handle());
+    find::rebuild(s.transaction_connection()->handle(), progress);
     txn.commit();
 }
 
-bool refresh_search_index(store& s) {
+find::indexneed search_index_need(store& s) {
+    if (s.onserver()) return find::indexneed::catchup;  // the server's own queue, filled by the commit
+    auto conn = s.connect();
+    return find::need(conn->handle());
+}
+
+bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogress& progress) {
+    indexrefresh done;
     if (s.onserver()) {
         // Names another program wrote wait in the server's queue: filled now.
         dbtxn txn(s);
         txn.commit();
+        if (what) *what = done;
         return false;
     }
-    {
-        auto conn = s.connect();
-        if (!find::stale(conn->handle())) return false;
+    const auto catching = [](find::indexneed n) {
+        return n == find::indexneed::catchup || n == find::indexneed::long_catchup;
+    };
+    find::indexneed need = search_index_need(s);
+    if (catching(need)) {
+        dbtxn txn(s);
+        sqlite3* db = s.transaction_connection()->handle();
+        // Read again under the transaction: another copy may have caught up meanwhile.
+        need = find::need(db);
+        if (catching(need)) {
+            done.caught_up = find::catch_up(db, progress);
+            txn.commit();
+        }
     }
-    reindex(s);
-    return true;
+    if (need == find::indexneed::rebuild) {
+        reindex(s, progress);
+        done.rebuilt = true;
+    }
+    if (what) *what = done;
+    return done.rebuilt;
 }
 
 }  // namespace rentora

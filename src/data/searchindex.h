@@ -1,26 +1,35 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "find/complete.h"
+#include "find/index.h"
+
 namespace rentora {
 
 class store;
 
 // Fills the search index of names again from the films and members, in one
 // transaction; creates it in an older file that has none.
-void reindex(store& s);
+void reindex(store& s, const find::rebuildprogress& progress = {});
 
-// At start-up: builds the index again when another tool wrote names (the
-// file's own triggers queued them), or when the file has none or an older
-// one. One row read when it is current. True when it rebuilt.
-bool refresh_search_index(store& s);
+// What a start did to the index: how many queued writes of another tool it
+// indexed, and whether it built the whole index instead.
+struct indexrefresh {
+    long caught_up = 0;
+    bool rebuilt = false;
+};
 
-}  // namespace rentora
+// What the start's refresh will do: a rebuild may take minutes on a large
+// file, and is shown; a catch-up costs in proportion to the names queued.
+find::indexneed search_index_need(store& s);
 
-#include <string>
-#include <vector>
-
-#include "find/complete.h"
-
-namespace rentora {
+// At start-up: indexes the names another tool wrote (the file's own triggers
+// queued them), in one transaction; builds the index again only when the
+// file has none, an older one, or a queue longer than a rebuild. One row read
+// when it is current. True when it rebuilt; `what` receives what it did.
+bool refresh_search_index(store& s, indexrefresh* what = nullptr, const find::rebuildprogress& progress = {});
 
 // The pick list of names for text typed into a field that searches `column`:
 // 影片名称 (films), 客户姓名 (members), 名字 (administrators), 导演 or 演员.

@@ -184,6 +184,58 @@ void recount_people(dbconn& conn) {
     }
 }
 
+namespace {
+
+// Placeholders for `rows` rows of `width` values each: "(?, ?), (?, ?)".
+std::string rows_of(std::size_t rows, std::size_t width) {
+    std::string one = "(";
+    for (std::size_t i = 0; i < width; ++i) one += i ? ", ?" : "?";
+    one += ")";
+    std::string out;
+    for (std::size_t i = 0; i < rows; ++i) out += (i ? ", " : "") + one;
+    return out;
+}
+
+// The initials of the given rows of one source made again from their names as
+// they are now: a few statements for every few hundred rows, where one INSERT
+// per spelling took a round trip to the server each (a reindex of 100k films
+// took minutes). Every value is bound; only the number of placeholders varies.
+void fill_initials(dbconn& conn, const source& s, const std::vector<long long>& rows) {
+    constexpr std::size_t chunk = 500;
+    const std::string t = std::string("\"") + s.prefix + "首字母\"";
+    for (std::size_t at = 0; at < rows.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, rows.size() - at);
+        dbparams ids;
+        for (std::size_t i = 0; i < n; ++i) ids.push_back(dbvalue(rows[at + i]));
+        std::string list = "(";
+        for (std::size_t i = 0; i < n; ++i) list += i ? ", ?" : "?";
+        list += ")";
+        conn.execute("delete from " + t + " where \"行号\" in " + list, ids);
+        dbparams pairs;
+        {
+            dbstmt names(
+                conn, std::string("select rowid, \"") + s.name + "\" from \"" + s.table + "\" where rowid in " + list,
+                ids);
+            while (names.step()) {
+                if (names.null(1)) continue;
+                const long long row = names.integer(0);
+                for (const auto& v : find::initials_variants(names.get(1).value_or(""))) {
+                    pairs.push_back(dbvalue(row));
+                    pairs.push_back(dbvalue(v));
+                }
+            }
+        }
+        for (std::size_t p = 0; p < pairs.size(); p += 2 * chunk) {
+            const std::size_t m = std::min(2 * chunk, pairs.size() - p);
+            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values " + rows_of(m / 2, 2),
+                         dbparams(pairs.begin() + static_cast<std::ptrdiff_t>(p),
+                                  pairs.begin() + static_cast<std::ptrdiff_t>(p + m)));
+        }
+    }
+}
+
+}  // namespace
+
 void drain_name_queue(dbconn& conn) {
     std::vector<std::pair<std::string, long long>> queued;
     long long last = 0;
@@ -195,20 +247,13 @@ void drain_name_queue(dbconn& conn) {
         }
     }
     if (queued.empty()) return;
-    for (const auto& [table, row] : queued) {
-        const source* s = nullptr;
-        for (const source* candidate : all_sources) {
-            if (table == candidate->table) s = candidate;
+    for (const source* s : all_sources) {
+        std::vector<long long> rows;
+        std::set<long long> once;
+        for (const auto& [table, row] : queued) {
+            if (table == s->table && once.insert(row).second) rows.push_back(row);
         }
-        if (s == nullptr) continue;
-        const std::string t = std::string("\"") + s->prefix + "首字母\"";
-        conn.execute("delete from " + t + " where \"行号\" = ?", {dbvalue(row)});
-        dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?",
-                    {dbvalue(row)});
-        if (!name.step() || name.null(0)) continue;
-        for (const auto& v : find::initials_variants(name.get(0).value_or(""))) {
-            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?)", {dbvalue(row), dbvalue(v)});
-        }
+        fill_initials(conn, *s, rows);
     }
     conn.execute("delete from \"检索待办\" where rowid <= ?", {dbvalue(last)});
 }

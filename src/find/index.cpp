@@ -2,24 +2,21 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "base/dberror.h"
+#include "find/indexrows.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 
 namespace rentora::find {
 
-namespace {
-
-// Raised when the initials table or the key forms change, so that older
-// indexes are rebuilt at the next start.
-// 2: the end mark after the last character; 3: directors and actors, and the
-// initials' runs marked apart from the names'.
-constexpr int index_version = 3;
-constexpr int spellings = 16;
+namespace detail {
 
 void run(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
@@ -125,6 +122,24 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     return rc;
 }
 
+// The view a full-text table reads a name's runs from. The index removes a
+// row by reading its runs back, so the catch-up, which removes names another
+// tool has already changed or deleted, reads them for a moment from the old
+// names it was queued with (检索旧名, made and dropped in its transaction).
+std::string source_view(const subject& s, std::size_t i, bool with_old) {
+    const std::string t = s.table, c = s.column, p = s.prefix;
+    const auto runs = [](const std::string& x) {
+        return "rentora_grams(" + x + ", 2) as 名二, rentora_grams(" + x + ", 3) as 名三, rentora_initial_grams(" + x +
+               ", 2) as 首二, rentora_initial_grams(" + x + ", 3) as 首三";
+    };
+    std::string sql = "create view " + p + "检索源 as select rowid as rowid, " + runs(c) + " from " + t + " where " +
+                      c + " is not null";
+    if (!with_old) return sql;
+    const std::string n = std::to_string(i);
+    return sql + " and rowid not in (select 行号 from 检索旧名 where 对象 = " + n +
+           ") union all select 行号 as rowid, " + runs("名") + " from 检索旧名 where 对象 = " + n;
+}
+
 const char* const index_now =
     "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 begin "
     "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
@@ -178,7 +193,9 @@ void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
 
 const std::vector<subject>& subjects() {
     static const std::vector<subject> all = {{"影片资料", "影片名称", "影片"},
@@ -220,10 +237,7 @@ const std::vector<std::string>& index_ddl() {
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
             // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
             // check a common run, to rebuild) instead of keeping a copy of its own: half the index's size.
-            out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
-                          ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
-                          ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
-                          " is not null");
+            out.push_back(source_view(s, i, false));
             out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
                           "检索源\", 名二, 名三, 首二, 首三)");
             // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
@@ -334,7 +348,14 @@ void drop_index(sqlite3* db) {
     }
 }
 
-void rebuild(sqlite3* db) {
+void rebuild(sqlite3* db, const rebuildprogress& progress) {
+    const int steps = static_cast<int>(rolls().size() + 2 * subjects().size() + 2);
+    int step = 0;
+    const auto tell = [&](const std::string& what) {
+        if (progress) progress(step, steps, what);
+        ++step;
+    };
+    tell("正在建立名称索引");
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);
         attach(db);
@@ -346,6 +367,7 @@ void rebuild(sqlite3* db) {
     pause(db);
     for (const roll& r : rolls()) {
         const std::string l = r.list, t = r.table, c = r.column;
+        tell("正在清点" + l);
         run(db, "delete from " + l + "; insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t +
                     " where " + c + " <> '' group by " + c);
     }
@@ -354,12 +376,15 @@ void rebuild(sqlite3* db) {
         numbers += (i ? " union all select " + std::to_string(i) : std::string("select 0 i"));
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild'); delete from " + p +
-                    "首字母; insert or ignore into " + p +
+        tell("正在为" + t + "的名称建立检索");
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
+        tell("正在为" + t + "的名称建立首字母");
+        run(db, "delete from " + p + "首字母; insert or ignore into " + p +
                     "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
                     ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " + p +
                     "检索 (" + p + "检索) values ('optimize');");
     }
+    tell("正在完成名称索引");
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
                 std::to_string(index_version) + ")");
     run(db, "drop trigger if exists temp.检索待办_稍后");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,23 @@ bool stale(sqlite3* db);
 // their own tables, views, lists and triggers), whatever it brought with it,
 // without reading any of their rows. The caller holds the transaction.
 void drop_index(sqlite3* db);
+// Told before each step of a rebuild: the steps done, of how many, and what
+// the next one does, in the words the start-up window shows.
+using rebuildprogress = std::function<void(int done, int total, const std::string& what)>;
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
-void rebuild(sqlite3* db);
+void rebuild(sqlite3* db, const rebuildprogress& progress = {});
+
+// What the start has to do for the index of an open file: nothing, index the
+// names another tool queued (more than a second's worth: a long catch-up), or
+// build it all (missing, older version, or so many names queued that a
+// rebuild costs less). One row read when current.
+enum class indexneed { none, catchup, long_catchup, rebuild };
+indexneed need(sqlite3* db);
+// Indexes the names the file's triggers queued, oldest first, and empties the
+// queue: time in proportion to the queue, not to the tables. How many queued
+// writes it indexed; `progress` is told every few hundred rows. The caller
+// holds the transaction.
+long catch_up(sqlite3* db, const rebuildprogress& progress = {});
 
 }  // namespace rentora::find

@@ -18,6 +18,7 @@
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/access.h"
+#include "shell/copycompare.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
@@ -197,6 +198,18 @@ std::string unfit(const dberror& e) {
     return "无法读取数据库文件 cd.mdb";
 }
 
+// A file at any path opens with the store's password and holds the
+// program's schema; `why` receives the reason otherwise.
+bool opens_as_ours(store& keys, const fs::path& file, std::string* why) {
+    try {
+        auto conn = keys.connect(file);
+        return check_schema(*conn, why);
+    } catch (const dberror& e) {
+        *why = describe(e);
+        return false;
+    }
+}
+
 // The dated copies of replaced files in `folder`, newest first.
 std::vector<fs::path> datedcopies(const fs::path& folder) {
     static const std::regex dated(R"(cd\.mdb\.\d{8}-\d{6}(-\d+)?\.bak)");
@@ -258,11 +271,12 @@ bool dbcopy::backup(const copyprogress& progress) {
     const std::string kept = "，原来的备份没有改变！！！";
     fs::path temp;
     outcome failed;
-    std::error_code ec;
-    const std::uint64_t size = fs::file_size(working, ec);
+    bool differs = false;
+    std::uint64_t size = 0;
     try {
-        // The engine's read lock, held until the copy is complete, keeps every
-        // other writer out; taking it rolls back a journal left by a crash first.
+        // The engine's read lock, held until the copy is complete and read
+        // back, keeps every other writer out; taking it rolls back a journal
+        // left by a crash first.
         auto conn = ctx_.db.connect();
         conn->execute("begin");
         std::string why;
@@ -277,8 +291,32 @@ bool dbcopy::backup(const copyprogress& progress) {
             ctx_.msg.show(norights, icon::information);
             return false;
         }
-        failed = offloop(progress, 0, size,
-                         [&](const copyprogress& report) { return stage(io_, working, target, temp, report); });
+        std::error_code ec;
+        size = fs::file_size(working, ec);  // no writer changes it while the lock is held
+        // The bar runs over the copy, then over reading it back.
+        failed = offloop(progress, 0, 2 * size, [&](const copyprogress& report) -> outcome {
+            const auto part = [&](std::uint64_t from) {
+                return report ? copyprogress([&report, from, size](std::uint64_t d, std::uint64_t) {
+                    return report(from + std::min(d, size), 2 * size);
+                })
+                              : copyprogress();
+            };
+            if (outcome f = stage(io_, working, target, temp, part(0))) return f;
+            // What lies on the disc is what is checked: every byte of the copy
+            // read back and compared with the working file under the same
+            // lock, instead of the engine's check of every page and index,
+            // which costs several times the copy.
+            const copyprogress checking = part(size);
+            const auto same =
+                same_bytes(io_, temp, working, [&](std::uint64_t d) { return !checking || checking(d, size); });
+            if (!same) {
+                const failure f{errno != ECANCELED, errno};
+                io_.unlink(temp.string());
+                return f;
+            }
+            differs = !*same;
+            return std::nullopt;
+        });
         conn->execute("rollback");
     } catch (const dberror& e) {
         if (!temp.empty()) io_.unlink(temp.string());
@@ -289,9 +327,11 @@ bool dbcopy::backup(const copyprogress& progress) {
         ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
         return false;
     }
-    // What lies on the disc is what is checked: the copy must open and be sound.
-    std::string why;
-    const bool sound = offloop(progress, 0, 0, [&](const copyprogress&) { return check_file(ctx_.db, temp, &why); });
+    // The copy must also open with the key and hold the program's tables: it
+    // is the working file's bytes, so its first pages and schema are read.
+    std::string why = "副本与数据库文件不一致";
+    const bool sound = !differs && offloop(progress, 2 * size, 2 * size,
+                                           [&](const copyprogress&) { return opens_as_ours(ctx_.db, temp, &why); });
     if (!sound) {
         io_.unlink(temp.string());
         ctx_.msg.show(prefix + "备份的副本没有通过检查（" + why + "）" + kept, icon::information);
@@ -303,7 +343,7 @@ bool dbcopy::backup(const copyprogress& progress) {
         err = errno;
         return rc;
     };
-    if (offloop(progress, 0, 0, renamed) != 0) {
+    if (offloop(progress, 2 * size, 2 * size, renamed) != 0) {
         errno = err;
         failed = writefail();
         io_.unlink(temp.string());

@@ -15,8 +15,9 @@ namespace rentora {
 // The picker's path with the separator at its end; a root already has one.
 std::string withseparator(const std::string& folder);
 
-// Told how many bytes of a copy are done of how many (a total of 0 while the
-// copy is checked or renamed); false cancels the copy, which then changes nothing.
+// Told how far a copy is, in bytes done of how many (a backup counts the copy
+// and then its reading back, so twice the file; a total of 0 for a step of no
+// known size); false cancels the copy, which then changes nothing.
 using copyprogress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // "[ 备份数据库 ]" and "[ 恢复数据库 ]": whole-file copies of cd.mdb between the
@@ -34,8 +35,9 @@ public:
     static constexpr int keptcopies = 5;
 
     // Copies the working cd.mdb, read under the engine's read lock, into the
-    // chosen folder; the copy is opened and checked before it replaces an older
-    // backup, which no failure touches.
+    // chosen folder; the copy is read back under the same lock and compared
+    // with what was read, and opened, before it replaces an older backup,
+    // which no failure touches.
     bool backup(const copyprogress& progress = {});
     // Puts the chosen folder's cd.mdb in place of the working one, if it is a
     // sound database of ours with the current password and the user agrees.

@@ -88,10 +88,7 @@ instancelock::state instancelock::acquire() {
         }
         fd_ = fd;
         // Whatever it held before, it now names this process.
-        const std::string who = std::to_string(::getpid()) + "\nrentora\n" + hostname() + "\n";
-        if (::ftruncate(fd_, 0) == 0) {
-            [[maybe_unused]] const ssize_t n = ::pwrite(fd_, who.data(), who.size(), 0);
-        }
+        write_holder(false);
         if (::access(folder_.c_str(), W_OK) != 0) {
             why_ = cause(errno);
             ::close(fd_);
@@ -102,6 +99,33 @@ instancelock::state instancelock::acquire() {
     }
     why_ = "无法建立 rentora.lock";
     return state::cannot;
+}
+
+namespace {
+constexpr const char* preparing_mark = "preparing\n";
+}  // namespace
+
+void instancelock::write_holder(bool preparing) {
+    if (fd_ < 0) return;
+    // Only the live holder writes it; what a crashed copy left keeps nobody out.
+    std::string who = std::to_string(::getpid()) + "\nrentora\n" + hostname() + "\n";
+    if (preparing) who += preparing_mark;
+    if (::ftruncate(fd_, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(fd_, who.data(), who.size(), 0);
+    }
+}
+
+void instancelock::preparing(bool on) { write_holder(on); }
+
+bool instancelock::holder_preparing() const {
+    const int fd = ::open(file(folder_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char text[512] = {};
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    if (got <= 0) return false;
+    const std::string held(text, static_cast<std::size_t>(got));
+    return held.find(std::string("\n") + preparing_mark) != std::string::npos;
 }
 
 void nocoredumps() {

@@ -24,9 +24,19 @@ public:
     state acquire();
     const std::string& why() const { return why_; }
 
+    // While this copy holds the lock: says in the lock file that it is
+    // preparing the database (a migration, a rebuild of the name index), or
+    // that it is done.
+    void preparing(bool on);
+    // After acquire() said `running`: whether the copy holding the lock says
+    // it is preparing the database.
+    bool holder_preparing() const;
+
     static std::filesystem::path file(const std::filesystem::path& folder) { return folder / "rentora.lock"; }
 
 private:
+    void write_holder(bool preparing);
+
     std::filesystem::path folder_;
     int fd_ = -1;
     std::string why_;

@@ -2,6 +2,9 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/migrate.h"
+#include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/store.h"
 #include "shell/ports.h"
 
@@ -14,6 +17,34 @@ void prepare_store(store& db) {
     } catch (const dberror&) {
         // Missing, busy or not ours: the login finds out again and says so.
     }
+}
+
+bool long_start(store& db) {
+    if (db.onserver()) return false;
+    try {
+        if (needs_migration(db)) return true;
+        const auto need = search_index_need(db);
+        return need == find::indexneed::rebuild || need == find::indexneed::long_catchup;
+    } catch (const dberror&) {
+        return false;
+    }
+}
+
+void prepare_database(store& db, const startprogress& progress) {
+    const auto tell = [&](int done, int total, const std::string& what) {
+        if (progress) progress(done, total, what);
+    };
+    // A migration reads and writes the whole file in one engine call: its length is not known.
+    if (needs_migration(db)) tell(0, 0, "正在把数据库转换为新的加密格式");
+    // A file from before the journal gets it at this first open.
+    upgrade_database(db);
+    // A write by another tool left the name index behind.
+    refresh_search_index(db, nullptr, [&](int done, int total, const std::string& what) { tell(done, total, what); });
+}
+
+std::string second_copy_text(bool first_preparing) {
+    if (!first_preparing) return {};
+    return "另一个 Rentora 正在准备数据库，请等它打开登录窗口后再使用它，不必再次启动！！！";
 }
 
 void load::start(std::function<void()> done, std::function<void()> prepare) {

@@ -1,7 +1,11 @@
 // The demo data: a second run adds to the first instead of colliding with it.
 #include <gtest/gtest.h>
 
+#include "data/dberror.h"
 #include "data/demo.h"
+#include "data/maintenance.h"
+#include "data/searchindex.h"
+#include "faultvfs.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -27,4 +31,48 @@ TEST(demo, a_second_run_numbers_its_films_and_members_after_the_first) {
               "0");
     // The basic-data lists are filled once.
     EXPECT_EQ(t.value("select count(*) from 影片类型"), "8");
+}
+
+// The demo and a rebuild of the name index write much and drop much: the file
+// is compacted after them, with no page left free, and keeps every row.
+TEST(demo, the_demo_and_a_rebuild_leave_no_free_pages) {
+    testdb t;
+    RENTORA_FILE_ONLY(t);
+    fill_demo(t.db(), demosize{2000, 200});
+    EXPECT_EQ(t.value("pragma freelist_count"), "0");
+    t.exec("delete from 演员 where rowid % 2 = 0");
+    EXPECT_NE(t.value("pragma freelist_count"), "0");
+    reindex(t.db());
+    compact(t.db());
+    EXPECT_EQ(t.value("pragma freelist_count"), "0");
+    EXPECT_EQ(t.count("演员"), 3000);
+    EXPECT_EQ(t.value("pragma integrity_check"), "ok");
+}
+
+// A compaction failing at any write leaves the file as it was: every row, sound.
+TEST(demo, a_compaction_failing_at_any_write_leaves_the_file_as_it_was) {
+    testdb t;
+    RENTORA_FILE_ONLY(t);
+    fill_demo(t.db(), demosize{60, 10});
+    t.exec("delete from 影片资料 where rowid % 3 = 0");
+    const long long films = t.count("影片资料");
+    rentora::testing::faultvfs vfs;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        vfs.failafter(n);
+        bool failed = false;
+        try {
+            compact(t.db());
+        } catch (const dberror&) {
+            failed = true;
+        }
+        const bool tripped = vfs.tripped();
+        vfs.failafter(-1);
+        EXPECT_EQ(failed, tripped);
+        EXPECT_EQ(t.count("影片资料"), films);
+        EXPECT_EQ(t.value("pragma integrity_check"), "ok");
+        if (!tripped) break;
+        ASSERT_LT(n, 5000);
+    }
+    EXPECT_EQ(t.value("pragma freelist_count"), "0");
 }

@@ -288,8 +288,8 @@ TEST_F(shop, people_rank_as_films_each_name_once) {
 }
 
 // Another program writing the file knows nothing of the index: the file's own
-// count of writes shows it, and a rebuild finds the film.
-TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
+// queue of writes shows it, and the next start indexes just those names.
+TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
     {
         auto conn = t.db().connect();
         EXPECT_FALSE(find::stale(conn->handle()));
@@ -304,7 +304,10 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     }
     EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"银行风云", "西游降魔"}));  // 英雄 unknown yet
     EXPECT_TRUE(films(t, "大话").empty());  // the old entry is never shown for the new name
-    EXPECT_TRUE(refresh_search_index(t.db()));
+    indexrefresh what;
+    EXPECT_FALSE(refresh_search_index(t.db(), &what));
+    EXPECT_FALSE(what.rebuilt);
+    EXPECT_EQ(what.caught_up, 4);  // the film added, the rename's two halves, the actor's new name
     EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"英雄", "银行风云", "西游降魔"}));
     EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
     EXPECT_TRUE(films(t, "大话").empty());

@@ -226,17 +226,91 @@ TEST_F(faults, demo_films_and_members) {
                 {{"fyp", {"影片0000001", "影片0000002", "影片0000003"}}});
 }
 
+// Names written by another tool, some of them written again by the program
+// before the next start: the start indexes just what was queued, rebuilds
+// nothing, and leaves the index holding exactly the names of the tables.
+TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
+    struct row {
+        const char* what;
+        std::vector<std::string> elsewhere;  // raw statements of another connection, beside the program's triggers
+        std::vector<std::string> ours;       // then the program's own writes
+        long queued;
+        found after;
+    };
+    const std::vector<row> cases = {
+        {"a film added",
+         {"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')"},
+         {},
+         1,
+         {"fyx", {"英雄"}}},
+        {"a film renamed", {"update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F1'"}, {}, 2, {"fdhxy", {}}},
+        {"a film deleted, its rowid taken again by the program",
+         {"delete from 影片资料 where 影片编号 = 'F2'"},
+         {"insert into 影片资料 (影片编号, 影片名称) values ('F41', '长江七号')"},
+         2,  // the film and its director, who leaves the list
+         {"fcjqh", {"长江七号"}}},
+        {"renamed elsewhere, then again by the program",
+         {"update 影片资料 set 影片名称 = '英雄' where 影片编号 = 'F1'"},
+         {"update 影片资料 set 影片名称 = '卧虎藏龙' where 影片编号 = 'F1'"},
+         2,
+         {"fyx", {}}},
+        {"a member renamed twice, an actor added",
+         {"update 客户 set 客户姓名 = '王五' where 客户号 = '1'",
+          "update 客户 set 客户姓名 = '赵六' where 客户号 = '1'", "insert into 演员 values ('甄子丹', 'F1')"},
+         {},
+         5,
+         {"mzl", {"赵六"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testdb work(testdb::contents::nothing);
+        work.db().adoptkeys(t.db());
+        std::filesystem::remove(work.db().file());
+        std::filesystem::copy_file(t.db().file(), work.db().file());
+        work.exec_elsewhere(c.elsewhere);
+        for (const auto& sql : c.ours) work.exec(sql);
+        indexrefresh what;
+        EXPECT_FALSE(refresh_search_index(work.db(), &what));
+        EXPECT_FALSE(what.rebuilt);
+        EXPECT_EQ(what.caught_up, c.queued);
+        EXPECT_EQ(disagreement(work), "");
+        auto conn = work.db().connect();
+        EXPECT_EQ(find::need(conn->handle()), find::indexneed::none);
+        const std::string text = c.after.first.substr(1);
+        const auto picks = c.after.first[0] == 'm' ? find::complete_members(conn->handle(), text)
+                                                   : find::complete_films(conn->handle(), text);
+        EXPECT_EQ(rentora::testing::names(picks), c.after.second);
+        // The file holds the same objects as before: the catch-up's scaffolding is gone.
+        EXPECT_TRUE(check_schema(*conn, nullptr));
+    }
+}
+
+// An index of an older version is built again whole, once.
+TEST_F(faults, an_older_index_is_rebuilt_at_start) {
+    t.exec("update 检索状态 set 版本 = 2");
+    indexrefresh what;
+    EXPECT_TRUE(refresh_search_index(t.db(), &what));
+    EXPECT_TRUE(what.rebuilt);
+    EXPECT_EQ(disagreement(t), "");
+    EXPECT_FALSE(refresh_search_index(t.db(), &what));
+    EXPECT_FALSE(what.rebuilt);
+    EXPECT_EQ(what.caught_up, 0);
+}
+
 // A film written behind the program's back, then the rebuild or the catching
 // up failing at every write: the index is whole again or still shows itself stale.
 TEST_F(faults, reindex) {
-    t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')"});
+    t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
+                      "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F1'",
+                      "delete from 客户 where 客户号 = '2'"});
     EXPECT_NE(disagreement(t), "");
     SCOPED_TRACE("rebuild");
     underfaults(
         t, [](context& ctx) { reindex(ctx.db); }, {{"fyx", {"英雄"}}}, true);
     SCOPED_TRACE("catching up at start-up");
     underfaults(
-        t, [](context& ctx) { refresh_search_index(ctx.db); }, {{"fyx", {"英雄"}}}, true);
+        t, [](context& ctx) { refresh_search_index(ctx.db); },
+        {{"fyx", {"英雄"}}, {"fbwbj", {"霸王别姬"}}, {"mls", {}}}, true);
     reindex(t.db());
     EXPECT_EQ(disagreement(t), "");
 }

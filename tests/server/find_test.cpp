@@ -73,6 +73,27 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
     EXPECT_EQ(names(pick_names(t.db(), "影片名称", "wjd")), std::vector<std::string>{"无间道"});
 }
 
+// Initials are filled for many rows at once, a few statements for every few
+// hundred rows: each row gets every spelling of its name as it is at the
+// commit, once however often it was written, and a deleted row none.
+TEST(serverfind, many_names_in_one_commit_get_their_initials_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    dbtxn txn(t.db());
+    auto conn = t.db().transaction_connection();
+    conn->execute(
+        "insert into 影片资料 (影片编号, 影片名称) select 'G' || i, '英雄' || i from generate_series(1, 1300) i");
+    conn->execute("update 影片资料 set 影片名称 = '银行' || substr(影片编号, 2) where 影片编号 in ('G1', 'G2')");
+    conn->execute("delete from 影片资料 where 影片编号 = 'G3'");
+    txn.commit();
+    EXPECT_EQ(t.value("select count(*) from 影片首字母 where 首字母 like 'yx%'"), "1299");  // 银行 reads yh and yx
+    EXPECT_EQ(t.value("select count(*) from 影片首字母 where 首字母 like 'yh%'"), "2");
+    EXPECT_EQ(t.value("select count(distinct 行号) from 影片首字母"), "1299");
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
+    EXPECT_EQ(names(pick_names(t.db(), "影片名称", "yh1")), std::vector<std::string>{"银行1"});
+    EXPECT_EQ(names(pick_names(t.db(), "影片名称", "yx1299")), std::vector<std::string>{"英雄1299"});
+}
+
 // Directors and actors on the server: each distinct name once, ranked as on
 // the file, counted by the server's triggers through every write.
 TEST(serverfind, people_rank_as_on_the_file_each_name_once) {

@@ -354,16 +354,21 @@ void bulk(testdb& t) {
 // The copy runs beside the thread that is told of its progress. This one
 // makes its `at`-th write wait until the caller has been told twice more: the
 // answer to the first of them has been passed on by the second, so that it is
-// seen before the copy goes on.
+// seen before the copy goes on. With `at` 0, every write waits, and so does
+// every read of the copy's reading back.
 struct lockstep : faultyio {
     std::atomic<int> told{0};
     std::atomic<int> writes{0};
     int at = 0;  // 0: every write waits
+    bool created = false, back = false;
+    int opened = 0;
     lockstep() {
         failing = [this](std::string_view op) {
-            if (op != "write") return false;
-            const int n = ++writes;
-            if (at == 0 || n == at) {
+            if (op == "create") created = true;
+            // After the new file: the working file opened to be copied, then the copy opened to be read back.
+            if (op == "open" && created && ++opened == 2) back = true;
+            const bool waits = op == "write" ? (++writes, at == 0 || writes == at) : op == "read" && back && at == 0;
+            if (waits) {
                 const int now = told;
                 while (told < now + 2) std::this_thread::yield();
             }
@@ -372,6 +377,8 @@ struct lockstep : faultyio {
     }
 };
 
+// The bar runs over the copy and then over reading the copy back, up to
+// twice the file, and stays full while the copy is opened and renamed.
 TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_the_older_backup) {
     bulk(work);
     const std::string working = slurp(work.db().file());
@@ -382,17 +389,17 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
         lockstep io;
         work.folders.answers.push_back(target.path().string());
         ASSERT_TRUE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t total) {
-            // While the copy is checked and renamed, the size is not known: 0.
-            if (total != 0) {
-                EXPECT_EQ(total, working.size());
-                seen.push_back(done);
-            }
+            EXPECT_EQ(total, 2 * working.size());
+            seen.push_back(done);
             ++io.told;
             return true;
         }));
     }
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_GE(seen.back(), working.size() - (1 << 20));
+    const auto reading_back = std::count_if(
+        seen.begin(), seen.end(), [&](std::uint64_t d) { return d > working.size() && d < 2 * working.size(); });
+    EXPECT_GT(reading_back, 0);  // the bar moves while the copy is read back too
+    EXPECT_EQ(seen.back(), 2 * working.size());
     EXPECT_EQ(slurp(target.path() / "cd.mdb"), working);
     for (int stop = 1; stop <= steps; ++stop) {
         SCOPED_TRACE("stopped at write " + std::to_string(stop));
@@ -410,6 +417,44 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
         EXPECT_EQ(work.msg.last(), "备份数据库失败：已经取消！！！");
         EXPECT_EQ(slurp(work.db().file()), working);
     }
+}
+
+// Holds the reading back at its second piece of the copy (its third read: the
+// copy's first piece, then the working file's) until the caller has been told
+// twice more, so that a stop given after the first piece is seen before the
+// reading ends.
+struct readbackstep : faultyio {
+    std::atomic<int> told{0};
+    bool created = false, back = false;
+    int opened = 0, reads = 0;
+    readbackstep() {
+        failing = [this](std::string_view op) {
+            if (op == "create") created = true;
+            // After the new file: the working file opened to be copied, then the copy opened to be read back.
+            if (op == "open" && created && ++opened == 2) back = true;
+            if (op == "read" && back && ++reads == 3) {
+                const int now = told;
+                while (told < now + 2) std::this_thread::yield();
+            }
+            return false;
+        };
+    }
+};
+
+TEST_F(backups, a_stop_while_the_copy_is_read_back_keeps_the_older_backup) {
+    bulk(work);
+    const std::uint64_t size = fs::file_size(work.db().file());
+    put(target.path() / "cd.mdb", "older backup");
+    readbackstep io;
+    work.folders.answers.push_back(target.path().string());
+    EXPECT_FALSE(dbcopy(work.ctx(), io).backup([&](std::uint64_t done, std::uint64_t) {
+        ++io.told;
+        return done <= size;
+    }));
+    EXPECT_TRUE(io.back);
+    EXPECT_EQ(work.msg.last(), "备份数据库失败：已经取消！！！");
+    EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
+    EXPECT_TRUE(hidden(target.path()).empty());
 }
 
 TEST_F(backups, a_restore_stopped_at_any_step_leaves_the_working_file_and_its_older_copy) {

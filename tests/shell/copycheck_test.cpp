@@ -105,7 +105,7 @@ TEST_F(backups, a_cancelled_copy_changes_nothing) {
         total = all;
         return false;
     }));
-    EXPECT_EQ(total, fs::file_size(work.db().file()));
+    EXPECT_EQ(total, 2 * fs::file_size(work.db().file()));  // the copy, then reading it back
     EXPECT_EQ(slurp(target.path() / "cd.mdb"), "older backup");
     EXPECT_TRUE(hidden(target.path()).empty());
     const std::string before = slurp(work.db().file());

@@ -54,6 +54,31 @@ TEST(instance, a_lock_no_live_copy_holds_is_taken_whatever_it_holds) {
     }
 }
 
+// A second copy started while the first migrates or rebuilds is told so
+// instead of ending silently; once the first is done, it is silent again.
+TEST(instance, a_copy_preparing_the_database_says_so_to_the_next) {
+    tempfolder folder;
+    auto first = std::make_unique<instancelock>(folder.path());
+    ASSERT_EQ(first->acquire(), instancelock::state::mine);
+    instancelock second(folder.path());
+    EXPECT_EQ(second.acquire(), instancelock::state::running);
+    EXPECT_FALSE(second.holder_preparing());
+    first->preparing(true);
+    EXPECT_EQ(second.acquire(), instancelock::state::running);
+    EXPECT_TRUE(second.holder_preparing());
+    first->preparing(false);
+    EXPECT_FALSE(second.holder_preparing());
+    // A copy that ends in the middle leaves its mark behind; the next copy
+    // takes the lock all the same, and the one after it is silent again.
+    first->preparing(true);
+    first.reset();
+    instancelock next(folder.path());
+    EXPECT_EQ(next.acquire(), instancelock::state::mine);
+    instancelock after(folder.path());
+    EXPECT_EQ(after.acquire(), instancelock::state::running);
+    EXPECT_FALSE(after.holder_preparing());
+}
+
 TEST(instance, a_live_copy_keeps_the_next_out_until_it_ends) {
     tempfolder folder;
     auto first = std::make_unique<instancelock>(folder.path());

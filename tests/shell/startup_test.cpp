@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "data/dberror.h"
 #include "data/schema.h"
+#include "data/searchindex.h"
 #include "data/store.h"
 #include "fakes.h"
 #include "faultvfs.h"
+#include "find/complete.h"
+#include "find/index.h"
 #include "shell/splash.h"
 #include "testdb.h"
 
@@ -89,6 +95,70 @@ TEST(startup, the_member_number_index_is_added_whole_or_not_at_all_at_every_fail
         if (!tripped) break;
         ASSERT_LT(n, 200);
     }
+}
+
+// The start tells what it does while it may take long (a migration, a whole
+// rebuild of the name index), and nothing is long when another tool only
+// wrote a name.
+TEST(startup, long_work_is_told_step_by_step_and_a_catch_up_is_not_long) {
+    struct told {
+        int done, total;
+        std::string what;
+    };
+    struct row {
+        const char* what;
+        std::function<void(testdb&)> make;
+        bool long_work;
+    };
+    const std::vector<row> cases = {
+        {"a current file", [](testdb&) {}, false},
+        {"a name written by another tool",
+         [](testdb& t) { t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F1', '英雄')"}); },
+         false},
+        {"more names written by another tool than a second indexes",
+         [](testdb& t) {
+             t.exec_elsewhere(
+                 {"with recursive k(i) as (select 1 union all select i + 1 from k where i < 1500) "
+                  "insert into 影片资料 (影片编号, 影片名称) select 'M' || i, '英雄' || i from k"});
+         },
+         true},
+        {"an index of an older version", [](testdb& t) { t.exec("update 检索状态 set 版本 = 1"); }, true},
+        {"a file of the first release",
+         [](testdb& t) {
+             std::filesystem::remove(t.db().file());
+             std::filesystem::copy_file(std::filesystem::path(RENTORA_FIXTURES) / "release-1.0.mdb", t.db().file());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testdb t;
+        c.make(t);
+        store s(t.folder(), testdb::dbpassword, pwcost::minimum());
+        EXPECT_EQ(long_start(s), c.long_work);
+        std::vector<told> steps;
+        prepare_database(s, [&](int done, int total, const std::string& what) {
+            steps.push_back({done, total, what});
+        });
+        EXPECT_EQ(!steps.empty(), c.long_work);
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_FALSE(steps[i].what.empty());
+            EXPECT_TRUE(steps[i].total == 0 || steps[i].done < steps[i].total) << steps[i].what;
+            if (i > 0 && steps[i].total != 0 && steps[i - 1].total == steps[i].total) {
+                EXPECT_GT(steps[i].done, steps[i - 1].done) << steps[i].what;  // the bar only moves on
+            }
+        }
+        EXPECT_FALSE(long_start(s));  // done once, for good
+        auto conn = s.connect();
+        EXPECT_EQ(find::need(conn->handle()), find::indexneed::none);
+        if (std::string(c.what) == "a name written by another tool") {
+            const auto picks = find::complete_films(conn->handle(), "yx");
+            ASSERT_EQ(picks.size(), 1u);
+            EXPECT_EQ(picks[0].name, "英雄");
+        }
+    }
+    EXPECT_EQ(second_copy_text(false), "");
+    EXPECT_NE(second_copy_text(true).find("正在准备数据库"), std::string::npos);
 }
 
 }  // namespace

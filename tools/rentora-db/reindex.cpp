@@ -1,6 +1,9 @@
 #include <iostream>
 
 #include "commands.h"
+#include "data/dberror.h"
+#include "data/maintenance.h"
+#include "data/schema.h"
 #include "data/searchindex.h"
 
 using namespace rentora;
@@ -10,6 +13,12 @@ namespace rentoradb {
 void cmd_reindex(cmdcontext& ctx) {
     if (ctx.a.more()) fail("reindex：未知的选项 " + ctx.a.next(), 2);
     reindex(ctx.db);
+    try {
+        compact(ctx.db);  // the rebuild leaves the old index's pages free
+    } catch (const dberror& e) {
+        std::cerr << "rentora-db: 名字索引已经重新建立，但未能收回空闲空间：" << describe(e) << "\n";
+        return;
+    }
     std::cerr << "rentora-db: 名字索引已经重新建立\n";
 }
 

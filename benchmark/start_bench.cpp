@@ -1,0 +1,137 @@
+// The start after another tool wrote one name, against a start with nothing
+// to catch up; and the size of the file with its name index.
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/demo.h"
+#include "data/schema.h"
+#include "data/searchindex.h"
+#include "find/index.h"
+#include "harness.h"
+#include "shell/splash.h"
+
+namespace rentora::bench {
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+double msince(clk::time_point t0) { return std::chrono::duration<double, std::milli>(clk::now() - t0).count(); }
+
+double median(std::vector<double> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// What the program does with its file from the splash to the login: the
+// open while the splash shows, then the upgrade and the name index's refresh.
+double start(benchdb& b) {
+    const auto t0 = clk::now();
+    store fresh(b.db.folder(), b.db.password());
+    prepare_store(fresh);
+    upgrade_database(fresh);
+    refresh_search_index(fresh);
+    return msince(t0);
+}
+
+std::string one(benchdb& b, const std::string& sql) {
+    sqlite3* db = rawopen(b);
+    const std::string v = rawfirst(db, sql);
+    rawclose(db);
+    return v;
+}
+
+// One film renamed the way the sqlcipher shell does it: a plain connection
+// with none of the program's functions, so the file's triggers only queue it.
+void rename_elsewhere(benchdb& b, int run) {
+    sqlite3* db = rawopen(b);
+    const int k = spread(b, run, 5);
+    rawexec(db, "update 影片资料 set 影片名称 = ? where 影片编号 = ?",
+            {"另一个工具改的名字" + std::to_string(run), demo_number(k)});
+    rawclose(db);
+}
+
+void startstale(benchdb& b) {
+    std::vector<double> stale, normal;
+    long queued = 0;
+    const int runs = b.films >= 100000 ? 3 : 10;
+    start(b);  // whatever the build left, and the page cache warm
+    for (int run = 0; run < runs; ++run) {
+        normal.push_back(start(b));
+        rename_elsewhere(b, run);
+        queued = std::atol(one(b, "select count(*) from 检索待办").c_str());
+        stale.push_back(start(b));
+        if (one(b, "select count(*) from 检索待办") != "0") {
+            std::fprintf(stderr, "bench start-stale: the queue was not emptied\n");
+            std::abort();
+        }
+    }
+    // The program's splash shows for three seconds whatever the start does
+    // meanwhile: a normal start is 3 s, a stale one 3 s plus what it adds.
+    const double s = median(stale), n = median(normal);
+    std::printf(
+        "bench: start-stale films=%d queued=%ld stale_ms=%.1f normal_ms=%.1f ratio=%.2f "
+        "with_splash_ratio=%.3f\n",
+        b.films, queued, s, n, s / n, (3000.0 + s) / (3000.0 + n));
+    std::fflush(stdout);
+}
+
+// The size of a copy of the file once compacted, with or without the name index.
+double compacted_bytes(benchdb& b, bool with_index) {
+    const auto folder = b.db.folder().parent_path() / ("size-" + std::to_string(b.films));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(b.db.file(), folder / "cd.mdb", std::filesystem::copy_options::overwrite_existing);
+    double bytes = 0;
+    {
+        store copy(folder, b.db.password());
+        copy.adoptkeys(b.db);
+        auto conn = copy.connect();
+        if (!with_index) {
+            conn->execute("begin");
+            find::drop_index(conn->handle());
+            conn->execute("commit");
+        }
+        conn->execute("VACUUM");
+    }
+    bytes = static_cast<double>(std::filesystem::file_size(folder / "cd.mdb"));
+    std::filesystem::remove_all(folder);
+    return bytes;
+}
+
+void sizeline(benchdb& b) {
+    const double mb = 1024.0 * 1024.0;
+    const double file = static_cast<double>(std::filesystem::file_size(b.db.file()));
+    const std::string pages = one(b, "pragma page_count");
+    const std::string free = one(b, "pragma freelist_count");
+    const double free_pct = 100.0 * std::atof(free.c_str()) / std::max(1.0, std::atof(pages.c_str()));
+    // What the name index costs: the compacted file with it, less the compacted file without it (its
+    // full-text tables with their own tables, the initials, the lists of directors and actors).
+    const double with = compacted_bytes(b, true), without = compacted_bytes(b, false);
+    std::printf(
+        "bench: size films=%d file_mb=%.1f compacted_mb=%.1f without_index_mb=%.1f index_bytes_per_film=%.0f "
+        "free_pages_pct=%.1f\n",
+        b.films, file / mb, with / mb, without / mb, (with - without) / b.films, free_pct);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void start_actions(std::vector<action>& out) {
+    action stale{"start-stale", {}, {}};
+    stale.writes = true;
+    stale.custom = startstale;
+    out.push_back(stale);
+    action size{"size", {}, {}};
+    size.custom = sizeline;
+    out.push_back(size);
+}
+
+}  // namespace rentora::bench

@@ -1,0 +1,36 @@
+#pragma once
+
+// The index's own statements, shared by the files that keep it (index.cpp
+// builds and attaches it, catchup.cpp indexes what another tool queued).
+// Not for use outside src/find.
+
+#include <sqlcipher/sqlite3.h>
+
+#include <initializer_list>
+#include <string>
+#include <variant>
+
+#include "find/index.h"
+
+namespace rentora::find::detail {
+
+// Raised when the initials table or the key forms change, so that older
+// indexes are rebuilt at the next start.
+// 2: the end mark after the last character; 3: directors and actors, and the
+// initials' runs marked apart from the names'.
+constexpr int index_version = 3;
+constexpr int spellings = 16;
+
+// Runs statements, raising the engine's reason as a dberror.
+void run(sqlite3* db, const std::string& sql);
+std::string text_arg(sqlite3_value* v);
+// One statement with its values bound, stepped once; the engine's code.
+int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<long long, std::string>> values);
+// A row's name out of the index, and into it.
+int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
+int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
+// The statement of subject i's source view; `with_old` also reads the names
+// held for the moment in 检索旧名.
+std::string source_view(const subject& s, std::size_t i, bool with_old);
+
+}  // namespace rentora::find::detail
