@@ -21,6 +21,7 @@
 #include <string>
 
 #include "counter/counter.h"
+#include "data/dbconn.h"
 #include "data/dblink.h"
 #include "data/demo.h"
 #include "harness.h"
@@ -186,7 +187,13 @@ struct benchfolder : folderport {
 };
 
 void backupline(benchdb& b) {
+    // A backup is a senior administrator's: the bench's shop has one.
     session shared;
+    {
+        auto conn = b.db.connect();
+        dbstmt senior(*conn, "select rowid from 管理员 where 级别 = ?", {dbvalue(std::string("高级管理员"))});
+        if (senior.step()) shared.adminrow = senior.integer(0);
+    }
     quietmsg msg;
     benchclock clock;
     benchfolder folder;

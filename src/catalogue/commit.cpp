@@ -2,8 +2,6 @@
 // as one transaction, so that a failure leaves the database as it was.
 #include "catalogue/cdm.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/store.h"
@@ -19,8 +17,6 @@ const char* verb(const std::string& op) {
     if (op == "修改光盘") return "修改";
     return "删除";
 }
-
-bool isconstraint(const dberror& e) { return (e.code() & 0xff) == SQLITE_CONSTRAINT; }
 
 }  // namespace
 
@@ -38,7 +34,7 @@ void cdm::qd_click() {
             o = commitdelete();
     } catch (const dberror& e) {
         // The film number is unique in the store as well; its refusal reads as ours.
-        if (op != "删除光盘" && isconstraint(e))
+        if (op != "删除光盘" && e.what_kind() == dberror::kind::duplicate)
             o = {duplicatenumber, icon::question};
         else
             o = {std::string(verb(op)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};

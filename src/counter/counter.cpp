@@ -116,7 +116,7 @@ bool counterdesk::lookupfilm(std::string& failure) {
         // A film that cannot be read is told as one that is not there; a
         // server that cannot be reached is told as such, as every write tells it.
         form_.clearfilm();
-        if (e.what_kind() == dberror::kind::server) failure = describe(e);
+        if (e.fromserver()) failure = describe(e);
         return false;
     }
 }

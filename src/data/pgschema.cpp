@@ -5,8 +5,8 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/passwords.h"
-#include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/serverengine.h"
 #include "data/serverfind.h"
 #include "data/store.h"
 

@@ -1,7 +1,6 @@
 #include "data/schema.h"
 
 #include <fcntl.h>
-#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/migrate.h"
 #include "data/pgschema.h"
 #include "data/store.h"
@@ -192,7 +192,7 @@ std::string squeezed(const std::string& sql) {
     return out;
 }
 
-std::vector<schemaobject> objects(sqlite3* db) {
+std::vector<schemaobject> objects(dbconn& db) {
     std::vector<schemaobject> out;
     dbstmt q(db, "select type, name, tbl_name, sql from sqlite_master");
     while (q.step()) {
@@ -207,14 +207,11 @@ std::vector<schemaobject> objects(sqlite3* db) {
 // so that whatever is added to the statements is known to the check too.
 const std::vector<schemaobject>& reference() {
     static const std::vector<schemaobject> made = [] {
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        dbconn conn(db);
-        if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
-        for (const char* statement : ddl) conn.execute(statement);
-        for (const auto& a : additions) conn.execute(a.ddl);
-        for (const auto& statement : find::index_ddl()) conn.execute(statement);
-        return objects(db);
+        auto conn = fileengine::scratch();
+        for (const char* statement : ddl) conn->execute(statement);
+        for (const auto& a : additions) conn->execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn->execute(statement);
+        return objects(*conn);
     }();
     return made;
 }
@@ -239,14 +236,9 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
                     const std::function<void(dbconn&)>& fill) {
     createprivate(path);
     try {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        dbconn conn(db);
-        if (rc != SQLITE_OK) raise_engine(db, rc, "create");
-        engine_defences(db);
         // A new file has no salt yet, so it is keyed with the passphrase itself.
-        rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
-        if (rc != SQLITE_OK) raise_engine(db, rc, "key");
+        auto file = fileengine::create(path, password);
+        dbconn& conn = *file;
         conn.execute("begin");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
@@ -276,7 +268,7 @@ void upgrade_database(store& s, diskio& io) {
     const auto missing = [&conn] {
         std::vector<const addition*> out;
         for (const auto& a : additions) {
-            dbstmt q(conn->handle(), "select 1 from sqlite_master where type = ? and name = ?",
+            dbstmt q(*conn, "select 1 from sqlite_master where type = ? and name = ?",
                      {dbvalue(std::string(a.kind)), dbvalue(std::string(a.name))});
             if (!q.step()) out.push_back(&a);
         }
@@ -301,7 +293,7 @@ void upgrade_database(store& s, diskio& io) {
 bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
     if (foreign) *foreign = false;
     const auto& known = reference();
-    const auto found = objects(conn.handle());
+    const auto found = objects(conn);
     for (const auto& t : schema_tables()) {
         if (t.added) continue;  // an older file lacks it until its first open by the program
         const bool there = std::any_of(found.begin(), found.end(),
@@ -333,7 +325,7 @@ bool check_file(store& keys, const std::filesystem::path& file, std::string* why
     try {
         auto conn = keys.connect(file);
         if (!check_schema(*conn, why)) return false;
-        find::detach(conn->handle());
+        if (auto* f = conn->file()) f->detach_index();
         if (!integrity_problems(*conn).empty()) {
             if (why) *why = "数据库文件已经损坏！！！";
             return false;
@@ -378,17 +370,13 @@ std::string describe(const dberror& e) {
         case dberror::kind::damaged:
             return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
         case dberror::kind::server:
-            switch (e.code()) {
-                case SQLITE_AUTH:
-                    return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
-                case SQLITE_PERM:
-                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
-                case SQLITE_NOTFOUND:
-                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
-                default:
-                    break;
-            }
             return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
+        case dberror::kind::badlogin:
+            return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
+        case dberror::kind::nouser:
+            return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
+        case dberror::kind::nodatabase:
+            return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly:
@@ -398,6 +386,10 @@ std::string describe(const dberror& e) {
         case dberror::kind::busy:
             return "cd.mdb 正在被其他程序使用，请稍后再试！！！";
         case dberror::kind::misuse:
+        case dberror::kind::duplicate:
+        case dberror::kind::full:
+        case dberror::kind::diskio:
+        case dberror::kind::nomemory:
         case dberror::kind::engine:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/serverfind.h"
 #include "data/store.h"
 #include "find/index.h"
@@ -16,7 +17,7 @@ void reindex(store& s) {
         requeue_all_names(*conn);
         return txn.commit();  // which fills them again
     }
-    find::rebuild(s.transaction_connection()->handle());
+    s.transaction_connection()->file()->rebuild_index();
     txn.commit();
 }
 
@@ -29,7 +30,7 @@ bool refresh_search_index(store& s) {
     }
     {
         auto conn = s.connect();
-        if (!find::stale(conn->handle())) return false;
+        if (!conn->file()->index_stale()) return false;
     }
     reindex(s);
     return true;
@@ -46,7 +47,7 @@ std::vector<find::pick> pick_names(store& s, const std::string& column, const st
     if (!known) return {};
     auto conn = s.connect();
     if (s.onserver()) return server_pick(*conn, column, text);
-    sqlite3* db = conn->handle();
+    sqlite3* db = conn->file()->handle();
     if (column == "影片名称") return find::complete_films(db, text);
     if (column == "客户姓名") return find::complete_members(db, text);
     if (column == "名字") return find::complete_admins(db, text);

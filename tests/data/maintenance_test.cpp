@@ -1,5 +1,6 @@
 // The tool's changes to a whole file: a new password, a new file, a level.
 #include "data/maintenance.h"
+#include "data/fileengine.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -38,7 +39,7 @@ bool opens_as_started(const fs::path& folder, std::string* used = nullptr, store
     try {
         settle_password(s);
         auto conn = s.connect();
-        dbstmt q(conn->handle(), "select count(*) from 影片资料");
+        dbstmt q(*conn, "select count(*) from 影片资料");
         q.step();
     } catch (const dberror&) {
         return false;
@@ -96,7 +97,8 @@ TEST_F(filechanges, a_rekey_stopped_at_either_side_of_the_file_change_is_settled
     write_pending_password(t.folder(), "新的");
     {
         auto conn = t.db().connect();
-        ASSERT_EQ(sqlite3_rekey(conn->handle(), "新的", static_cast<int>(std::string("新的").size())), SQLITE_OK);
+        ASSERT_EQ(sqlite3_rekey(conn->file()->handle(), "新的", static_cast<int>(std::string("新的").size())),
+                  SQLITE_OK);
     }
     ASSERT_TRUE(opens_as_started(t.folder(), &used));
     EXPECT_EQ(used, "新的");

@@ -1,7 +1,7 @@
 // The file's dialect as the server gets it.
 #include <gtest/gtest.h>
 
-#include "data/pgengine.h"
+#include "data/serverengine.h"
 
 using rentora::pg_translate;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/serverengine.h"
 #include "data/transfer.h"
 #include "testdb.h"
 

@@ -1,5 +1,4 @@
 // rentora-db [--dir FOLDER] COMMAND: creates and looks after cd.mdb.
-#include <sqlcipher/sqlite3.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -48,21 +47,17 @@ bool helpword(const std::string& w) { return w == "--help" || w == "-h"; }
 // What the engine's failure means, said once. The codes a shop owner can act
 // on get words of their own; anything else is described as the screens do.
 std::string spoken(const dberror& e) {
-    if (e.what_kind() == dberror::kind::engine) {
-        switch (e.code() & 0xff) {
-            case SQLITE_CONSTRAINT:
-                return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
-            case SQLITE_FULL:
-                return "磁盘已满，本次操作没有完成！！！";
-            case SQLITE_IOERR:
-                return "读写磁盘时出错，本次操作没有完成！！！";
-            case SQLITE_NOMEM:
-                return "内存不足，本次操作没有完成！！！";
-            case SQLITE_CORRUPT:
-                return describe(dberror(dberror::kind::damaged, e.what()));
-            default:
-                break;
-        }
+    switch (e.what_kind()) {
+        case dberror::kind::duplicate:
+            return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
+        case dberror::kind::full:
+            return "磁盘已满，本次操作没有完成！！！";
+        case dberror::kind::diskio:
+            return "读写磁盘时出错，本次操作没有完成！！！";
+        case dberror::kind::nomemory:
+            return "内存不足，本次操作没有完成！！！";
+        default:
+            break;
     }
     return describe(e);
 }

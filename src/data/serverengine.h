@@ -46,35 +46,35 @@ void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg);
 
 class pgsession;
 
-// The rows of one statement, read one at a time.
-class pgcursor {
+// The rows of one statement on the server, read one at a time.
+class pgcursor final : public dbcursor {
 public:
     pgcursor(pgsession& session, pgstatement statement, const dbparams& params);
-    ~pgcursor();
+    ~pgcursor() override;
     pgcursor(const pgcursor&) = delete;
     pgcursor& operator=(const pgcursor&) = delete;
 
-    bool step();
-    int columns() const;
-    std::string name(int column) const;
-    std::optional<std::string> get(int column) const;
-    // The text of a column in place; valid until the next step. Null reads as empty.
-    std::string_view view(int column) const;
-    bool null(int column) const;
-    long long integer(int column) const;
+    bool step() override;
+    int columns() const override;
+    std::string name(int column) const override;
+    std::optional<std::string> get(int column) const override;
+    // Null reads as empty.
+    std::string_view view(int column) const override;
+    bool null(int column) const override;
+    long long integer(int column) const override;
+    void append(int column, std::string& out) const override;
     // Back to the start: the statement runs again, with the same values or
     // with other ones, at the next step, as the file's engine does it.
-    void rerun();
-    void rerun(const dbparams& params);
-    // The same with one whole number changed at `at` (from 1).
-    void rebind(int at, long long value);
+    void reset() override;
+    void rebind(const dbparams& params) override;
+    void rebind(int at, long long value) override;
 
 private:
     pgsession& session_;
     pgstatement statement_;
     dbparams params_;
     void page(long long after) const;
-    // Runs the statement if it has not run since the last rerun().
+    // Runs the statement if it has not run since the last reset().
     void ensure() const;
 
     mutable pg_result* result_ = nullptr;
@@ -111,6 +111,28 @@ private:
     bool writing_ = false;  // inside a write transaction
     bool intxn_ = false;
     std::unordered_map<std::string, pgstatement> translations_;
+};
+
+// A connection to the shop's server: one session of the store's, while this
+// connection holds it.
+class serverengine final : public dbconn {
+public:
+    explicit serverengine(std::shared_ptr<pgsession> session) : session_(std::move(session)) {}
+
+    std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) override;
+    int execute(const std::string& sql, const dbparams& params = {}) override;
+    long long lastrowid() const override { return session_->lastrowid(); }
+    void beginwrite() override { session_->beginwrite(); }
+    void beginread() override { session_->beginread(); }
+    void commit() override;
+    void touch() override;
+    bool hastable(const std::string& name) override;
+    const char* unkept(const std::string& text) const override;
+    void rowids_copied(const std::string& table) override;
+
+private:
+    std::shared_ptr<pgsession> session_;
+    bool draining_ = false;
 };
 
 }  // namespace rentora

@@ -1,7 +1,6 @@
-#include "data/pgengine.h"
+#include "data/serverengine.h"
 
 #include <libpq-fe.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -9,7 +8,10 @@
 #include <regex>
 
 #include "data/dberror.h"
+#include "data/pgschema.h"
 #include "data/schema.h"
+#include "data/serverfind.h"
+#include "data/utf8.h"
 
 namespace rentora {
 
@@ -195,13 +197,14 @@ std::string placeholders(const std::string& sql, int* count) {
     message += res != nullptr ? PQresultErrorMessage(res) : PQerrorMessage(conn);
     const std::string code = state != nullptr ? state : "";
     if (res != nullptr) PQclear(res);
-    // The screens know the file engine's codes; a broken unique rule reads as the file's.
-    if (code == "23505") throw dberror(dberror::kind::engine, message, SQLITE_CONSTRAINT_UNIQUE);
+    if (code == "23505") throw dberror(dberror::kind::duplicate, message);
     if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
         PQstatus(conn) != CONNECTION_OK) {
-        throw dberror(dberror::kind::server, message, SQLITE_IOERR);
+        throw dberror(dberror::kind::server, message);
     }
-    throw dberror(dberror::kind::engine, message, SQLITE_ERROR);
+    if (code == "53100") throw dberror(dberror::kind::full, message);
+    if (code == "53200") throw dberror(dberror::kind::nomemory, message);
+    throw dberror(dberror::kind::engine, message);
 }
 
 bool (*statement_tap)(void*, const tapped&) = nullptr;
@@ -256,16 +259,16 @@ pgsession::pgsession(const serversettings& where) {
         conn_ = nullptr;
         // A server that answers and refuses says why; the shop owner is told
         // which setting to look at, never the password itself.
-        int cause = SQLITE_CANTOPEN;
+        auto cause = dberror::kind::server;
         if (why.find("password authentication failed") != std::string::npos ||
             why.find("no password supplied") != std::string::npos) {
-            cause = SQLITE_AUTH;
+            cause = dberror::kind::badlogin;
         } else if (why.find("role \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
-            cause = SQLITE_PERM;
+            cause = dberror::kind::nouser;
         } else if (why.find("database \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
-            cause = SQLITE_NOTFOUND;
+            cause = dberror::kind::nodatabase;
         }
-        throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, cause);
+        throw dberror(cause, "cannot reach the server at " + where.where() + ": " + why);
     }
     PQsetClientEncoding(conn_, "UTF8");
     // The server's notices (a shutdown under way, say) are not for a counter's terminal.
@@ -389,12 +392,12 @@ pgcursor::~pgcursor() {
     if (result_ != nullptr) PQclear(result_);
 }
 
-void pgcursor::rerun(const dbparams& params) {
+void pgcursor::rebind(const dbparams& params) {
     params_ = params;
-    rerun();
+    reset();
 }
 
-void pgcursor::rerun() {
+void pgcursor::reset() {
     if (result_ != nullptr) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -404,7 +407,7 @@ void pgcursor::rebind(int at, long long value) {
     if (at < 1) return;
     if (static_cast<std::size_t>(at) > params_.size()) params_.resize(static_cast<std::size_t>(at));
     params_[static_cast<std::size_t>(at) - 1] = value;
-    rerun();
+    reset();
 }
 
 void pgcursor::ensure() const {
@@ -458,6 +461,57 @@ std::string_view pgcursor::view(int column) const {
 long long pgcursor::integer(int column) const {
     if (PQgetisnull(result_, row_, column)) return 0;
     return std::strtoll(PQgetvalue(result_, row_, column), nullptr, 10);
+}
+
+void pgcursor::append(int column, std::string& out) const {
+    if (!PQgetisnull(result_, row_, column)) out.append(view(column));
+}
+
+// --- serverengine --------------------------------------------------------------
+
+std::unique_ptr<dbcursor> serverengine::prepare(const std::string& sql, const dbparams& params) {
+    return std::make_unique<pgcursor>(*session_, session_->translated(sql), params);
+}
+
+int serverengine::execute(const std::string& sql, const dbparams& params) {
+    const int changed = session_->execute(sql, params);
+    // A change outside a transaction is its own commit: the names it wrote
+    // get their initials at once, as a write in a transaction does when it commits.
+    if (changed > 0 && !session_->intransaction() && !draining_) {
+        draining_ = true;
+        try {
+            drain_name_queue(*this);
+        } catch (...) {
+            draining_ = false;
+            throw;
+        }
+        draining_ = false;
+    }
+    return changed;
+}
+
+void serverengine::commit() {
+    // The initials of the names this action wrote are filled here, in its own
+    // transaction, as the file's triggers do at each write.
+    drain_name_queue(*this);
+    execute("COMMIT");
+}
+
+void serverengine::touch() { dbstmt(*this, "select 1").step(); }
+
+bool serverengine::hastable(const std::string& name) { return server_has(*this, "table", name); }
+
+// The server keeps neither a NUL nor bytes that are no UTF-8.
+const char* serverengine::unkept(const std::string& text) const {
+    if (text.find('\0') != std::string::npos) return "含有 NUL 字符";
+    if (!isutf8(text)) return "不是有效的 UTF-8 文字";
+    return nullptr;
+}
+
+void serverengine::rowids_copied(const std::string& table) {
+    execute(
+        "select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " + quoteid(table),
+        {dbvalue(quoteid(table))});
 }
 
 }  // namespace rentora
