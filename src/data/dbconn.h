@@ -44,6 +44,13 @@ public:
     virtual void rebind(const dbparams& params) = 0;
 };
 
+// A statement whose words differ between the engines, both written where it
+// is defined: the engine that runs it takes its own.
+struct dbsql {
+    const char* file;
+    const char* server;
+};
+
 // One open connection (the `mycon` of a link): to cd.mdb, or to the shop's
 // server. Which one is decided once, when the store opens it; nothing above
 // the engines asks.
@@ -57,7 +64,20 @@ public:
     virtual std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) = 0;
     // Runs a statement that returns no rows; gives the number of rows changed.
     virtual int execute(const std::string& sql, const dbparams& params = {}) = 0;
-    virtual long long lastrowid() const = 0;
+    // Prepares a statement without running it: it fails here as it would when run.
+    virtual void check(const std::string& sql) = 0;
+    // Runs an insert of one row; gives the new row's rowid.
+    virtual long long insert(const std::string& sql, const dbparams& params) = 0;
+    // This engine's words of a statement.
+    virtual const char* words(const dbsql& statement) const = 0;
+    // The select list of one of the program's tables: its own columns, in
+    // their order, never the engine's row key.
+    virtual std::string columnlist(const std::string& table) const = 0;
+    // The rowid and the own columns of the rows of `table` that `rest` (empty,
+    // or " where ...") lets through, in the order they were added; a reader
+    // that reads a few rows of a large table brings no more of it over.
+    virtual std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
+                                                const dbparams& params) = 0;
     // Starts a write transaction: one writer at a time, on either engine.
     virtual void beginwrite() = 0;
     // Starts a read that sees one moment of the data until COMMIT.
@@ -84,6 +104,7 @@ class dbstmt {
 public:
     dbstmt() = default;
     dbstmt(dbconn& conn, const std::string& sql, const dbparams& params = {}) : cursor_(conn.prepare(sql, params)) {}
+    explicit dbstmt(std::unique_ptr<dbcursor> cursor) : cursor_(std::move(cursor)) {}
 
     bool step() { return cursor_->step(); }
     int columns() const { return cursor_->columns(); }

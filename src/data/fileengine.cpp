@@ -229,7 +229,18 @@ int fileengine::execute(const std::string& sql, const dbparams& params) {
     return sqlite3_changes(db_);
 }
 
-long long fileengine::lastrowid() const { return sqlite3_last_insert_rowid(db_); }
+void fileengine::filecheck(const std::string& sql) { filecursor(db_, sql, {}); }
+
+long long fileengine::insert(const std::string& sql, const dbparams& params) {
+    execute(sql, params);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+// The engine hands a table's rows back in rowid order unless an index leads.
+std::unique_ptr<dbcursor> fileengine::tablerows(const std::string& table, const std::string& rest,
+                                                const dbparams& params) {
+    return prepare("select rowid, * from " + table + rest, params);
+}
 
 void fileengine::beginread() {
     execute("BEGIN");

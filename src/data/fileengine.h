@@ -39,7 +39,12 @@ public:
 
     std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) override;
     int execute(const std::string& sql, const dbparams& params = {}) override;
-    long long lastrowid() const override;
+    void check(const std::string& sql) override { filecheck(sql); }
+    long long insert(const std::string& sql, const dbparams& params) override;
+    const char* words(const dbsql& statement) const override { return statement.file; }
+    std::string columnlist(const std::string&) const override { return "*"; }
+    std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
+                                        const dbparams& params) override;
     void beginwrite() override;
     void beginread() override;
     void commit() override;
@@ -66,6 +71,7 @@ public:
 
 private:
     explicit fileengine(sqlite3* db) : db_(db) {}
+    void filecheck(const std::string& sql);
     sqlite3* db_ = nullptr;
 };
 

@@ -27,6 +27,11 @@ namespace {
 constexpr const char* numbers_index =
     "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
     "where 客户号 <> '' and 客户号 not glob '*[^0-9]*'";
+// The server matches a partial index to the query by its words: these are
+// those of largest_numeric.server.
+constexpr const char* server_numbers_index =
+    "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
+    "where 客户号 <> '' and 客户号 !~ '^.*[^0-9].*$'";
 
 const char* const ddl[] = {
     R"(create table 影片资料 (
@@ -96,7 +101,7 @@ const addition additions[] = {
      "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
-    {"index", "客户_号码", numbers_index},
+    {"index", "客户_号码", numbers_index, server_numbers_index},
 };
 
 }  // namespace
@@ -107,10 +112,22 @@ std::vector<std::string> schema_statements() {
     return out;
 }
 
+// The indexes of the first files name plain columns: the server takes their words as they are.
+std::vector<std::string> server_index_statements() {
+    std::vector<std::string> out;
+    for (const char* statement : ddl) {
+        if (std::string_view(statement).starts_with("create index")) out.emplace_back(statement);
+    }
+    for (const auto& a : additions) {
+        if (std::string_view(a.kind) == "index") out.emplace_back(a.server != nullptr ? a.server : a.ddl);
+    }
+    return out;
+}
+
 const std::vector<table>& schema_tables() {
     static const std::vector<table> tables = {
         {"影片资料",
-         {{"影片编号", false},
+         {{"影片编号", false, false, true},
           {"影片名称", false},
           {"时间长度", true},
           {"导演", false},
@@ -123,22 +140,23 @@ const std::vector<table>& schema_tables() {
           {"总数", true},
           {"出租价格", true}}},
         {"演员", {{"演员", false}, {"影片编号", false}}},
-        {"客户", {{"客户号", false}, {"客户姓名", false}, {"电话", false}, {"OICQ", false}, {"Email", false}}},
-        {"客户日志", {{"客户姓名", false}, {"影片编号", false}, {"借盘时期", false}}},
+        {"客户",
+         {{"客户号", false, false, true}, {"客户姓名", false}, {"电话", false}, {"OICQ", false}, {"Email", false}}},
+        {"客户日志", {{"客户姓名", false}, {"影片编号", false}, {"借盘时期", false, true}}},
         {"管理员", {{"名字", false}, {"密码", false}, {"级别", false}, {"解屏密码", false}}},
         {"影片类型", {{"影片类型", false}}},
         {"影片格式", {{"影片格式", false}}},
         {"影片语言", {{"影片语言", false}}},
         {"自定义", {{"购买价格", true}, {"出租价格", true}}},
         {"交易记录",
-         {{"交易时间", false},
+         {{"交易时间", false, true},
           {"交易类型", false},
           {"影片编号", false},
           {"影片名称", false},
           {"客户姓名", false},
           {"金额", true},
           {"管理员", false},
-          {"借盘时期", false}},
+          {"借盘时期", false, true}},
          true},
     };
     return tables;

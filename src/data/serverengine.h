@@ -15,20 +15,17 @@ struct pg_result;
 
 namespace rentora {
 
-// A statement of the program's own dialect, turned into PostgreSQL's.
+// A statement as the server gets it.
 struct pgstatement {
     std::string sql;
-    bool returning = false;  // an insert that hands back its new row's rowid
-    // The rows of "select * from T ..." come a page at a time, in rowid order, so
-    // that a cursor which reads one row does not bring the whole table over.
-    // `paged` takes the statement's values, then the last key seen and the page size.
+    // The rows of a table read a page at a time: `paged` takes the statement's
+    // values, then the last key seen and the page size.
     std::string paged;
     int values = 0;
 };
 
-// ? becomes $1..$n (outside quotes); "select [rowid,] * from T" names T's own
-// columns, so that the insertion-order column stays out of the screens' rows;
-// an insert hands back its rowid for lastrowid().
+// The program's statements mark their values with ?; the server's with $1..$n
+// (a ? inside quotes is text). Nothing else of a statement is changed.
 pgstatement pg_translate(const std::string& sql);
 
 // What a tap is told of each statement before it goes to the server.
@@ -94,7 +91,10 @@ public:
     // True while the server is there; a broken session is replaced at the next action.
     bool healthy() const;
     int execute(const std::string& sql, const dbparams& params = {});
-    long long lastrowid() const { return lastrowid_; }
+    // An insert of one row; gives the new row's rowid.
+    long long insert(const std::string& sql, const dbparams& params);
+    // Has the server parse and plan a statement, without running it.
+    void check(const std::string& sql);
     // BEGIN, then the lock that lets one counter write at a time, as the file does.
     void beginwrite();
     void beginread();
@@ -102,12 +102,11 @@ public:
     bool intransaction() const { return intxn_; }
 
     pg_result* run(const pgstatement& st, const dbparams& params);
-    // The program sends the same few statements again and again: each is turned once.
+    // The program sends the same few statements again and again: each is marked once.
     const pgstatement& translated(const std::string& sql);
 
 private:
     pg_conn* conn_ = nullptr;
-    long long lastrowid_ = 0;
     bool writing_ = false;  // inside a write transaction
     bool intxn_ = false;
     std::unordered_map<std::string, pgstatement> translations_;
@@ -121,7 +120,12 @@ public:
 
     std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) override;
     int execute(const std::string& sql, const dbparams& params = {}) override;
-    long long lastrowid() const override { return session_->lastrowid(); }
+    void check(const std::string& sql) override { session_->check(sql); }
+    long long insert(const std::string& sql, const dbparams& params) override;
+    const char* words(const dbsql& statement) const override { return statement.server; }
+    std::string columnlist(const std::string& table) const override;
+    std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
+                                        const dbparams& params) override;
     void beginwrite() override { session_->beginwrite(); }
     void beginread() override { session_->beginread(); }
     void commit() override;
@@ -131,6 +135,7 @@ public:
     void rowids_copied(const std::string& table) override;
 
 private:
+    void drain();
     std::shared_ptr<pgsession> session_;
     bool draining_ = false;
 };

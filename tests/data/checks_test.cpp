@@ -137,7 +137,7 @@ TEST(privatefiles, a_new_database_and_its_journal_are_readable_by_their_owner_on
     EXPECT_EQ(modeof(s.file()), 0600u);
     auto conn = s.connect();
     conn->execute("begin");
-    conn->execute("insert into 影片类型 values ('x')");
+    conn->execute("insert into 影片类型 (影片类型) values ('x')");
     EXPECT_EQ(modeof(s.file().string() + "-journal"), 0600u);
     conn->execute("rollback");
 }

@@ -216,9 +216,12 @@ TEST(newfile, a_new_file_appears_complete_with_its_administrator_or_not_at_all_a
 
 TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
     const std::string pw = hashpw("x", t.db().cost());
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)", {dbvalue(pw), dbvalue(pw)});
-    t.exec("insert into 管理员 values ('Twin', ?, '普通管理员', ?), ('twin', ?, '普通管理员', ?)",
-           {dbvalue(pw), dbvalue(pw), dbvalue(pw), dbvalue(pw)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
+           {dbvalue(pw), dbvalue(pw)});
+    t.exec(
+        "insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('Twin', ?, '普通管理员', ?), ('twin', ?, "
+        "'普通管理员', ?)",
+        {dbvalue(pw), dbvalue(pw), dbvalue(pw), dbvalue(pw)});
     struct levelcase {
         const char* name;
         const char* level;
@@ -239,7 +242,8 @@ TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
 
 TEST_F(filechanges, the_level_change_is_whole_or_not_at_all_under_every_failing_write) {
     const std::string pw = hashpw("x", t.db().cost());
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)", {dbvalue(pw), dbvalue(pw)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
+           {dbvalue(pw), dbvalue(pw)});
     const auto r = rentora::testing::faultrun(t, [](context& ctx) {
         try {
             setlevel(ctx.db, "小王", "高级管理员");

@@ -52,7 +52,7 @@ std::vector<std::string> everything(store& s) {
     std::vector<std::string> out;
     for (const auto& t : schema_tables()) {
         out.push_back("[" + t.name + "]");
-        dbstmt q(*conn, "select * from " + quoteid(t.name) + " order by rowid");
+        dbstmt q(*conn, "select " + rentora::testing::cols(t.name) + " from " + quoteid(t.name) + " order by rowid");
         while (q.step()) {
             std::string row;
             for (int i = 0; i < q.columns(); ++i) row += (i ? "|" : "") + q.get(i).value_or("<null>");

@@ -253,7 +253,8 @@ TEST_F(shop, administrators_by_name_and_level) {
 // many films hold it, and follow each write.
 TEST_F(shop, people_rank_as_films_each_name_once) {
     t.exec(
-        "insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', 'F3'), "
+        "insert into 演员 (演员, 影片编号) values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', "
+        "'F3'), "
         "('星野源', 'F4'), ('Stephen Chow', 'F5')");
     t.exec("update 影片资料 set 导演 = '刘镇伟' where 影片编号 in ('F1', 'F2')");
     auto conn = t.db().connect();
@@ -300,7 +301,7 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_reindexed) {
     }
     t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
                       "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'",
-                      "insert into 演员 values ('甄子丹', 'F40')"});
+                      "insert into 演员 (演员, 影片编号) values ('甄子丹', 'F40')"});
     {
         auto conn = t.db().connect();
         EXPECT_TRUE(find::stale(conn->file()->handle()));
@@ -359,7 +360,7 @@ TEST_F(shop, an_older_file_gets_its_index) {
 // are added beside it, counted from the films already there.
 TEST_F(shop, an_index_without_people_gets_them) {
     t.exec("update 影片资料 set 导演 = '张艺谋' where 影片编号 in ('F1', 'F2')");
-    t.exec("insert into 演员 values ('巩俐', 'F1'), ('巩俐', 'F2')");
+    t.exec("insert into 演员 (演员, 影片编号) values ('巩俐', 'F1'), ('巩俐', 'F2')");
     for (const auto& drop : drops({"名单", "导演检索", "演员检索", "导演首字母", "演员首字母"})) t.exec(drop);
     t.exec("update 检索状态 set 版本 = 2");
     {

@@ -145,7 +145,7 @@ struct faults : ::testing::Test {
         t.addfilm("F2", "长江七号", 5, {"周星驰"});
         t.exec("update 影片资料 set 导演 = '徐峥' where 影片编号 = 'F2'");
         t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '李四')");
-        t.exec("insert into 影片格式 values ('DVD')");
+        t.exec("insert into 影片格式 (影片格式) values ('DVD')");
     }
 };
 

@@ -46,7 +46,7 @@ std::vector<std::string> reopen(const fs::path& folder, const std::string& passw
         out.push_back("integrity: " + check.get(0).value_or("<null>"));
         for (const auto& t : schema_tables()) {
             out.push_back("[" + t.name + "]");
-            dbstmt q(*conn, "select * from " + quoteid(t.name) + " order by rowid");
+            dbstmt q(*conn, "select " + cols(t.name) + " from " + quoteid(t.name) + " order by rowid");
             while (q.step()) {
                 std::string row;
                 for (int i = 0; i < q.columns(); ++i) row += (i ? "|" : "") + q.get(i).value_or("<null>");

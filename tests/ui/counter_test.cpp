@@ -15,6 +15,7 @@
 
 using namespace rentora;
 using rentora::testing::child;
+using rentora::testing::cols;
 using rentora::testing::counterscreen;
 using rentora::testing::testdb;
 
@@ -59,7 +60,8 @@ private slots:
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
         QCOMPARE(stock(), std::string("3"));
-        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+        QCOMPARE(t.rows("select " + cols("客户日志") + " from 客户日志"),
+                 std::vector<std::string>{"李四|F1|2026-12-22"});
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         QCOMPARE(label1->text(), QString("归还光盘"));
@@ -156,7 +158,8 @@ private slots:
         QCOMPARE(number->text(), QString("F1"));
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
-        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+        QCOMPARE(t.rows("select " + cols("客户日志") + " from 客户日志"),
+                 std::vector<std::string>{"李四|F1|2026-12-22"});
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("4"));
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F2'"), std::string("3"));
     }
