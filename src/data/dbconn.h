@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/dberror.h"
+#include "find/complete.h"
 
 namespace rentora {
 
@@ -94,6 +95,20 @@ public:
     // Rows were copied into `table` with their own rowids: a row added later
     // is numbered after them.
     virtual void rowids_copied(const std::string& table) = 0;
+    // Find as you type: each engine keeps its index of names its own way,
+    // and both rank what they find by find::rank_of.
+    // The names of `column` (影片名称, 客户姓名, 名字, 导演 or 演员) that match `text`, best first.
+    virtual std::vector<find::pick> pick(const std::string& column, const std::string& text) = 0;
+    // Fills the index again from the tables; the caller holds the write transaction.
+    virtual void reindex() = 0;
+    // True when nothing another program wrote is missing from the index: one row read.
+    virtual bool index_current() = 0;
+    // Brings the index up to what other programs wrote, in the write
+    // transaction the caller holds; true when it had to be built anew.
+    virtual bool catch_up_index() = 0;
+    // After a pick list could not read the index: marks it to be built again
+    // at the next start, where the index can be; true when it is marked.
+    virtual bool mark_index_broken() = 0;
     // What only a file has (its keys, its own check, its index's tables);
     // none on a server.
     virtual fileengine* file() { return nullptr; }

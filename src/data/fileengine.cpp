@@ -267,6 +267,27 @@ void fileengine::rekey(const std::string& rawkey) {
     if (rc != SQLITE_OK) raise_engine(db_, rc, "rekey");
 }
 
+std::vector<find::pick> fileengine::pick(const std::string& column, const std::string& text) {
+    if (column == "影片名称") return find::complete_films(db_, text);
+    if (column == "客户姓名") return find::complete_members(db_, text);
+    if (column == "名字") return find::complete_admins(db_, text);
+    return find::complete_people(db_, column, text);
+}
+
+// Another tool wrote names that the file's triggers only queued, or the file
+// has no index or an older one.
+bool fileengine::catch_up_index() {
+    if (!find::stale(db_)) return false;
+    find::rebuild(db_);
+    return true;
+}
+
+// Another version than the program's: the start-up check builds it anew.
+bool fileengine::mark_index_broken() {
+    execute("update 检索状态 set 版本 = 0");
+    return true;
+}
+
 void fileengine::attach_index() { find::attach(db_); }
 void fileengine::detach_index() { find::detach(db_); }
 bool fileengine::has_index() { return find::has_index(db_); }

@@ -52,6 +52,11 @@ public:
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string&) const override { return nullptr; }
     void rowids_copied(const std::string&) override {}
+    std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
+    void reindex() override { rebuild_index(); }
+    bool index_current() override { return !index_stale(); }
+    bool catch_up_index() override;
+    bool mark_index_broken() override;
     fileengine* file() override { return this; }
 
     // What a file alone can do.

@@ -402,4 +402,13 @@ void serverengine::rowids_copied(const std::string& table) {
         {dbvalue(quoteid(table))});
 }
 
+std::vector<find::pick> serverengine::pick(const std::string& column, const std::string& text) {
+    return server_pick(*this, column, text);
+}
+
+void serverengine::reindex() {
+    recount_people(*this);
+    requeue_all_names(*this);  // which the commit fills again
+}
+
 }  // namespace rentora

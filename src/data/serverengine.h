@@ -133,6 +133,13 @@ public:
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string& text) const override;
     void rowids_copied(const std::string& table) override;
+    std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
+    void reindex() override;
+    // Names another program wrote wait in the server's queue: the commit fills them.
+    bool index_current() override { return false; }
+    bool catch_up_index() override { return false; }
+    // The server's index is read through its own indexes, which it keeps sound itself.
+    bool mark_index_broken() override { return false; }
 
 private:
     void drain();
