@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "shell/counterform.h"
@@ -8,6 +9,11 @@
 namespace rentora {
 
 class dblink;
+
+// The counter's three operations, told by the action label's caption.
+enum class counterop { sale, rental, giveback };
+// The operation a caption names; none for any other text.
+std::optional<counterop> counterop_of(const std::string& caption);
 
 // The counter's business on the main window: the film lookup, and the sale,
 // rental or return that the action label's caption names.
