@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "data/dberror.h"
@@ -78,6 +79,19 @@ bool (*statement_tap)(void*, const tapped&) = nullptr;
 void* statement_tap_arg = nullptr;
 
 }  // namespace
+
+const std::string& pg_secret_keyword() {
+    static const std::string keyword = [] {
+        std::string found;
+        PQconninfoOption* all = PQconndefaults();
+        for (const PQconninfoOption* o = all; o != nullptr && o->keyword != nullptr && found.empty(); ++o) {
+            if (o->dispchar != nullptr && std::strcmp(o->dispchar, "*") == 0) found = o->keyword;
+        }
+        PQconninfoFree(all);
+        return found;
+    }();
+    return keyword;
+}
 
 void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg) {
     statement_tap = tap;

@@ -28,6 +28,10 @@ struct pgstatement {
 // (a ? inside quotes is text). Nothing else of a statement is changed.
 pgstatement pg_translate(const std::string& sql);
 
+// The first keyword libpq shows as hidden ("*"): the one that carries the
+// login password (the key's password of a TLS client certificate comes later).
+const std::string& pg_secret_keyword();
+
 // What a tap is told of each statement before it goes to the server.
 struct tapped {
     const std::string& sql;  // as the server gets it
