@@ -22,6 +22,7 @@
 #include <string>
 
 #include "counter/counter.h"
+#include "data/dbconn.h"
 #include "data/dblink.h"
 #include "data/demo.h"
 #include "harness.h"
@@ -198,7 +199,13 @@ double copyfloor(const std::filesystem::path& from, const std::filesystem::path&
 }
 
 void backupline(benchdb& b) {
+    // A backup is a senior administrator's: the bench's shop has one.
     session shared;
+    {
+        auto conn = b.db.connect();
+        dbstmt senior(*conn, "select rowid from 管理员 where 级别 = ?", {dbvalue(std::string("高级管理员"))});
+        if (senior.step()) shared.adminrow = senior.integer(0);
+    }
     quietmsg msg;
     benchclock clock;
     benchfolder folder;

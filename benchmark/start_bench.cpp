@@ -12,6 +12,7 @@
 
 #include "data/dbconn.h"
 #include "data/demo.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "find/index.h"
@@ -96,7 +97,7 @@ double compacted_bytes(benchdb& b, bool with_index) {
         auto conn = copy.connect();
         if (!with_index) {
             conn->execute("begin");
-            find::drop_index(conn->handle());
+            find::drop_index(conn->file()->handle());
             conn->execute("commit");
         }
         conn->execute("VACUUM");

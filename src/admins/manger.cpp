@@ -98,8 +98,7 @@ void manger::clearfields() {
 }
 
 void manger::failed(const dberror& e, bool writing) {
-    if (writing && (e.what_kind() == dberror::kind::engine || e.what_kind() == dberror::kind::misuse ||
-                    e.what_kind() == dberror::kind::server)) {
+    if (writing && (e.enginefault() || e.what_kind() == dberror::kind::misuse || e.fromserver())) {
         ctx_.msg.show("数据库写入失败，本次操作没有保存任何内容！！！", icon::information);
         return;
     }

@@ -50,8 +50,7 @@ bool ownpassword::qd_click() {
     try {
         done = save();
     } catch (const dberror& e) {
-        const bool writing = e.what_kind() == dberror::kind::engine || e.what_kind() == dberror::kind::misuse ||
-                             e.what_kind() == dberror::kind::server;
+        const bool writing = e.enginefault() || e.what_kind() == dberror::kind::misuse || e.fromserver();
         ctx_.msg.show(writing ? "数据库写入失败，本次操作没有保存任何内容！！！" : describe(e), icon::information);
         return false;
     } catch (const std::exception&) {

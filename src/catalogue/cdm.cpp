@@ -61,21 +61,28 @@ dblink& cdm::link() {
     return *link_;
 }
 
+std::optional<cdmmode> cdmmode_of(const std::string& curop) {
+    for (std::size_t i = 0; i < cdm_modes.size(); ++i) {
+        if (curop == cdm_modes[i]) return static_cast<cdmmode>(i);
+    }
+    return std::nullopt;
+}
+
 void cdm::load() {
-    const std::string& op = ctx_.shared.curop;
-    form.caption = "光盘管理" + op;
-    if (op == "添加光盘") {
+    const auto mode = cdmmode_of(ctx_.shared.curop);
+    form.caption = "光盘管理" + ctx_.shared.curop;
+    if (mode == cdmmode::add) {
         tabclick(2);
-    } else if (op == "修改光盘") {
+    } else if (mode == cdmmode::modify) {
         form.searchfirst = true;
         tabclick(3);
-    } else if (op == "光盘查询") {
+    } else if (mode == cdmmode::query) {
         // Tab 1 is selected already, so no configuration runs: the screen keeps
         // its designed colours and empty lists.
         form.Combo1.visible = false;
         for (auto& t : form.txtinfo) t.locked = true;
         form.searchfirst = true;
-    } else if (op == "删除光盘") {
+    } else if (mode == cdmmode::remove) {
         tabclick(4);
         form.searchfirst = true;
     }

@@ -22,6 +22,13 @@ class dblink;
 inline constexpr std::array<const char*, 4> cdm_tabs = {"查询光盘", "添加光盘", "修改光盘", "删除光盘"};
 inline constexpr std::array<const char*, 4> cdm_modes = {"光盘查询", "添加光盘", "修改光盘", "删除光盘"};
 
+// The four modes, in the order of the tabs. curop carries one between the
+// screens as its text; the catalogue reads it once, here, and then asks the mode.
+enum class cdmmode { query, add, modify, remove };
+// The mode a curop names; none for any other text.
+std::optional<cdmmode> cdmmode_of(const std::string& curop);
+inline const char* curop_of(cdmmode mode) { return cdm_modes[static_cast<std::size_t>(mode)]; }
+
 // The logic of the catalogue screen `cdm`: its four modes, the actor list and
 // input rules, the search and result grid, the commit, and the grid's actions.
 // It works on `form`; the view copies widget text in before each handler and

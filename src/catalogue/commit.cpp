@@ -2,8 +2,6 @@
 // as one transaction, so that a failure leaves the database as it was.
 #include "catalogue/cdm.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/store.h"
@@ -14,34 +12,32 @@ namespace {
 
 constexpr const char* duplicatenumber = "已经有这个影片编号了！！！";
 
-const char* verb(const std::string& op) {
-    if (op == "添加光盘") return "添加";
-    if (op == "修改光盘") return "修改";
+const char* verb(cdmmode mode) {
+    if (mode == cdmmode::add) return "添加";
+    if (mode == cdmmode::modify) return "修改";
     return "删除";
 }
-
-bool isconstraint(const dberror& e) { return (e.code() & 0xff) == SQLITE_CONSTRAINT; }
 
 }  // namespace
 
 void cdm::qd_click() {
-    const std::string op = ctx_.shared.curop;
-    if (op != "添加光盘" && op != "修改光盘" && op != "删除光盘") return;
+    const auto mode = cdmmode_of(ctx_.shared.curop);
+    if (!mode || mode == cdmmode::query) return;
     if (form.txtinfo[0].text.empty()) return;
     outcome o;
     try {
-        if (op == "添加光盘")
+        if (mode == cdmmode::add)
             o = commitadd();
-        else if (op == "修改光盘")
+        else if (mode == cdmmode::modify)
             o = commitmodify();
         else
             o = commitdelete();
     } catch (const dberror& e) {
         // The film number is unique in the store as well; its refusal reads as ours.
-        if (op != "删除光盘" && isconstraint(e))
+        if (mode != cdmmode::remove && e.what_kind() == dberror::kind::duplicate)
             o = {duplicatenumber, icon::question};
         else
-            o = {std::string(verb(op)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};
+            o = {std::string(verb(*mode)) + "失败，数据库没有任何改动。\n" + describe(e), icon::information};
     }
     show(o);
 }

@@ -18,7 +18,7 @@ bool filmrow(const cdmform& f, int row) { return row >= 1 && static_cast<std::si
 void cdm::modicd_click() {
     if (!filmrow(form, form.gridend)) return;
     // The whole modify configuration runs before the film is loaded.
-    ctx_.shared.curop = "修改光盘";
+    ctx_.shared.curop = curop_of(cdmmode::modify);
     tabclick(3);
     const std::string name = form.gridcell(form.gridend, 1);
     form.txtselect.text = name;
@@ -40,7 +40,7 @@ void cdm::delecd_click() {
     const std::string number = form.gridcell(form.gridrow, 0);
     const std::string value = form.gridcell(form.gridrow, form.gridcol);
     const std::string field = form.gridcell(0, form.gridcol);
-    ctx_.shared.curop = "删除光盘";
+    ctx_.shared.curop = curop_of(cdmmode::remove);
     tabclick(4);
     form.comsel.text = field;
     form.txtselect.text = value;

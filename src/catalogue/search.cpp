@@ -20,11 +20,11 @@ void cdm::search_click() {
         ctx_.msg.show("请输入查询条件！！！", icon::information);
         return;
     }
-    const std::string& op = ctx_.shared.curop;
-    if (op == "修改光盘") {
+    const auto mode = cdmmode_of(ctx_.shared.curop);
+    if (mode == cdmmode::modify) {
         form.Combo1.items.clear();
         form.Combo1.selected = -1;
-    } else if (op == "光盘查询" || op == "删除光盘") {
+    } else if (mode == cdmmode::query || mode == cdmmode::remove) {
         form.lstinfo.items.clear();
         form.lstinfo.selected = -1;
     } else {
@@ -59,7 +59,7 @@ void cdm::searchstep() {
         return;
     }
     if (kind == searchclass::single) {
-        readactors(ctx_.shared.curop == "修改光盘" ? form.Combo1 : form.lstinfo);
+        readactors(cdmmode_of(ctx_.shared.curop) == cdmmode::modify ? form.Combo1 : form.lstinfo);
     } else {
         form.Frame1.visible = false;
         form.MSHFlexGrid1.visible = true;

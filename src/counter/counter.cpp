@@ -21,14 +21,16 @@ constexpr const char* badstock = "该影片的总数不是整数，无法更改�
 constexpr const char* filmgone = "归还光盘成功！！！\n此影片已不在光盘资料中，影片总数无法更改。";
 
 struct filmcolumn {
-    int field;
+    control& (counterform::*field)();
     const char* column;
 };
 
 // The film fields in the order the lookup fills them, with their columns.
 constexpr filmcolumn filmcolumns[] = {
-    {0, "影片编号"}, {1, "影片名称"}, {3, "导演"},     {4, "发行年度"}, {5, "时间长度"},
-    {6, "影片语言"}, {8, "影片类型"}, {9, "影片格式"}, {7, "影片介绍"}, {12, "总数"},
+    {&counterform::number, "影片编号"}, {&counterform::title, "影片名称"},  {&counterform::director, "导演"},
+    {&counterform::year, "发行年度"},   {&counterform::length, "时间长度"}, {&counterform::language, "影片语言"},
+    {&counterform::genre, "影片类型"},  {&counterform::format, "影片格式"}, {&counterform::intro, "影片介绍"},
+    {&counterform::stock, "总数"},
 };
 
 // A price column of the film row as the journal keeps it: a whole number, or
@@ -106,13 +108,13 @@ bool counterdesk::lookupfilm(std::string& failure, bool bynumber) {
         dbclose closer(link_);
         link_.opendb(bynumber ? filmbynumber : filmbyname, {dbvalue(form_.txtselect[0].text)});
         if (link_.myrec.eof()) return false;
-        for (const auto& c : filmcolumns) form_.txtinfo[c.field].text = link_.myrec.text(c.column);
+        for (const auto& c : filmcolumns) (form_.*c.field)().text = link_.myrec.text(c.column);
         return true;
     } catch (const dberror& e) {
         // A film that cannot be read is told as one that is not there; a
         // server that cannot be reached is told as such, as every write tells it.
         form_.clearfilm();
-        if (e.what_kind() == dberror::kind::server) failure = describe(e);
+        if (e.fromserver()) failure = describe(e);
         return false;
     }
 }
@@ -120,7 +122,7 @@ bool counterdesk::lookupfilm(std::string& failure, bool bynumber) {
 void counterdesk::lookupactors() {
     try {
         dbclose closer(link_);
-        link_.opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form_.txtinfo[0].text)});
+        link_.opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form_.number().text)});
         for (; !link_.myrec.eof(); link_.myrec.movenext()) form_.lstinfo.items.push_back(link_.myrec.text("演员"));
     } catch (const dberror&) {
         // The lookup goes on without the actors rather than show half a list.
@@ -132,7 +134,7 @@ void counterdesk::lookuprental() {
     try {
         dbclose closer(link_);
         link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
-                     {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
+                     {dbvalue(form_.txtselect[1].text), dbvalue(form_.number().text)});
         if (!link_.myrec.eof()) form_.Text1.text = ctx_.clock.shortdate(link_.myrec.text("借盘时期"));
     } catch (const dberror&) {
         form_.Text1.text.clear();
@@ -140,6 +142,13 @@ void counterdesk::lookuprental() {
 }
 
 // --- sale, rental and return ---------------------------------------------------
+
+std::optional<counterop> counterop_of(const std::string& caption) {
+    if (caption == "销售光盘") return counterop::sale;
+    if (caption == "出租光盘") return counterop::rental;
+    if (caption == "归还光盘") return counterop::giveback;
+    return std::nullopt;
+}
 
 void counterdesk::label1_click() {
     done_.reset();
@@ -150,19 +159,24 @@ void counterdesk::label1_click() {
     }
     // The caption, not curop, says which operation this is: curop may have been
     // changed by a screen opened since the tab was chosen.
-    const std::string op = form_.Label1.text;
+    const std::string& caption = form_.Label1.text;
+    const auto op = counterop_of(caption);
+    if (!op) return;
     std::string outcome;
     try {
-        if (op == "销售光盘")
-            outcome = sell();
-        else if (op == "出租光盘")
-            outcome = rent();
-        else if (op == "归还光盘")
-            outcome = giveback();
-        else
-            return;
+        switch (*op) {
+            case counterop::sale:
+                outcome = sell();
+                break;
+            case counterop::rental:
+                outcome = rent();
+                break;
+            case counterop::giveback:
+                outcome = giveback();
+                break;
+        }
     } catch (const dberror& e) {
-        outcome = op + "失败，数据库没有任何改动。\n" + describe(e);
+        outcome = caption + "失败，数据库没有任何改动。\n" + describe(e);
     }
     ctx_.msg.show(outcome, icon::information);
     form_.focus = 0;  // the next disc is scanned at once
@@ -170,11 +184,11 @@ void counterdesk::label1_click() {
 
 bool counterdesk::filmexists() {
     dbclose closer(link_);
-    link_.opendb(filmbynumber, {dbvalue(form_.txtinfo[0].text)});
+    link_.opendb(filmbynumber, {dbvalue(form_.number().text)});
     return !link_.myrec.eof();
 }
 
-bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.txtinfo[0].text); }
+bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.number().text); }
 
 bool counterdesk::changestock(long long delta) {
     const auto stock = shifted(link_.myrec.get("总数"), delta);
@@ -216,7 +230,7 @@ std::string counterdesk::rent() {
     link_.opendb("select * from 客户日志");
     link_.myrec.addnew();
     link_.myrec.set("客户姓名", form_.txtselect[1].text);
-    link_.myrec.set("影片编号", form_.txtinfo[0].text);
+    link_.myrec.set("影片编号", form_.number().text);
     link_.myrec.set("借盘时期", ctx_.clock.today());
     link_.myrec.update();
     link_.closedb();
@@ -238,12 +252,12 @@ std::string counterdesk::giveback() {
     link_.closedb();
     // A film deleted from the catalogue can still be brought back: its rental
     // closes, and only the stock stays as it is.
-    const bool gone = !agreeing && !form_.txtinfo[0].text.empty() && !filmexists();
+    const bool gone = !agreeing && !form_.number().text.empty() && !filmexists();
     if (!gone && !named) return nofilm;
     if (!gone && !agreeing) return notlookedup;
 
     link_.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
-                 {dbvalue(form_.txtselect[1].text), dbvalue(form_.txtinfo[0].text)});
+                 {dbvalue(form_.txtselect[1].text), dbvalue(form_.number().text)});
     if (link_.myrec.eof()) return "此用户没租盘或已还盘！！！";
     const std::optional<std::string> dateout = link_.myrec.get("借盘时期");
     const std::string number = link_.myrec.text("影片编号");

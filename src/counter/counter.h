@@ -10,6 +10,11 @@ namespace rentora {
 
 class dblink;
 
+// The counter's three operations, told by the action label's caption.
+enum class counterop { sale, rental, giveback };
+// The operation a caption names; none for any other text.
+std::optional<counterop> counterop_of(const std::string& caption);
+
 // What a sale, rental or return that was kept did, as its journal line says,
 // for the slip the counter may print of it.
 struct counterdone {

@@ -193,13 +193,12 @@ bool undodesk::reverse(const journalline& line, std::string& outcome) {
         conn.execute("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values (?, ?, ?)",
                      {dbvalue(line.customer), dbvalue(line.number), opt(line.dateout)});
     }
-    conn.execute(
+    const long long undoline = conn.insert(
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
         {dbvalue(ctx_.clock.moment()), dbvalue(std::string(undoprefix) + line.kind), dbvalue(line.number),
          dbvalue(line.name), dbvalue(line.customer), takenoff(line.charged), dbvalue(ctx_.shared.curadmin),
          opt(line.dateout)});
-    const long long undoline = conn.lastrowid();
     conn.execute("insert into 撤销记录 (交易号, 撤销号) values (?, ?)", {dbvalue(line.rowid), dbvalue(undoline)});
     outcome = std::string("撤销成功！！！\n已撤销：") + line.kind + " " + line.name + "（" + line.number + "）" +
               (gone ? filmgone : "");

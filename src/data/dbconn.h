@@ -9,99 +9,138 @@
 #include <vector>
 
 #include "data/dberror.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "find/complete.h"
+#include "find/index.h"
 
 namespace rentora {
 
-class pgsession;
-class pgcursor;
-class dbconn;
+class fileengine;
 
 // A value bound to a statement: Null, text, or a number.
 using dbvalue = std::variant<std::monostate, std::string, long long, double>;
 using dbparams = std::vector<dbvalue>;
 
-// A prepared statement that finalises itself.
-class dbstmt {
+// The rows of one prepared statement, read one at a time: each engine has its
+// own kind (fileengine.h, serverengine.h). It runs at its first step, so that
+// its values may still be bound until then.
+class dbcursor {
 public:
-    dbstmt();
-    dbstmt(sqlite3* db, const std::string& sql, const dbparams& params = {});
-    // A statement on either engine: the connection knows which one it is.
-    dbstmt(dbconn& conn, const std::string& sql, const dbparams& params = {});
-    ~dbstmt();
-    dbstmt(dbstmt&& other) noexcept;
-    dbstmt& operator=(dbstmt&& other) noexcept;
-    dbstmt(const dbstmt&) = delete;
-    dbstmt& operator=(const dbstmt&) = delete;
-
+    virtual ~dbcursor() = default;
     // Steps once; true while a row is there.
-    bool step();
-    int columns() const;
-    std::string name(int column) const;
-    std::optional<std::string> get(int column) const;
+    virtual bool step() = 0;
+    virtual int columns() const = 0;
+    virtual std::string name(int column) const = 0;
+    virtual std::optional<std::string> get(int column) const = 0;
     // The text of a column in place, without a copy; valid until the next step.
-    std::string_view view(int column) const;
-    bool null(int column) const;
-    long long integer(int column) const;
-    // Appends the column's text to `out` without a string of its own; a
-    // whole number is written out here rather than converted by the engine.
-    void append(int column, std::string& out) const;
-    void reset();
-    // Resets the statement and binds one whole number at `at` (from 1), the
+    virtual std::string_view view(int column) const = 0;
+    virtual bool null(int column) const = 0;
+    virtual long long integer(int column) const = 0;
+    // Appends the column's text to `out` without a string of its own.
+    virtual void append(int column, std::string& out) const = 0;
+    // Back to the start, with the same values.
+    virtual void reset() = 0;
+    // Back to the start with one whole number bound at `at` (from 1), the
     // other values staying bound.
-    void rebind(int at, long long value);
-    // Runs the same statement again with other values.
-    void rebind(const dbparams& params);
-    explicit operator bool() const { return stmt_ != nullptr || pg_ != nullptr; }
+    virtual void rebind(int at, long long value) = 0;
+    // Back to the start with other values.
+    virtual void rebind(const dbparams& params) = 0;
+};
 
-private:
-    void bind(const dbparams& params);
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    std::unique_ptr<pgcursor> pg_;
+// A statement whose words differ between the engines, both written where it
+// is defined: the engine that runs it takes its own.
+struct dbsql {
+    const char* file;
+    const char* server;
 };
 
 // One open connection (the `mycon` of a link): to cd.mdb, or to the shop's
-// server. Nothing above the data layer asks which.
+// server. Which one is decided once, when the store opens it; nothing above
+// the engines asks.
 class dbconn {
 public:
-    explicit dbconn(sqlite3* db) : db_(db) {}
-    explicit dbconn(std::shared_ptr<pgsession> server);
-    ~dbconn();
+    dbconn() = default;
+    virtual ~dbconn() = default;
     dbconn(const dbconn&) = delete;
     dbconn& operator=(const dbconn&) = delete;
 
-    // The file's own handle, for what only a file has (keys, backup, its schema); none on a server.
-    sqlite3* handle() const { return db_; }
-    pgsession* server() const { return pg_.get(); }
+    virtual std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) = 0;
     // Runs a statement that returns no rows; gives the number of rows changed.
-    int execute(const std::string& sql, const dbparams& params = {});
-    long long lastrowid() const;
+    virtual int execute(const std::string& sql, const dbparams& params = {}) = 0;
+    // Prepares a statement without running it: it fails here as it would when run.
+    virtual void check(const std::string& sql) = 0;
+    // Runs an insert of one row; gives the new row's rowid.
+    virtual long long insert(const std::string& sql, const dbparams& params) = 0;
+    // This engine's words of a statement.
+    virtual const char* words(const dbsql& statement) const = 0;
+    // The select list of one of the program's tables: its own columns, in
+    // their order, never the engine's row key.
+    virtual std::string columnlist(const std::string& table) const = 0;
+    // The rowid and the own columns of the rows of `table` that `rest` (empty,
+    // or " where ...") lets through, in the order they were added; a reader
+    // that reads a few rows of a large table brings no more of it over.
+    virtual std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
+                                                const dbparams& params) = 0;
     // Starts a write transaction: one writer at a time, on either engine.
-    void beginwrite();
+    virtual void beginwrite() = 0;
     // Starts a read that sees one moment of the data until COMMIT.
-    void beginread();
-
-private:
-    sqlite3* db_ = nullptr;
-    std::shared_ptr<pgsession> pg_;
-    bool draining_ = false;
+    virtual void beginread() = 0;
+    // Ends the write transaction the program began, keeping what it wrote.
+    virtual void commit() = 0;
+    // One small read: a wrong password, or a server that has gone, shows here.
+    virtual void touch() = 0;
+    // True when the database holds a table of that name: an older file may
+    // lack one that later versions added.
+    virtual bool hastable(const std::string& name) = 0;
+    // Why a text cannot be kept as it is (in the user's words), or none.
+    virtual const char* unkept(const std::string& text) const = 0;
+    // Rows were copied into `table` with their own rowids: a row added later
+    // is numbered after them.
+    virtual void rowids_copied(const std::string& table) = 0;
+    // Find as you type: each engine keeps its index of names its own way,
+    // and both rank what they find by find::rank_of.
+    // The names of `column` (影片名称, 客户姓名, 名字, 导演 or 演员) that match `text`, best first.
+    virtual std::vector<find::pick> pick(const std::string& column, const std::string& text) = 0;
+    // Fills the index again from the tables; the caller holds the write transaction.
+    virtual void reindex(const find::rebuildprogress& progress = {}) = 0;
+    // What the start must do for names other programs wrote: nothing, catch
+    // up with them, or build the index anew. One row read when current.
+    virtual find::indexneed index_need() = 0;
+    // Indexes what other programs wrote, in the caller's write transaction;
+    // the count of rows it indexed.
+    virtual long catch_up_index(const find::rebuildprogress& progress = {}) = 0;
+    // After a pick list could not read the index: marks it to be built again
+    // at the next start, where the index can be; true when it is marked.
+    virtual bool mark_index_broken() = 0;
+    // What only a file has (its keys, its own check, its index's tables);
+    // none on a server.
+    virtual fileengine* file() { return nullptr; }
 };
 
-// The kind of failure an engine result code means; a file that cannot be
-// opened is missing only when it is not there.
-dberror::kind engine_kind(int rc, bool file_exists);
-// Throws the dberror that matches an engine result code.
-[[noreturn]] void raise_engine(sqlite3* db, int rc, const std::string& context);
+// A prepared statement that finalises itself, on either engine.
+class dbstmt {
+public:
+    dbstmt() = default;
+    dbstmt(dbconn& conn, const std::string& sql, const dbparams& params = {}) : cursor_(conn.prepare(sql, params)) {}
+    explicit dbstmt(std::unique_ptr<dbcursor> cursor) : cursor_(std::move(cursor)) {}
 
-// The engine's own guards against a file made to attack it, set on every
-// connection before its first statement: no writes to the schema or to a
-// full-text index's own tables but through the engine, no function of the
-// program run from a file's views or triggers unless it is harmless, every
-// cell's size checked as it is read, and limits that fit the program's own statements.
-void engine_defences(sqlite3* db);
+    bool step() { return cursor_->step(); }
+    int columns() const { return cursor_->columns(); }
+    std::string name(int column) const { return cursor_->name(column); }
+    std::optional<std::string> get(int column) const { return cursor_->get(column); }
+    std::string_view view(int column) const { return cursor_->view(column); }
+    bool null(int column) const { return cursor_->null(column); }
+    long long integer(int column) const { return cursor_->integer(column); }
+    void append(int column, std::string& out) const { cursor_->append(column, out); }
+    void reset() {
+        if (cursor_) cursor_->reset();
+    }
+    void rebind(int at, long long value) { cursor_->rebind(at, value); }
+    void rebind(const dbparams& params) { cursor_->rebind(params); }
+    explicit operator bool() const { return cursor_ != nullptr; }
+
+private:
+    std::unique_ptr<dbcursor> cursor_;
+};
 
 // "name" with embedded quotes doubled: for identifiers that come from the schema.
 std::string quoteid(const std::string& name);

@@ -45,7 +45,7 @@ void recordset::open(std::shared_ptr<dbconn> conn, const std::string& sql, const
     rest_ = rest;
     body_ = " from " + table_ + rest;
     params_ = params;
-    stmt_ = dbstmt(*conn_, "select rowid," + std::string(" *") + body_, params_);
+    stmt_ = dbstmt(conn_->tablerows(table_, rest_, params_));
     columns_.clear();
     for (int i = 1; i < stmt_.columns(); ++i) columns_.push_back(stmt_.name(i));
     pending_.assign(columns_.size(), std::nullopt);
@@ -136,8 +136,7 @@ void recordset::update() {
         const std::string sql = names.empty()
                                     ? "insert into " + quoteid(table_) + " default values"
                                     : "insert into " + quoteid(table_) + " (" + names + ") values (" + marks + ")";
-        conn_->execute(sql, values);
-        rowid_ = conn_->lastrowid();
+        rowid_ = conn_->insert(sql, values);
         values_.assign(columns_.size(), std::nullopt);
     } else {
         if (values.empty()) return;
@@ -183,7 +182,8 @@ void recordset::movelast() {
     if (!open_) throw dberror(dberror::kind::misuse, "move on a closed cursor");
     // The unordered result runs in row order, so its last row is the one with the
     // highest rowid: found through the rowid index instead of stepping every row.
-    stmt_ = dbstmt(*conn_, "select rowid, *" + body_ + " order by rowid desc limit 1", params_);
+    stmt_ =
+        dbstmt(*conn_, "select rowid, " + conn_->columnlist(table_) + body_ + " order by rowid desc limit 1", params_);
     exhausted_ = false;
     fetch();
 }
@@ -213,12 +213,18 @@ dblink::~dblink() {
 }
 
 void dblink::opendb(const std::string& dbstring, const dbparams& params) {
+    opendb(dbsql{nullptr, nullptr}, params, &dbstring);
+}
+
+void dblink::opendb(const dbsql& dbstring, const dbparams& params) { opendb(dbstring, params, nullptr); }
+
+void dblink::opendb(const dbsql& words, const dbparams& params, const std::string* same) {
     if (isopen()) throw dberror(dberror::kind::misuse, "the link is already open");
     std::shared_ptr<dbconn> conn = store_->transaction_connection();
     if (!conn) conn = store_->connect();
     try {
         myrec.store_ = store_;
-        myrec.open(conn, dbstring, params);
+        myrec.open(conn, same != nullptr ? *same : std::string(conn->words(words)), params);
     } catch (...) {
         myrec.close();
         throw;

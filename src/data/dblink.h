@@ -93,6 +93,8 @@ public:
     // Opens the connection and the cursor on `dbstring`. Fails on a link that
     // is still open. A failed open leaves the link closed again.
     void opendb(const std::string& dbstring, const dbparams& params = {});
+    // The same with a query whose words differ between the engines.
+    void opendb(const dbsql& dbstring, const dbparams& params = {});
     void closedb();
     bool isopen() const { return mycon.isopen(); }
 
@@ -108,6 +110,7 @@ public:
     recordset myrec;
 
 private:
+    void opendb(const dbsql& words, const dbparams& params, const std::string* same);
     store* store_;
     std::unique_ptr<dblink> inner_;
 };

@@ -13,11 +13,11 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/maintenance.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/store.h"
-#include "find/index.h"
 
 namespace rentora {
 
@@ -35,14 +35,14 @@ std::string padded(const char* prefix, int i, int width) {
 }
 
 bool empty_table(dbconn& c, const std::string& t) {
-    dbstmt q(c.handle(), "select count(*) from " + quoteid(t));
+    dbstmt q(c, "select count(*) from " + quoteid(t));
     q.step();
     return q.integer(0) == 0;
 }
 
 // The largest number a query of one whole number gives, or 0 when it gives none.
 long long largest(dbconn& c, const std::string& sql) {
-    dbstmt q(c.handle(), sql);
+    dbstmt q(c, sql);
     return q.step() && !q.null(0) ? q.integer(0) : 0;
 }
 
@@ -85,6 +85,8 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
 
 void fill_demo(store& s, const demosize& size) {
     auto conn = s.connect();
+    fileengine* file = conn->file();
+    if (file == nullptr) throw dberror(dberror::kind::misuse, "a demo shop is made in a file only");
     conn->execute("begin");
     if (empty_table(*conn, "影片类型")) {
         for (const char* g : genres) conn->execute("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
@@ -93,11 +95,11 @@ void fill_demo(store& s, const demosize& size) {
         conn->execute("update 自定义 set 购买价格 = 30, 出租价格 = 5");
     }
     // So many names at once are indexed quicker together, after the rows.
-    find::pause(conn->handle());
-    dbstmt film(conn->handle(), "insert into 影片资料 values (?,?,?,?,?,?,?,?,?,?,?,?)");
-    dbstmt actor(conn->handle(), "insert into 演员 values (?, ?)");
-    dbstmt rental(conn->handle(), "insert into 客户日志 values (?, ?, ?)");
-    dbstmt member(conn->handle(), "insert into 客户 values (?, ?, ?, ?, ?)");
+    file->pause_index();
+    dbstmt film(*conn, "insert into 影片资料 values (?,?,?,?,?,?,?,?,?,?,?,?)");
+    dbstmt actor(*conn, "insert into 演员 values (?, ?)");
+    dbstmt rental(*conn, "insert into 客户日志 values (?, ?, ?)");
+    dbstmt member(*conn, "insert into 客户 values (?, ?, ?, ?, ?)");
     // A second demo goes on after the first: its films and members are numbered
     // after the largest demo number and member number there, so none collides.
     const int film0 = static_cast<int>(largest(*conn,
@@ -130,7 +132,7 @@ void fill_demo(store& s, const demosize& size) {
                        dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();
     }
-    find::rebuild(conn->handle());
+    file->rebuild_index();
     conn->execute("commit");
     conn.reset();
     try {

@@ -32,7 +32,7 @@ gridrows::gridrows(std::shared_ptr<dbconn> conn, const std::string& table, const
     dbconn& db = *conn_;
     const std::string from = " from " + quoteid(table) + " ";
     {
-        dbstmt names(db, "select *" + from + rest, params_);
+        dbstmt names(db, "select " + db.columnlist(table) + from + rest, params_);
         for (int i = 0; i < names.columns(); ++i) header_.push_back(names.name(i));
     }
     dbstmt top(db, "select max(rowid)" + from);
@@ -52,7 +52,7 @@ gridrows::gridrows(std::shared_ptr<dbconn> conn, const std::string& table, const
         resumable_ = false;
         scan_ = dbstmt(db, "select rowid" + from + rest, params_);
     }
-    byid_ = dbstmt(db, "select *" + from + "where rowid = ?");
+    byid_ = dbstmt(db, "select " + db.columnlist(table) + from + "where rowid = ?");
     done_ = false;
 }
 

@@ -3,7 +3,6 @@
 #include "base/syswords.h"
 
 #include <fcntl.h>
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -32,7 +32,7 @@ bool opens(store& s, const std::string& password) {
     probe.adoptkeys(s);
     try {
         auto conn = probe.connect();
-        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+        conn->touch();
     } catch (const dberror&) {
         return false;
     }
@@ -56,7 +56,7 @@ void rekey(store& s, const std::string& password, diskio& io) {
     }
     {
         auto conn = s.connect();
-        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();  // fails here on a wrong password
+        conn->touch();  // fails here on a wrong password
     }
     write_pending_password(s.folder(), password, io);
     const std::string old = s.password();
@@ -68,8 +68,9 @@ void rekey(store& s, const std::string& password, diskio& io) {
         store fresh(s.folder(), password, s.cost());
         const std::string key = fresh.rawkey(filesalt(s.file()));
         auto conn = s.connect();
-        const int rc = sqlite3_rekey(conn->handle(), key.data(), static_cast<int>(key.size()));
-        if (rc != SQLITE_OK) raise_engine(conn->handle(), rc, "rekey");
+        fileengine* file = conn->file();
+        if (file == nullptr) throw dberror(dberror::kind::misuse, "only a file has a key of its own");
+        file->rekey(key);
         s.setpassword(password);
         s.adoptkeys(fresh);
     }
@@ -94,7 +95,7 @@ void rekey(store& s, const std::string& password, diskio& io) {
         throw dberror(dberror::kind::engine, "rentora.ini 读回的不是新密码");
     }
     auto conn = s.connect();
-    dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+    conn->touch();
 }
 
 void settle_password(store& s) {
@@ -139,13 +140,13 @@ void replace_database(store& s, const std::string& admin, const std::string& pas
 levelchange setlevel(store& s, const std::string& name, const std::string& level) {
     dbtxn txn(s);
     auto conn = s.transaction_connection();
-    dbstmt who(conn->handle(), "select rowid, 级别 from 管理员 where 名字 = ?", {dbvalue(name)});
+    dbstmt who(*conn, "select rowid, 级别 from 管理员 where 名字 = ?", {dbvalue(name)});
     if (!who.step()) return levelchange::noaccount;
     const long long row = who.integer(0);
     const bool was = who.get(1).value_or("") == senior;
     if (who.step()) return levelchange::several;
     if (was && level != senior) {
-        dbstmt others(conn->handle(), "select count(*) from 管理员 where 级别 = ? and rowid <> ?",
+        dbstmt others(*conn, "select count(*) from 管理员 where 级别 = ? and rowid <> ?",
                       {dbvalue(std::string(senior)), dbvalue(row)});
         others.step();
         if (others.integer(0) == 0) return levelchange::lastsenior;

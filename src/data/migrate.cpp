@@ -3,7 +3,6 @@
 #include "base/syswords.h"
 
 #include <fcntl.h>
-#include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,9 +11,9 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/pageone.h"
 #include "data/store.h"
-#include "find/index.h"
 
 namespace rentora {
 
@@ -59,15 +58,11 @@ void export_current(const fs::path& from, const fs::path& to, store& s, diskio& 
     const int fd = io.open(to.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw dberror(dberror::kind::notwritable, "无法建立 " + to.string() + "：" + system_words(errno));
     io.close(fd);
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(from.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    dbconn conn(db);
-    if (rc != SQLITE_OK) raise_engine(db, rc, "open");
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    const std::string key = s.rawkey(read_head(from, 16), cipherformat::legacy);
-    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) raise_engine(db, SQLITE_ERROR, "key");
-    conn.execute("PRAGMA cipher_compatibility = 3");
-    find::attach(db);  // the index's views read names through the program's functions
+    fileopening how;
+    how.format = cipherformat::legacy;
+    how.guarded = false;
+    auto file = fileengine::open(from, s.rawkey(read_head(from, 16), cipherformat::legacy), how);
+    dbconn& conn = *file;
     // The new file is keyed with the password itself, as a new file is: the
     // engine derives its key with its current defaults over a fresh salt.
     conn.execute("ATTACH ? AS migrated KEY ?", {dbvalue(to.string()), dbvalue(s.password())});

@@ -1,11 +1,10 @@
 #include "data/pgschema.h"
 
-#include <regex>
+#include <string_view>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/passwords.h"
-#include "data/pgengine.h"
 #include "data/schema.h"
 #include "data/serverfind.h"
 #include "data/store.h"
@@ -14,75 +13,16 @@ namespace rentora {
 
 namespace {
 
-std::vector<std::string> split_top(const std::string& list) {
-    std::vector<std::string> out;
-    int depth = 0;
-    std::string cur;
-    for (char c : list) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
+// A table on the server: its columns in the file's order, after a first
+// column "rowid" that keeps the order rows were added in; text that ignores
+// the case of Latin letters only is citext (under the C locale).
+std::string server_table(const table& t) {
+    std::string cols = "rowid bigserial primary key";
+    for (const auto& c : t.columns) {
+        cols += ", " + quoteid(c.name) + " " + (c.number ? "bigint" : c.exact ? "text" : "citext");
+        if (c.unique) cols += " unique";
     }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string column_ddl(const std::string& def) {
-    static const std::regex col(R"(^(\S+)\s+(TEXT|INTEGER)(\s+COLLATE\s+NOCASE)?(\s+UNIQUE)?\s*$)", std::regex::icase);
-    std::smatch m;
-    const std::string d = trim(def);
-    if (!std::regex_match(d, m, col)) throw dberror(dberror::kind::misuse, "column not carried to the server: " + d);
-    std::string type = "bigint";
-    if (m[2].str() == "TEXT" || m[2].str() == "text") type = m[3].matched ? "citext" : "text";
-    return quoteid(m[1].str()) + " " + type + (m[4].matched ? " unique" : "");
-}
-
-}  // namespace
-
-namespace {
-
-// One statement of the file's dialect in the server's.
-std::string server_statement(const std::string& statement) {
-    static const std::regex table(R"(^\s*create\s+table\s+(\S+)\s*\(([\s\S]*)\)\s*$)", std::regex::icase);
-    static const std::regex index(R"(^\s*create\s+(unique\s+)?index\s+(\S+)\s+on\s+(\S+)\s*\(([\s\S]*)$)",
-                                  std::regex::icase);
-    std::smatch m;
-    if (std::regex_match(statement, m, table)) {
-        std::string cols = "rowid bigserial primary key";
-        for (const auto& def : split_top(m[2].str())) cols += ", " + column_ddl(def);
-        return "create table " + quoteid(m[1].str()) + " (" + cols + ")";
-    }
-    if (std::regex_match(statement, m, index)) {
-        // The column list runs to its closing parenthesis; a where clause may follow.
-        const std::string rest = m[4].str();
-        int depth = 1;
-        std::size_t end = 0;
-        for (; end < rest.size() && depth > 0; ++end) {
-            if (rest[end] == '(') ++depth;
-            if (rest[end] == ')') --depth;
-        }
-        if (depth != 0) throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
-        std::string items;
-        for (const auto& item : split_top(rest.substr(0, end - 1))) {
-            const std::string t = trim(item);
-            const bool bare = t.find_first_of("( ,'") == std::string::npos;
-            items += (items.empty() ? "" : ", ") + (bare ? quoteid(t) : "(" + t + ")");
-        }
-        return "create " + m[1].str() + "index " + quoteid(m[2].str()) + " on " + quoteid(m[3].str()) + " (" + items +
-               ")" + pg_translate(rest.substr(end)).sql;
-    }
-    throw dberror(dberror::kind::misuse, "statement not carried to the server: " + statement);
+    return "create table " + quoteid(t.name) + " (" + cols + ")";
 }
 
 }  // namespace
@@ -98,7 +38,13 @@ bool server_has(dbconn& conn, const std::string& kind, const std::string& name) 
 
 std::vector<std::string> server_schema_statements() {
     std::vector<std::string> out = {"create extension if not exists citext"};
-    for (const auto& statement : schema_statements()) out.push_back(server_statement(statement));
+    for (const auto& t : schema_tables()) {
+        if (!t.added) out.push_back(server_table(t));
+    }
+    for (const auto& a : schema_additions()) {
+        if (std::string_view(a.kind) == "table") out.push_back(server_table(*find_table(a.name)));
+    }
+    for (auto& statement : server_index_statements()) out.push_back(std::move(statement));
     for (auto& statement : server_find_statements()) out.push_back(std::move(statement));
     for (auto& statement : server_people_statements()) out.push_back(std::move(statement));
     return out;
@@ -117,7 +63,9 @@ void upgrade_server_schema(store& s) {
     dbtxn txn(s);
     auto conn = s.transaction_connection();
     for (const auto& a : schema_additions()) {
-        if (!server_has(*conn, a.kind, a.name)) conn->execute(server_statement(a.ddl));
+        if (server_has(*conn, a.kind, a.name)) continue;
+        const bool table = std::string_view(a.kind) == "table";
+        conn->execute(table ? server_table(*find_table(a.name)) : a.server != nullptr ? a.server : a.ddl);
     }
     bool fill = false;
     if (!server_has(*conn, "table", "检索待办")) {

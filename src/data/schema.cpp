@@ -3,7 +3,6 @@
 #include "base/syswords.h"
 
 #include <fcntl.h>
-#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/migrate.h"
 #include "data/pgschema.h"
 #include "data/store.h"
@@ -29,6 +29,11 @@ namespace {
 constexpr const char* numbers_index =
     "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
     "where 客户号 <> '' and 客户号 not glob '*[^0-9]*'";
+// The server matches a partial index to the query by its words: these are
+// those of largest_numeric.server.
+constexpr const char* server_numbers_index =
+    "create index 客户_号码 on 客户 (length(ltrim(客户号, '0')), ltrim(客户号, '0')) "
+    "where 客户号 <> '' and 客户号 !~ '^.*[^0-9].*$'";
 
 const char* const ddl[] = {
     R"(create table 影片资料 (
@@ -98,7 +103,7 @@ const addition additions[] = {
      "create index 交易记录_排行 on 交易记录 (影片编号, 交易时间, 金额, 交易类型) where 交易类型 = '出租'"},
     {"index", "客户日志_借盘", "create index 客户日志_借盘 on 客户日志 (借盘时期)"},
     {"index", "影片资料_总数", "create index 影片资料_总数 on 影片资料 (总数)"},
-    {"index", "客户_号码", numbers_index},
+    {"index", "客户_号码", numbers_index, server_numbers_index},
     // An undo is a journal line of its own (交易类型 撤销销售, 撤销出租 or
     // 撤销归还, the amount taken off); 撤销记录 pairs it with the line it undoes,
     // by rowid, which every copy of the file and the server keeps. The number
@@ -120,10 +125,22 @@ std::vector<std::string> schema_statements() {
     return out;
 }
 
+// The indexes of the first files name plain columns: the server takes their words as they are.
+std::vector<std::string> server_index_statements() {
+    std::vector<std::string> out;
+    for (const char* statement : ddl) {
+        if (std::string_view(statement).starts_with("create index")) out.emplace_back(statement);
+    }
+    for (const auto& a : additions) {
+        if (std::string_view(a.kind) == "index") out.emplace_back(a.server != nullptr ? a.server : a.ddl);
+    }
+    return out;
+}
+
 const std::vector<table>& schema_tables() {
     static const std::vector<table> tables = {
         {"影片资料",
-         {{"影片编号", false},
+         {{"影片编号", false, false, true},
           {"影片名称", false},
           {"时间长度", true},
           {"导演", false},
@@ -136,24 +153,25 @@ const std::vector<table>& schema_tables() {
           {"总数", true},
           {"出租价格", true}}},
         {"演员", {{"演员", false}, {"影片编号", false}}},
-        {"客户", {{"客户号", false}, {"客户姓名", false}, {"电话", false}, {"OICQ", false}, {"Email", false}}},
-        {"客户日志", {{"客户姓名", false}, {"影片编号", false}, {"借盘时期", false}}},
+        {"客户",
+         {{"客户号", false, false, true}, {"客户姓名", false}, {"电话", false}, {"OICQ", false}, {"Email", false}}},
+        {"客户日志", {{"客户姓名", false}, {"影片编号", false}, {"借盘时期", false, true}}},
         {"管理员", {{"名字", false}, {"密码", false}, {"级别", false}, {"解屏密码", false}}},
         {"影片类型", {{"影片类型", false}}},
         {"影片格式", {{"影片格式", false}}},
         {"影片语言", {{"影片语言", false}}},
         {"自定义", {{"购买价格", true}, {"出租价格", true}}},
         {"交易记录",
-         {{"交易时间", false},
+         {{"交易时间", false, true},
           {"交易类型", false},
           {"影片编号", false},
           {"影片名称", false},
           {"客户姓名", false},
           {"金额", true},
           {"管理员", false},
-          {"借盘时期", false}},
+          {"借盘时期", false, true}},
          true},
-        {"撤销记录", {{"交易号", true}, {"撤销号", true}}, true},
+        {"撤销记录", {{"交易号", true, false, true}, {"撤销号", true}}, true},
     };
     return tables;
 }
@@ -206,7 +224,7 @@ std::string squeezed(const std::string& sql) {
     return out;
 }
 
-std::vector<schemaobject> objects(sqlite3* db) {
+std::vector<schemaobject> objects(dbconn& db) {
     std::vector<schemaobject> out;
     dbstmt q(db, "select type, name, tbl_name, sql from sqlite_master");
     while (q.step()) {
@@ -221,14 +239,11 @@ std::vector<schemaobject> objects(sqlite3* db) {
 // so that whatever is added to the statements is known to the check too.
 const std::vector<schemaobject>& reference() {
     static const std::vector<schemaobject> made = [] {
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        dbconn conn(db);
-        if (rc != SQLITE_OK) raise_engine(db, rc, "schema");
-        for (const char* statement : ddl) conn.execute(statement);
-        for (const auto& a : additions) conn.execute(a.ddl);
-        for (const auto& statement : find::index_ddl()) conn.execute(statement);
-        return objects(db);
+        auto conn = fileengine::scratch();
+        for (const char* statement : ddl) conn->execute(statement);
+        for (const auto& a : additions) conn->execute(a.ddl);
+        for (const auto& statement : find::index_ddl()) conn->execute(statement);
+        return objects(*conn);
     }();
     return made;
 }
@@ -253,14 +268,9 @@ void build_database(const std::filesystem::path& path, const std::string& passwo
                     const std::function<void(dbconn&)>& fill) {
     createprivate(path);
     try {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        dbconn conn(db);
-        if (rc != SQLITE_OK) raise_engine(db, rc, "create");
-        engine_defences(db);
         // A new file has no salt yet, so it is keyed with the passphrase itself.
-        rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
-        if (rc != SQLITE_OK) raise_engine(db, rc, "key");
+        auto file = fileengine::create(path, password);
+        dbconn& conn = *file;
         conn.execute("begin");
         for (const char* statement : ddl) conn.execute(statement);
         for (const auto& a : additions) conn.execute(a.ddl);
@@ -290,7 +300,7 @@ void upgrade_database(store& s, diskio& io) {
     const auto missing = [&conn] {
         std::vector<const addition*> out;
         for (const auto& a : additions) {
-            dbstmt q(conn->handle(), "select 1 from sqlite_master where type = ? and name = ?",
+            dbstmt q(*conn, "select 1 from sqlite_master where type = ? and name = ?",
                      {dbvalue(std::string(a.kind)), dbvalue(std::string(a.name))});
             if (!q.step()) out.push_back(&a);
         }
@@ -315,7 +325,7 @@ void upgrade_database(store& s, diskio& io) {
 bool check_schema(dbconn& conn, std::string* why, bool* foreign) {
     if (foreign) *foreign = false;
     const auto& known = reference();
-    const auto found = objects(conn.handle());
+    const auto found = objects(conn);
     for (const auto& t : schema_tables()) {
         if (t.added) continue;  // an older file lacks it until its first open by the program
         const bool there = std::any_of(found.begin(), found.end(),
@@ -347,7 +357,7 @@ bool check_file(store& keys, const std::filesystem::path& file, std::string* why
     try {
         auto conn = keys.connect(file);
         if (!check_schema(*conn, why)) return false;
-        find::detach(conn->handle());
+        if (auto* f = conn->file()) f->detach_index();
         if (!integrity_problems(*conn).empty()) {
             if (why) *why = "数据库文件已经损坏！！！";
             return false;
@@ -392,17 +402,13 @@ std::string describe(const dberror& e) {
         case dberror::kind::damaged:
             return "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！";
         case dberror::kind::server:
-            switch (e.code()) {
-                case SQLITE_AUTH:
-                    return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
-                case SQLITE_PERM:
-                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
-                case SQLITE_NOTFOUND:
-                    return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
-                default:
-                    break;
-            }
             return "无法连接数据库服务器，本次操作没有完成，请稍后再试！！！";
+        case dberror::kind::badlogin:
+            return "数据库服务器不接受 rentora.ini 中 [server] 的用户名或密码，请检查这项设置！！！";
+        case dberror::kind::nouser:
+            return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
+        case dberror::kind::nodatabase:
+            return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly:
@@ -411,36 +417,21 @@ std::string describe(const dberror& e) {
             return "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！";
         case dberror::kind::busy:
             return "cd.mdb 正在被其他程序使用，请稍后再试！！！";
+        case dberror::kind::duplicate:
+            return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
+        case dberror::kind::full:
+            return "磁盘已满，本次操作没有完成！！！";
+        case dberror::kind::diskio:
+            return "读写磁盘时出错，本次操作没有完成！！！";
+        case dberror::kind::nomemory:
+            return "内存不足，本次操作没有完成！！！";
         case dberror::kind::misuse:
         case dberror::kind::engine:
             break;
     }
-    // The engine's own text is English; the failures a shop owner can act on
-    // get words of their own. A failure raised with no engine code carries
-    // this program's own words.
-    switch (e.code() & 0xff) {
-        case 0:
-            return std::string("数据库操作失败：") + e.what();
-        case SQLITE_CONSTRAINT:
-            return "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！";
-        case SQLITE_FULL:
-            return "磁盘已满，本次操作没有完成！！！";
-        case SQLITE_IOERR:
-            return "读写磁盘时出错，本次操作没有完成！！！";
-        case SQLITE_NOMEM:
-            return "内存不足，本次操作没有完成！！！";
-        case SQLITE_CORRUPT:
-            return describe(dberror(dberror::kind::damaged, e.what()));
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return describe(dberror(dberror::kind::busy, e.what()));
-        case SQLITE_READONLY:
-            return describe(dberror(dberror::kind::readonly, e.what()));
-        case SQLITE_CANTOPEN:
-            return describe(dberror(dberror::kind::notwritable, e.what()));
-        default:
-            break;
-    }
+    // The engine's own text is English and stays with the error for the log;
+    // a failure raised with no engine code carries this program's own words.
+    if (e.code() == 0) return std::string("数据库操作失败：") + e.what();
     return "数据库操作失败（数据库引擎代码 " + std::to_string(e.code()) + "），本次操作没有完成！！！";
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/dbconn.h"
 #include "data/diskio.h"
 
 namespace rentora {
@@ -14,7 +15,9 @@ class dbconn;
 
 struct column {
     std::string name;
-    bool number;  // whole number; otherwise text
+    bool number;         // whole number; otherwise text
+    bool exact = false;  // text compared as it is; otherwise Latin letters ignore their case
+    bool unique = false;
 };
 
 struct table {
@@ -28,6 +31,8 @@ struct table {
 const std::vector<table>& schema_tables();
 // The statements that make the tables and indexes of a new file, in order.
 std::vector<std::string> schema_statements();
+// The same indexes in the server's words (the tables it makes from their columns).
+std::vector<std::string> server_index_statements();
 const table* find_table(const std::string& name);
 // True when `name` is a column of `table`: the only way a name that the user
 // typed may reach a query.
@@ -50,6 +55,9 @@ struct addition {
     const char* kind;  // "table" or "index", as sqlite_master names it
     const char* name;
     const char* ddl;
+    // An index in the server's words where they differ from the file's; a
+    // table the server makes from its columns.
+    const char* server = nullptr;
 };
 const std::vector<addition>& schema_additions();
 
@@ -60,9 +68,12 @@ void upgrade_database(store& s, diskio& io = diskio::system());
 
 // The members whose numbers are numbers, largest first by value, with the
 // terms of the index 客户_号码 that ranks them: one index entry read.
-inline constexpr const char* largest_numeric =
+// The server's partial index names the digits-only numbers by a pattern of its own.
+inline constexpr dbsql largest_numeric = {
     "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 not glob '*[^0-9]*' "
-    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)";
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)",
+    "select * from 客户 where rowid = (select rowid from 客户 where 客户号 <> '' and 客户号 !~ '^.*[^0-9].*$' "
+    "order by length(ltrim(客户号, '0')) desc, ltrim(客户号, '0') desc limit 1)"};
 
 // True when the open file's schema holds the nine tables and nothing that the
 // program itself does not create (no trigger, no view, no other table or index).

@@ -2,52 +2,31 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/serverfind.h"
 #include "data/store.h"
-#include "find/index.h"
 
 namespace rentora {
 
 void reindex(store& s, const find::rebuildprogress& progress) {
     dbtxn txn(s);
-    if (s.onserver()) {
-        auto conn = s.transaction_connection();
-        recount_people(*conn);
-        requeue_all_names(*conn);
-        return txn.commit();  // which fills them again
-    }
-    find::rebuild(s.transaction_connection()->handle(), progress);
+    s.transaction_connection()->reindex(progress);
     txn.commit();
 }
 
-find::indexneed search_index_need(store& s) {
-    if (s.onserver()) return find::indexneed::catchup;  // the server's own queue, filled by the commit
-    auto conn = s.connect();
-    return find::need(conn->handle());
-}
+find::indexneed search_index_need(store& s) { return s.connect()->index_need(); }
 
 bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogress& progress) {
     indexrefresh done;
-    if (s.onserver()) {
-        // Names another program wrote wait in the server's queue: filled now.
-        dbtxn txn(s);
-        txn.commit();
-        if (what) *what = done;
-        return false;
-    }
     const auto catching = [](find::indexneed n) {
         return n == find::indexneed::catchup || n == find::indexneed::long_catchup;
     };
     find::indexneed need = search_index_need(s);
     if (catching(need)) {
         dbtxn txn(s);
-        sqlite3* db = s.transaction_connection()->handle();
+        auto conn = s.transaction_connection();
         // Read again under the transaction: another copy may have caught up meanwhile.
-        need = find::need(db);
-        if (catching(need)) {
-            done.caught_up = find::catch_up(db, progress);
-            txn.commit();
-        }
+        need = conn->index_need();
+        if (catching(need)) done.caught_up = conn->catch_up_index(progress);
+        txn.commit();
     }
     if (need == find::indexneed::rebuild) {
         reindex(s, progress);
@@ -57,31 +36,20 @@ bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogr
     return done.rebuilt;
 }
 
-}  // namespace rentora
-
-namespace rentora {
-
 std::vector<find::pick> pick_names(store& s, const std::string& column, const std::string& text) {
     if (text.empty()) return {};
     const bool known =
         column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" || column == "演员";
     if (!known) return {};
-    auto conn = s.connect();
-    if (s.onserver()) return server_pick(*conn, column, text);
-    sqlite3* db = conn->handle();
-    if (column == "影片名称") return find::complete_films(db, text);
-    if (column == "客户姓名") return find::complete_members(db, text);
-    if (column == "名字") return find::complete_admins(db, text);
-    return find::complete_people(db, column, text);
+    return s.connect()->pick(column, text);
 }
 
 std::string pick_failed(store& s) {
     if (!s.first_pick_failure()) return {};
     if (s.onserver()) return "候选名称暂时无法读取，请检查与服务器的连接";
     try {
-        // Another version than the program's: the start-up check builds it anew.
         dbtxn txn(s);
-        s.transaction_connection()->execute("update 检索状态 set 版本 = 0");
+        s.transaction_connection()->mark_index_broken();
         txn.commit();
     } catch (const dberror&) {
         // A file that cannot be written now is told of by the next write.

@@ -1,10 +1,8 @@
 #include "data/serversettings.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
-#include <cstring>
 
+#include "data/serverengine.h"
 #include "data/settings.h"
 
 namespace rentora {
@@ -19,21 +17,6 @@ constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
     {"passfile", &serversettings::passfile}, {"options", &serversettings::options},
 };
 
-// The first keyword libpq shows as hidden ("*"): the one that carries the
-// login password (the key's password of a TLS client certificate comes later).
-const std::string& secret_keyword() {
-    static const std::string keyword = [] {
-        std::string found;
-        PQconninfoOption* all = PQconndefaults();
-        for (const PQconninfoOption* o = all; o != nullptr && o->keyword != nullptr && found.empty(); ++o) {
-            if (o->dispchar != nullptr && std::strcmp(o->dispchar, "*") == 0) found = o->keyword;
-        }
-        PQconninfoFree(all);
-        return found;
-    }();
-    return keyword;
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> serversettings::keywords() const {
@@ -41,7 +24,7 @@ std::vector<std::pair<std::string, std::string>> serversettings::keywords() cons
     for (const auto& [key, member] : plain) {
         if (!(this->*member).empty()) out.emplace_back(key, this->*member);
     }
-    if (!secret.empty()) out.emplace_back(secret_keyword(), secret);
+    if (!secret.empty()) out.emplace_back(pg_secret_keyword(), secret);
     // A counter must not hang at the login when the server is gone.
     out.emplace_back("connect_timeout", "5");
     out.emplace_back("application_name", "rentora");
@@ -62,7 +45,7 @@ std::optional<serversettings> read_server_settings(const std::filesystem::path& 
     serversettings s;
     for (const auto& [key, value] : *entries) {
         if (key == "options") continue;  // the program's own, for its tests
-        if (key == secret_keyword()) s.secret = value;
+        if (key == pg_secret_keyword()) s.secret = value;
         for (const auto& [name, member] : plain) {
             if (key == name) s.*member = value;
         }

@@ -1,16 +1,15 @@
 #include "data/store.h"
 
 #include <sodium.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <chrono>
+#include <thread>
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/pageone.h"
-#include "data/pgengine.h"
-#include "data/serverfind.h"
-#include "find/index.h"
+#include "data/serverengine.h"
 
 namespace rentora {
 
@@ -65,7 +64,7 @@ int store::onbusy(void* self, int count) {
         s.givenup_ms_ = now;
         return 0;
     }
-    sqlite3_sleep(step_ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(step_ms));
     return 1;
 }
 
@@ -92,10 +91,10 @@ std::shared_ptr<dbconn> store::connect() {
         // A session the server dropped is replaced here, so the next action reconnects.
         std::erase_if(sessions_, [](const auto& p) { return p.use_count() == 1 && !p->healthy(); });
         for (const auto& p : sessions_) {
-            if (p.use_count() == 1) return std::make_shared<dbconn>(p);
+            if (p.use_count() == 1) return std::make_shared<serverengine>(p);
         }
         sessions_.push_back(std::make_shared<pgsession>(*server_));
-        return std::make_shared<dbconn>(sessions_.back());
+        return std::make_shared<serverengine>(sessions_.back());
     }
     return connect(file());
 }
@@ -152,29 +151,12 @@ std::shared_ptr<dbconn> store::connect(const std::filesystem::path& path) {
 
 std::shared_ptr<dbconn> store::open(const std::filesystem::path& path, const std::string& salt, cipherformat format,
                                     bool probe) {
-    sqlite3* db = nullptr;
-    // Each connection serves one thread, so the engine need not take a mutex
-    // on every call made on it (a cell read makes three).
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto conn = std::make_shared<dbconn>(db);
-    if (rc != SQLITE_OK) raise_engine(db, rc, "open");
-    engine_defences(db);
-    const std::string& key = rawkey(salt, format);
-    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
-        raise_engine(db, SQLITE_ERROR, "key");
-    }
-    // A file of the first release, read until it is migrated.
-    if (format == cipherformat::legacy) conn->execute("PRAGMA cipher_compatibility = 3");
-    sqlite3_busy_handler(db, &store::onbusy, this);
-    if (probe) conn->execute("select count(*) from sqlite_master");
-    conn->execute("PRAGMA cell_size_check = ON");
-    // A commit ends by removing the journal. Until the folder is synced too, a
-    // power cut can bring the journal back, and the next open rolls back a
-    // change whose success was already shown. EXTRA syncs the folder after
-    // the removal: one more sync per commit.
-    conn->execute("PRAGMA synchronous = EXTRA");
-    find::attach(db);
-    return conn;
+    fileopening how;
+    how.format = format;
+    how.probe = probe;
+    how.busy = &store::onbusy;
+    how.busyarg = this;
+    return fileengine::open(path, rawkey(salt, format), how);
 }
 
 dbtxn::dbtxn(store& s) : store_(s) {
@@ -202,10 +184,7 @@ void dbtxn::commit() {
     done_ = true;
     auto conn = std::move(store_.txn_);
     try {
-        // On the server the initials of the names this action wrote are filled
-        // here, in its own transaction, as the file's triggers do at each write.
-        if (conn->server() != nullptr) drain_name_queue(*conn);
-        conn->execute("COMMIT");
+        conn->commit();
     } catch (const dberror&) {
         try {
             conn->execute("ROLLBACK");

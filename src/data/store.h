@@ -12,8 +12,6 @@
 #include "data/pageone.h"
 #include "data/serversettings.h"
 
-struct sqlite3;
-
 namespace rentora {
 
 // Work factor of the Argon2id password hashes. The product uses libsodium's

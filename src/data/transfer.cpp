@@ -2,10 +2,8 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/pgschema.h"
 #include "data/schema.h"
 #include "data/store.h"
-#include "data/utf8.h"
 
 namespace rentora {
 
@@ -45,21 +43,11 @@ void copy_tables(dbconn& reader, store& to, const std::function<void(const std::
 
 }  // namespace
 
-namespace {
-
-// An older file may lack a table that later versions added; it copies as empty.
-bool holds_table(dbconn& conn, const std::string& name) {
-    if (conn.server() != nullptr) return server_has(conn, "table", name);
-    dbstmt q(conn, "select count(*) from sqlite_master where type = 'table' and name = ?", {dbvalue(name)});
-    return q.step() && q.integer(0) > 0;
-}
-
-}  // namespace
-
 void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const std::string&, long long)>& progress) {
     for (const auto& t : schema_tables()) {
         writer.execute("delete from " + quoteid(t.name));
-        if (!holds_table(reader, t.name)) continue;
+        // An older file may lack a table that later versions added; it copies as empty.
+        if (!reader.hastable(t.name)) continue;
         std::string names, marks = "?";
         for (const auto& c : t.columns) {
             names += "," + quoteid(c.name);
@@ -71,7 +59,6 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
         dbstmt rows(reader, "select rowid" + names + " from " + quoteid(t.name) + " order by rowid");
         long long n = 0;
         dbparams values(t.columns.size() + 1);
-        const bool toserver = writer.server() != nullptr;
         while (rows.step()) {
             values[0] = rows.integer(0);
             const auto where = [&] {
@@ -85,15 +72,11 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
                     values[i + 1] = rows.integer(at);
                 else
                     values[i + 1] = std::string(rows.view(at));
-                if (!toserver || !std::holds_alternative<std::string>(values[i + 1])) continue;
-                // The server keeps neither a NUL nor bytes that are no UTF-8:
-                // the value would be cut or the copy stopped without a word of
-                // where. It is named instead, and nothing is copied.
-                const std::string& text = std::get<std::string>(values[i + 1]);
-                const char* why = text.find('\0') != std::string::npos ? "含有 NUL 字符"
-                                  : !isutf8(text)                      ? "不是有效的 UTF-8 文字"
-                                                                       : nullptr;
-                if (why) {
+                if (!std::holds_alternative<std::string>(values[i + 1])) continue;
+                // A text the writer cannot keep as it is would be cut or the
+                // copy stopped without a word of where. It is named instead,
+                // and nothing is copied.
+                if (const char* why = writer.unkept(std::get<std::string>(values[i + 1]))) {
                     throw dberror(dberror::kind::engine,
                                   where() + "的 " + t.columns[i].name + " " + why + "，服务器无法保存；请先改正这个值");
                 }
@@ -105,13 +88,7 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
             }
             if (progress && ++n % 1000 == 0) progress(t.name, n);
         }
-        if (writer.server() != nullptr) {
-            // The server's next rowid follows the copied ones.
-            writer.execute(
-                "select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " +
-                    quoteid(t.name),
-                {dbvalue(quoteid(t.name))});
-        }
+        writer.rowids_copied(t.name);
         if (progress) progress(t.name, n);
     }
 }

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "data/dbconn.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "data/store.h"
-#include "find/index.h"
 #include "import/convert.h"
 #include "shell/backup.h"
 #include "shell/diskio.h"
@@ -75,13 +75,14 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
-    find::pause(conn.handle());          // the names are indexed once at the end, and queue nothing meanwhile
+    fileengine& file = *conn.file();
+    file.pause_index();  // the names are indexed once at the end, and queue nothing meanwhile
     for (std::size_t ti = 0; ti < tables.size(); ++ti) {
         const newtable& t = tables[ti];
         const table* schema = find_table(t.name);
         std::string sql = "insert into " + quoteid(t.name) + " values (";
         for (std::size_t k = 0; k < schema->columns.size(); ++k) sql += k ? ",?" : "?";
-        dbstmt insert(conn.handle(), sql + ")");
+        dbstmt insert(conn, sql + ")");
         std::size_t n = 0;
         for (const auto& row : t.rows) {
             insert.rebind(row);
@@ -95,8 +96,8 @@ void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, i
         }
     }
     // The names' search index, filled once from all the rows rather than name by name.
-    find::attach(conn.handle());
-    find::rebuild(conn.handle());
+    file.attach_index();
+    file.rebuild_index();
     if (o.progress && tables.front().rows.size() >= 10000) o.progress("名称检索索引已建立");
 }
 

@@ -77,10 +77,18 @@ struct outcount {
 
 outcount countrange(dbconn& c, const std::string& from, const std::string* below, const std::string& to,
                     const std::string& cutoff) {
-    // Both counts in one pass over the date index.
-    const std::string sql = std::string("select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 >= ? and ") +
-                            (below ? "借盘时期 < ?" : "借盘时期 <= ?");
-    reportsql::scan q(c, sql.c_str(), {dbvalue(cutoff), dbvalue(from), dbvalue(below ? *below : to)});
+    // Both counts in one pass over the date index; the file's total() is 0
+    // over no rows, the server's sum() is not.
+    static constexpr dbsql before = {
+        "select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 >= ? and 借盘时期 < ?",
+        "select count(*), coalesce(sum(case when 借盘时期 < ? then 1 else 0 end), 0) from 客户日志 "
+        "where 借盘时期 >= ? and 借盘时期 < ?"};
+    static constexpr dbsql upto = {
+        "select count(*), total(借盘时期 < ?) from 客户日志 where 借盘时期 >= ? and 借盘时期 <= ?",
+        "select count(*), coalesce(sum(case when 借盘时期 < ? then 1 else 0 end), 0) from 客户日志 "
+        "where 借盘时期 >= ? and 借盘时期 <= ?"};
+    reportsql::scan q(c, c.words(below ? before : upto),
+                      {dbvalue(cutoff), dbvalue(from), dbvalue(below ? *below : to)});
     outcount n;
     if (q.step()) {
         n.all = q.integer(0);

@@ -255,7 +255,7 @@ void dbcopy::settle() {
     if (!fs::exists(ctx_.db.file().string() + "-journal", ec)) return;
     try {
         auto conn = ctx_.db.connect();
-        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+        conn->touch();
     } catch (const dberror&) {
         // A file that cannot be opened keeps its journal; restore takes it along.
     }

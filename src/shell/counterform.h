@@ -21,6 +21,19 @@ struct counterform {
     // next scan needs no click; the view moves the focus there and clears it.
     std::optional<int> focus;
 
+    // The film's fields by what they hold; txtinfo(i) stays each one's control name.
+    control& number() { return txtinfo[0]; }  // 影片编号
+    const control& number() const { return txtinfo[0]; }
+    control& title() { return txtinfo[1]; }  // 影片名称
+    control& director() { return txtinfo[3]; }
+    control& year() { return txtinfo[4]; }    // 发行年度
+    control& length() { return txtinfo[5]; }  // 时间长度
+    control& language() { return txtinfo[6]; }
+    control& intro() { return txtinfo[7]; }  // 影片介绍
+    control& genre() { return txtinfo[8]; }
+    control& format() { return txtinfo[9]; }
+    control& stock() { return txtinfo[12]; }  // 总数
+
     // The txtinfo members that exist, in the order the lookup fills them.
     static constexpr std::array<int, 10> filmfields = {0, 1, 3, 4, 5, 6, 8, 9, 7, 12};
 

@@ -14,10 +14,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/migrate.h"
 #include "data/schema.h"
 #include "data/store.h"
-#include "find/index.h"
 
 extern char** environ;
 
@@ -82,9 +82,9 @@ std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
         // A file's own index is never read: its segments are the engine's most
         // exposed part, and a crafted one is indistinguishable from a sound one
         // until a write walks it.
-        written(*conn, [&] { find::drop_index(conn->handle()); });
+        written(*conn, [&] { conn->file()->drop_index(); });
         if (!integrity_problems(*conn).empty()) return damaged;
-        written(*conn, [&] { find::rebuild(conn->handle()); });
+        written(*conn, [&] { conn->file()->rebuild_index(); });
         if (!check_schema(*conn, nullptr)) return damaged;
         return {};
     } catch (const dberror& e) {

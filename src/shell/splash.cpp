@@ -13,7 +13,7 @@ namespace rentora {
 void prepare_store(store& db) {
     try {
         auto conn = db.connect();
-        dbstmt(conn->handle(), "select count(*) from sqlite_master").step();
+        conn->touch();
     } catch (const dberror&) {
         // Missing, busy or not ours: the login finds out again and says so.
     }

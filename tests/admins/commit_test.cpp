@@ -62,7 +62,7 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
         {"添加管理员", nullptr, testdb::admin},   {"修改管理员", "O'Brien", testdb::admin},
         {"修改管理员", testdb::admin, "O'BRIEN"},
     };
-    const auto before = db.rows("select rowid, * from 管理员 order by rowid");
+    const auto before = db.rows("select rowid, " + cols("管理员") + " from 管理员 order by rowid");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.curop) + " " + c.name);
         db.msg.clear();
@@ -76,7 +76,7 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
         }
         m.qd_click();
         EXPECT_EQ(db.msg.shown, (shown{{"已经有此管理员！！！", info}}));
-        EXPECT_EQ(db.rows("select rowid, * from 管理员 order by rowid"), before);
+        EXPECT_EQ(db.rows("select rowid, " + cols("管理员") + " from 管理员 order by rowid"), before);
     }
     // Its own name in another letter case is no clash.
     manger m = open("修改管理员");
@@ -109,13 +109,13 @@ TEST_F(mangertest, add_stores_hashes_and_the_level_as_typed_then_empties_the_fie
 TEST_F(mangertest, modify_of_no_account_is_silent_and_the_screen_goes_on) {
     addadmin("小王", "a", "普通管理员", "b");
     manger m = open("修改管理员");
-    const auto before = db.rows("select * from 管理员");
+    const auto before = db.rows("select " + cols("管理员") + " from 管理员");
     for (const char* box : {"", "没有的人"}) {
         m.txtselect[0].text = box;
         type(m, "小王", "x", "高级管理员", "y");
         m.qd_click();
         EXPECT_TRUE(db.msg.shown.empty()) << box;
-        EXPECT_EQ(db.rows("select * from 管理员"), before) << box;
+        EXPECT_EQ(db.rows("select " + cols("管理员") + " from 管理员"), before) << box;
     }
     m.txtselect[0].text = "小王";
     m.search_click();

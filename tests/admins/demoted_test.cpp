@@ -37,11 +37,12 @@ TEST_F(mangertest, a_demoted_senior_commits_nothing_in_a_screen_already_open) {
         } else {
             ASSERT_EQ(setlevel(db.db(), testdb::admin, "普通管理员"), levelchange::done);
         }
-        const auto before = db.rows("select * from 管理员 order by rowid");
+        const auto before = db.rows("select " + cols("管理员") + " from 管理员 order by rowid");
         m.qd_click();
         ASSERT_EQ(db.msg.shown.size(), 1u) << c.curop << " " << c.demoted_by;
         EXPECT_EQ(db.msg.shown[0], refused) << c.curop << " " << c.demoted_by;
-        EXPECT_EQ(db.rows("select * from 管理员 order by rowid"), before) << c.curop << " " << c.demoted_by;
+        EXPECT_EQ(db.rows("select " + cols("管理员") + " from 管理员 order by rowid"), before)
+            << c.curop << " " << c.demoted_by;
     }
 }
 
@@ -49,7 +50,7 @@ TEST_F(mangertest, the_right_is_the_session_row_not_its_name) {
     // A second account of the same name that is senior lends nothing to the demoted one.
     manger m = open("添加管理员");
     db.exec("update 管理员 set 级别 = '普通管理员' where rowid = ?", {dbvalue(db.shared.adminrow)});
-    db.exec("insert into 管理员 values (?, 'x', ?, 'x')",
+    db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, 'x', ?, 'x')",
             {dbvalue(std::string(testdb::admin)), dbvalue(std::string(senior_level))});
     m.Text1 = {control{"新人"}, control{"pw"}, control{}, control{"pw"}};
     m.Combo1.text = senior_level;

@@ -20,8 +20,9 @@ protected:
     testdb db;
 
     void addadmin(const std::string& name, const std::string& pw, const std::string& level, const std::string& unlock) {
-        db.exec("insert into 管理员 values (?, ?, ?, ?)", {dbvalue(name), dbvalue(hashpw(pw, db.db().cost())),
-                                                           dbvalue(level), dbvalue(hashpw(unlock, db.db().cost()))});
+        db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, ?, ?)",
+                {dbvalue(name), dbvalue(hashpw(pw, db.db().cost())), dbvalue(level),
+                 dbvalue(hashpw(unlock, db.db().cost()))});
     }
 
     // The screen opened in a mode, as the main window opens it.

@@ -10,11 +10,11 @@ TEST_F(mangertest, the_last_senior_cannot_be_deleted) {
     addadmin("小王", "a", "普通管理员", "b");
     manger m = open("删除管理员");
     m.txtselect[0].text = testdb::admin;
-    const auto before = db.rows("select * from 管理员");
+    const auto before = db.rows("select " + cols("管理员") + " from 管理员");
     m.qd_click();
     ASSERT_EQ(db.msg.shown.size(), 1u);
     EXPECT_EQ(db.msg.shown[0], keepone);
-    EXPECT_EQ(db.rows("select * from 管理员"), before);
+    EXPECT_EQ(db.rows("select " + cols("管理员") + " from 管理员"), before);
     // The screen goes on: an ordinary account is deleted as before.
     m.txtselect[0].text = "小王";
     m.qd_click();

@@ -61,9 +61,9 @@ TEST_F(mangertest, commit_without_a_known_mode_does_nothing) {
         m.Text1[1].text = "pw";
         m.Combo1.text = "普通管理员";
         m.Text1[3].text = "un";
-        const auto before = db.rows("select * from 管理员");
+        const auto before = db.rows("select " + cols("管理员") + " from 管理员");
         m.qd_click();
-        EXPECT_EQ(db.rows("select * from 管理员"), before) << curop;
+        EXPECT_EQ(db.rows("select " + cols("管理员") + " from 管理员"), before) << curop;
         EXPECT_TRUE(db.msg.shown.empty()) << curop;
         EXPECT_EQ(m.Text1[0].text, "新人") << curop;
     }

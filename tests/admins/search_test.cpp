@@ -58,7 +58,7 @@ TEST_F(mangertest, a_null_level_shows_as_empty) {
 }
 
 TEST_F(mangertest, add_mode_searches_with_the_locked_search_box) {
-    db.exec("insert into 管理员 values ('', 'x', '普通管理员', 'y')");
+    db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('', 'x', '普通管理员', 'y')");
     manger m = open("添加管理员");
     m.search_click();
     EXPECT_TRUE(db.msg.shown.empty());

@@ -44,12 +44,12 @@ TEST_F(mangertest, the_screen_refuses_a_name_or_password_the_login_cannot_take) 
             m.Text1 = {control{"新人"}, control{"pw"}, control{}, control{"pw"}};
             m.Combo1.text = "普通管理员";
             m.Text1[field].text = c.text;
-            const auto before = db.rows("select * from 管理员");
+            const auto before = db.rows("select " + cols("管理员") + " from 管理员");
             m.qd_click();
             const char* what = field == 0 ? "管理员名字" : field == 1 ? "密码" : "解屏密码";
             EXPECT_EQ(db.msg.texts(), std::vector<std::string>{std::string(what) + c.why + "，登录时无法输入！！！"})
                 << field << " " << c.text;
-            EXPECT_EQ(db.rows("select * from 管理员"), before);
+            EXPECT_EQ(db.rows("select " + cols("管理员") + " from 管理员"), before);
         }
     }
     // A name of blanks only, on add and on modify; a password kept behind its mask is not looked at.

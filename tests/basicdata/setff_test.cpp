@@ -5,6 +5,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 
 namespace {
@@ -15,18 +16,19 @@ class basicdata : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* g : {"动作", "喜剧", "动作"})
-            t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
-        t.exec("insert into 影片类型 values (NULL)");
-        t.exec("insert into 影片类型 values ('')");
-        for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
-        t.exec("insert into 影片语言 values ('国语')");
+            t.exec("insert into 影片类型 (影片类型) values (?)", {dbvalue(std::string(g))});
+        t.exec("insert into 影片类型 (影片类型) values (NULL)");
+        t.exec("insert into 影片类型 (影片类型) values ('')");
+        for (const char* f : {"DVD", "VCD"})
+            t.exec("insert into 影片格式 (影片格式) values (?)", {dbvalue(std::string(f))});
+        t.exec("insert into 影片语言 (影片语言) values ('国语')");
         t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
     }
     strings table(int i) {
         const std::string name = setffscreen::tables[i];
-        return t.rows("select * from " + name + " order by rowid");
+        return t.rows("select " + cols(name) + " from " + name + " order by rowid");
     }
-    strings prices() { return t.rows("select * from 自定义"); }
+    strings prices() { return t.rows("select " + cols("自定义") + " from 自定义"); }
     testdb t;
 };
 
@@ -141,7 +143,7 @@ TEST_F(basicdata, prices_that_do_not_convert_keep_the_stored_value) {
         s.form().Text1[1].text = c.rental;
         s.qd_click();
         EXPECT_EQ(prices(), strings{c.stored});
-        EXPECT_EQ(t.value("select typeof(购买价格) from 自定义"), "integer");
+        EXPECT_EQ(t.value("select " + t.storedas("购买价格") + " from 自定义"), "integer");
     }
 }
 

@@ -2,6 +2,7 @@
 
 using namespace rentora;
 using rentora::testing::catalogue;
+using rentora::testing::cols;
 using rentora::testing::hero;
 
 namespace {
@@ -19,7 +20,7 @@ void typefilm(cdm& s) {
     s.form.Combo1.text = "葛优";  // left in the edit line: no actor
 }
 
-const char* const filmrow = "select * from 影片资料 where 影片编号 = ?";
+const std::string filmrow = "select " + cols("影片资料") + " from 影片资料 where 影片编号 = ?";
 
 TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_only_the_prices) {
     auto s = open("添加光盘");
@@ -28,7 +29,7 @@ TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_onl
     s->qd_click();
     EXPECT_EQ(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"添加成功！！！", icon::information}}));
     EXPECT_EQ(t.rows(filmrow, {dbvalue("F9")}), strings{"F9|霸王别姬|171|陈凯歌|1993|京剧|30|剧情|国语|DVD|2|8"});
-    EXPECT_EQ(t.value("select typeof(总数) from 影片资料 where 影片编号 = 'F9'"), "integer");
+    EXPECT_EQ(t.value("select " + t.storedas("总数") + " from 影片资料 where 影片编号 = 'F9'"), "integer");
     EXPECT_EQ(t.rows("select 演员 from 演员 where 影片编号 = 'F9'"), (strings{"张国荣", "巩俐", "张国荣"}));
     EXPECT_EQ(fields(*s), (strings{"", "", "", "", "", "8", "30", "", "", "", "", ""}));
     EXPECT_TRUE(s->form.Combo1.items.empty());
@@ -112,7 +113,7 @@ TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with
     s->form.txtinfo[2].text = "张艺谋";
     s->qd_click();
     EXPECT_EQ(t.msg.last(), "修改成功！！！");
-    EXPECT_EQ(t.rows("select 导演, 总数, typeof(总数) from 影片资料 where 影片编号 = 'F1'"),
+    EXPECT_EQ(t.rows("select 导演, 总数, " + t.storedas("总数") + " from 影片资料 where 影片编号 = 'F1'"),
               strings{"张艺谋|-1|integer"});
 
     struct c {

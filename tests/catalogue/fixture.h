@@ -18,9 +18,9 @@ inline void stockshop(testdb& t) {
     t.addfilm("F2", "Matrix", 0, {"Keanu"});
     t.addfilm("F3", "Alien", 3);
     t.exec("update 影片资料 set 导演 = 'Scott', 影片语言 = '英语', 时间长度 = 117 where 影片编号 = 'F3'");
-    t.exec("insert into 影片类型 values ('动作'), ('喜剧'), (null)");
-    t.exec("insert into 影片格式 values ('DVD')");
-    t.exec("insert into 影片语言 values ('国语'), ('英语')");
+    t.exec("insert into 影片类型 (影片类型) values ('动作'), ('喜剧'), (null)");
+    t.exec("insert into 影片格式 (影片格式) values ('DVD')");
+    t.exec("insert into 影片语言 (影片语言) values ('国语'), ('英语')");
     t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
 }
 

@@ -160,7 +160,8 @@ TEST(catalogue_grid, a_result_of_100k_films_is_read_on_demand_and_held_far_below
     rentora::testing::testdb t;
     t.exec(
         "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
-        "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
+        "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, 影片语言, "
+        "影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
         "30, '动作', '国语', 'DVD', 5, 5 from n");
     t.shared.curop = "光盘查询";
     cdm s(t.ctx());

@@ -16,7 +16,7 @@ void shop(testdb& t) {
     t.exec("update 影片资料 set 购买价格 = 30, 出租价格 = 5 where 影片编号 = 'F1'");
     t.addfilm("F2", "无价", 5);
     t.exec("update 影片资料 set 购买价格 = null where 影片编号 = 'F2'");
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
 }
 
 struct clicked {

@@ -21,7 +21,8 @@ struct counter : ::testing::Test {
         t.addfilm("F1", "英雄", 5, {"乙", "甲", "丙"});
         t.addfilm("F2", "Matrix", 2, {"Keanu"});
         t.exec(
-            "insert into 客户日志 values ('张三', 'F1', '2026-12-01'), ('张三', 'F1', '2026-12-09'), "
+            "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01'), ('张三', 'F1', "
+            "'2026-12-09'), "
             "('李四', 'F2', '2026-12-05')");
     }
 
@@ -94,7 +95,7 @@ TEST_F(counter, a_failing_lookup_step_is_skipped_and_the_next_one_runs) {
     for (const auto& c : cases) {
         testdb fresh;
         fresh.addfilm("F1", "英雄", 5, {"乙", "甲", "丙"});
-        fresh.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
+        fresh.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
         counterform f;
         dblink l(fresh.db());
         counterdesk d(fresh.ctx(), f, l);

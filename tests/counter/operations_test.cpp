@@ -6,6 +6,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::recordingmsg;
 using rentora::testing::testdb;
 
@@ -19,7 +20,9 @@ void shop(testdb& t) {
     t.addfilm("F3", "空库存", 1);
     t.exec("update 影片资料 set 总数 = null where 影片编号 = 'F3'");
     t.addfilm("F4", "Matrix", 3);
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01'), ('张三', 'F3', '2026-12-02')");
+    t.exec(
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01'), ('张三', 'F3', "
+        "'2026-12-02')");
 }
 
 const std::string r1 = "张三|F1|2026-12-01";
@@ -79,7 +82,7 @@ TEST(operations, each_case_changes_stock_and_log_as_expected_and_shows_one_messa
         desk.label1_click();
         EXPECT_EQ(t.value("select 总数 from 影片资料 where 影片编号 = ?", {dbvalue(std::string(c.checked))}), c.stock)
             << what;
-        EXPECT_EQ(t.rows("select * from 客户日志"), c.log) << what;
+        EXPECT_EQ(t.rows("select " + cols("客户日志") + " from 客户日志"), c.log) << what;
         ASSERT_EQ(t.msg.shown.size(), 1u) << what;
         EXPECT_EQ(t.msg.shown[0], std::make_pair(std::string(c.message), c.kind)) << what;
         // The screen keeps its texts, and no connection stays open.
@@ -115,7 +118,8 @@ TEST_F(desk, two_rentals_make_two_rows_and_one_return_removes_one) {
     EXPECT_EQ(t.value("select count(*) from 客户日志 where 客户姓名 = '李四'"), "2");
     EXPECT_EQ(stock("F1"), "3");
     click("归还光盘", "英雄", "李四", "F1");
-    EXPECT_EQ(t.rows("select * from 客户日志 where 客户姓名 = '李四'"), std::vector<std::string>{"李四|F1|2026-12-22"});
+    EXPECT_EQ(t.rows("select " + cols("客户日志") + " from 客户日志 where 客户姓名 = '李四'"),
+              std::vector<std::string>{"李四|F1|2026-12-22"});
     EXPECT_EQ(stock("F1"), "4");
     click("销售光盘", "英雄", "李四", "F1");
     click("销售光盘", "英雄", "李四", "F1");
@@ -165,7 +169,7 @@ TEST_F(desk, the_return_of_a_film_gone_from_the_catalogue_closes_the_rental_and_
         SCOPED_TRACE(std::string(k.film) + "/" + k.customer + "/" + k.number);
         testdb fresh;
         shop(fresh);
-        fresh.exec("insert into 客户日志 values ('张三', 'F9', '2026-12-03')");
+        fresh.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F9', '2026-12-03')");
         const auto stocks = fresh.rows("select 影片编号, 总数 from 影片资料");
         counterform f;
         dblink l(fresh.db());
@@ -175,7 +179,7 @@ TEST_F(desk, the_return_of_a_film_gone_from_the_catalogue_closes_the_rental_and_
         f.txtinfo[0].text = k.number;
         d.label1_click();
         EXPECT_EQ(fresh.msg.shown, (std::vector<std::pair<std::string, icon>>{{k.message, icon::information}}));
-        EXPECT_EQ(fresh.rows("select * from 客户日志 where 客户姓名 = '张三'"), k.log);
+        EXPECT_EQ(fresh.rows("select " + cols("客户日志") + " from 客户日志 where 客户姓名 = '张三'"), k.log);
         EXPECT_EQ(fresh.rows("select 影片编号, 总数 from 影片资料"), stocks);
         EXPECT_FALSE(l.isopen());
     }
@@ -202,7 +206,7 @@ std::function<void(context&)> clicker(const char* op, const char* customer, std:
 TEST(operations, the_return_of_a_gone_film_is_whole_under_every_failing_write) {
     testdb t;
     shop(t);
-    t.exec("insert into 客户日志 values ('张三', 'F9', '2026-12-03')");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F9', '2026-12-03')");
     std::vector<std::string> odd;
     const auto r = rentora::testing::faultrun(t, [&odd](context& ctx) {
         counterform form;

@@ -16,8 +16,8 @@ namespace {
 // 2026-12-01; 小王 is an ordinary clerk.
 void shop(testdb& t) {
     t.addfilm("F1", "英雄", 5);
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
            {dbvalue(hashpw("a", t.db().cost())), dbvalue(hashpw("b", t.db().cost()))});
     t.clock.time = "14:03:05";
     t.logon("店长");
@@ -70,7 +70,7 @@ TEST(undo, reverses_each_action_with_a_line_of_its_own) {
         ASSERT_EQ(t.msg.asked.size(), 1u);
         EXPECT_NE(t.msg.asked[0].find("影片：英雄（F1）"), std::string::npos) << t.msg.asked[0];
         EXPECT_EQ(stock(t), "5") << c.op;
-        EXPECT_EQ(t.rows("select * from 客户日志"), c.rentals) << c.op;
+        EXPECT_EQ(t.rows("select 客户姓名, 影片编号, 借盘时期 from 客户日志 order by rowid"), c.rentals) << c.op;
         EXPECT_EQ(t.rows(journal), c.lines) << c.op;
         EXPECT_EQ(t.rows("select 交易号, 撤销号 from 撤销记录"),
                   std::vector<std::string>{t.value("select rowid from 交易记录 where 交易类型 not like '撤销%'") + "|" +

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "data/dberror.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "testdb.h"
 
@@ -45,7 +46,7 @@ TEST(schemacheck, only_the_program_own_tables_and_indexes_pass) {
         testdb t;
         if (c.change != nullptr) {
             auto conn = t.db().connect();
-            ASSERT_EQ(sqlite3_exec(conn->handle(), c.change, nullptr, nullptr, nullptr), 0);
+            ASSERT_EQ(sqlite3_exec(conn->file()->handle(), c.change, nullptr, nullptr, nullptr), 0);
         }
         std::string why;
         EXPECT_EQ(check_database(t.db().file(), testdb::dbpassword, &why), c.accepted) << why;
@@ -91,7 +92,11 @@ TEST(enginecodes, each_failure_is_told_by_its_own_cause) {
         {SQLITE_PERM, true, dberror::kind::notwritable, "程序文件夹不可写入，不能保存对 cd.mdb 的修改！！！"},
         {SQLITE_BUSY, true, dberror::kind::busy, "cd.mdb 正在被其他程序使用，请稍后再试！！！"},
         {SQLITE_NOTADB, true, dberror::kind::wrongkey, "数据库密码错误，无法打开 cd.mdb！！！"},
-        {SQLITE_IOERR_WRITE, true, dberror::kind::engine, nullptr},
+        {SQLITE_IOERR_WRITE, true, dberror::kind::diskio, nullptr},
+        {SQLITE_FULL, true, dberror::kind::full, nullptr},
+        {SQLITE_CONSTRAINT_UNIQUE, true, dberror::kind::duplicate, nullptr},
+        {SQLITE_CORRUPT, true, dberror::kind::damaged, "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！"},
+        {SQLITE_ERROR, true, dberror::kind::engine, nullptr},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(engine_kind(c.rc, c.exists), c.kind) << c.rc;
@@ -132,7 +137,7 @@ TEST(privatefiles, a_new_database_and_its_journal_are_readable_by_their_owner_on
     EXPECT_EQ(modeof(s.file()), 0600u);
     auto conn = s.connect();
     conn->execute("begin");
-    conn->execute("insert into 影片类型 values ('x')");
+    conn->execute("insert into 影片类型 (影片类型) values ('x')");
     EXPECT_EQ(modeof(s.file().string() + "-journal"), 0600u);
     conn->execute("rollback");
 }

@@ -6,6 +6,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(dblinktest, append_write_and_save_store_a_row_and_null_is_told_apart) {
     EXPECT_EQ(link.myrec.text("客户姓名"), "张三");
     EXPECT_FALSE(link.myrec.get("借盘时期").has_value());
     link.closedb();
-    EXPECT_EQ(t.rows("select * from 客户日志"), (std::vector<std::string>{"张三|A1|<null>"}));
+    EXPECT_EQ(t.rows("select " + cols("客户日志") + " from 客户日志"), (std::vector<std::string>{"张三|A1|<null>"}));
 }
 
 TEST_F(dblinktest, digit_text_written_to_a_number_column_becomes_a_number) {
@@ -69,11 +70,13 @@ TEST_F(dblinktest, digit_text_written_to_a_number_column_becomes_a_number) {
     link.myrec.set("总数", std::to_string(std::stoll(link.myrec.text("总数")) - 1));
     link.myrec.update();
     link.closedb();
-    EXPECT_EQ(t.value("select typeof(总数) || ':' || 总数 from 影片资料"), "integer:-1");
+    EXPECT_EQ(t.value("select " + t.storedas("总数") + " || ':' || 总数 from 影片资料"), "integer:-1");
 }
 
 TEST_F(dblinktest, saving_with_nothing_pending_does_nothing_and_delete_removes_only_the_current_row) {
-    t.exec("insert into 客户日志 values ('甲', 'A1', '2026-01-01'), ('甲', 'A1', '2026-01-02')");
+    t.exec(
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('甲', 'A1', '2026-01-01'), ('甲', 'A1', "
+        "'2026-01-02')");
     link.opendb("select * from 客户日志 where 客户姓名 = ? and 影片编号 = ?",
                 {dbvalue(std::string("甲")), dbvalue(std::string("a1"))});
     link.myrec.remove();
@@ -100,7 +103,7 @@ TEST_F(dblinktest, a_column_that_is_not_in_the_table_is_refused) {
 }
 
 TEST_F(dblinktest, statements_through_mycon_and_appends_after_them) {
-    t.exec("insert into 影片类型 values ('动作'), ('喜剧')");
+    t.exec("insert into 影片类型 (影片类型) values ('动作'), ('喜剧')");
     link.opendb("select * from 影片类型");
     link.mycon.execute("delete from 影片类型");
     for (const char* v : {"科幻", "爱情"}) {
@@ -109,7 +112,7 @@ TEST_F(dblinktest, statements_through_mycon_and_appends_after_them) {
         link.myrec.update();
     }
     link.closedb();
-    EXPECT_EQ(t.rows("select * from 影片类型"), (std::vector<std::string>{"科幻", "爱情"}));
+    EXPECT_EQ(t.rows("select " + cols("影片类型") + " from 影片类型"), (std::vector<std::string>{"科幻", "爱情"}));
 }
 
 TEST_F(dblinktest, the_grid_copy_keeps_every_column_in_table_order_after_closing) {

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 void films(testdb& t, int n) {
     t.exec(
         "with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
-        "insert into 影片资料 select 'F' || i, '影片' || i, 90, case when i % 3 = 0 then '导演乙' else '导演甲' end, "
+        "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, 影片语言, "
+        "影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, case when i % 3 = 0 then '导演乙' else '导演甲' "
+        "end, "
         "2001, null, 30, '动作', '国语', 'DVD', i, 5 from k",
         {dbvalue(static_cast<long long>(n))});
 }

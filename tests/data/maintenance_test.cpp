@@ -1,5 +1,6 @@
 // The tool's changes to a whole file: a new password, a new file, a level.
 #include "data/maintenance.h"
+#include "data/fileengine.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -38,7 +39,7 @@ bool opens_as_started(const fs::path& folder, std::string* used = nullptr, store
     try {
         settle_password(s);
         auto conn = s.connect();
-        dbstmt q(conn->handle(), "select count(*) from 影片资料");
+        dbstmt q(*conn, "select count(*) from 影片资料");
         q.step();
     } catch (const dberror&) {
         return false;
@@ -96,7 +97,8 @@ TEST_F(filechanges, a_rekey_stopped_at_either_side_of_the_file_change_is_settled
     write_pending_password(t.folder(), "新的");
     {
         auto conn = t.db().connect();
-        ASSERT_EQ(sqlite3_rekey(conn->handle(), "新的", static_cast<int>(std::string("新的").size())), SQLITE_OK);
+        ASSERT_EQ(sqlite3_rekey(conn->file()->handle(), "新的", static_cast<int>(std::string("新的").size())),
+                  SQLITE_OK);
     }
     ASSERT_TRUE(opens_as_started(t.folder(), &used));
     EXPECT_EQ(used, "新的");
@@ -214,9 +216,12 @@ TEST(newfile, a_new_file_appears_complete_with_its_administrator_or_not_at_all_a
 
 TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
     const std::string pw = hashpw("x", t.db().cost());
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)", {dbvalue(pw), dbvalue(pw)});
-    t.exec("insert into 管理员 values ('Twin', ?, '普通管理员', ?), ('twin', ?, '普通管理员', ?)",
-           {dbvalue(pw), dbvalue(pw), dbvalue(pw), dbvalue(pw)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
+           {dbvalue(pw), dbvalue(pw)});
+    t.exec(
+        "insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('Twin', ?, '普通管理员', ?), ('twin', ?, "
+        "'普通管理员', ?)",
+        {dbvalue(pw), dbvalue(pw), dbvalue(pw), dbvalue(pw)});
     struct levelcase {
         const char* name;
         const char* level;
@@ -237,7 +242,8 @@ TEST_F(filechanges, the_level_command_sets_one_account_and_keeps_a_senior) {
 
 TEST_F(filechanges, the_level_change_is_whole_or_not_at_all_under_every_failing_write) {
     const std::string pw = hashpw("x", t.db().cost());
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)", {dbvalue(pw), dbvalue(pw)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
+           {dbvalue(pw), dbvalue(pw)});
     const auto r = rentora::testing::faultrun(t, [](context& ctx) {
         try {
             setlevel(ctx.db, "小王", "高级管理员");

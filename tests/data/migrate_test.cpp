@@ -54,7 +54,7 @@ std::vector<std::string> everything(store& s) {
         out.push_back("[" + t.name + "]");
         // A table added since the file was written is there, empty, only after the upgrade.
         if (t.added && !dbstmt(*conn, "select 1 from sqlite_master where name = ?", {dbvalue(t.name)}).step()) continue;
-        dbstmt q(*conn, "select * from " + quoteid(t.name) + " order by rowid");
+        dbstmt q(*conn, "select " + rentora::testing::cols(t.name) + " from " + quoteid(t.name) + " order by rowid");
         while (q.step()) {
             std::string row;
             for (int i = 0; i < q.columns(); ++i) row += (i ? "|" : "") + q.get(i).value_or("<null>");

@@ -21,7 +21,7 @@ std::string firstfilm(const std::filesystem::path& folder, const std::string& pa
     store s(folder, password, pwcost::minimum());
     try {
         auto conn = s.connect();
-        dbstmt q(conn->handle(), "select 影片名称 from 影片资料");
+        dbstmt q(*conn, "select 影片名称 from 影片资料");
         return q.step() ? q.get(0).value_or("<null>") : "<none>";
     } catch (const dberror& e) {
         return e.what_kind() == dberror::kind::wrongkey ? "<wrong key>" : "<fails>";

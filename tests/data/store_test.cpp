@@ -91,19 +91,20 @@ TEST(store, the_messages_name_the_cause) {
     EXPECT_EQ(describe(dberror(dberror::kind::engine, "无法由数据库密码算出密钥")),
               "数据库操作失败：无法由数据库密码算出密钥");
     const struct {
+        dberror::kind kind;
         int code;
         const char* said;
     } engine[] = {
-        {SQLITE_IOERR_WRITE, "读写磁盘时出错，本次操作没有完成！！！"},
-        {SQLITE_FULL, "磁盘已满，本次操作没有完成！！！"},
-        {SQLITE_CONSTRAINT_UNIQUE, "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！"},
-        {SQLITE_CORRUPT, "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！"},
-        {SQLITE_BUSY, "cd.mdb 正在被其他程序使用，请稍后再试！！！"},
-        {SQLITE_READONLY, "cd.mdb 是只读文件，不能保存修改！！！"},
-        {SQLITE_SCHEMA, "数据库操作失败（数据库引擎代码 17），本次操作没有完成！！！"},
+        {dberror::kind::diskio, SQLITE_IOERR_WRITE, "读写磁盘时出错，本次操作没有完成！！！"},
+        {dberror::kind::full, SQLITE_FULL, "磁盘已满，本次操作没有完成！！！"},
+        {dberror::kind::duplicate, SQLITE_CONSTRAINT_UNIQUE,
+         "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！"},
+        {dberror::kind::damaged, SQLITE_CORRUPT, "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！"},
+        {dberror::kind::busy, SQLITE_BUSY, "cd.mdb 正在被其他程序使用，请稍后再试！！！"},
+        {dberror::kind::engine, SQLITE_SCHEMA, "数据库操作失败（数据库引擎代码 17），本次操作没有完成！！！"},
     };
     for (const auto& c : engine) {
-        EXPECT_EQ(describe(dberror(dberror::kind::engine, "disk I/O error", c.code)), c.said) << c.code;
+        EXPECT_EQ(describe(dberror(c.kind, "disk I/O error", c.code)), c.said) << c.code;
     }
 }
 

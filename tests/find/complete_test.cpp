@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "data/fileengine.h"
 #include "data/searchindex.h"
 #include "find/index.h"
 #include "find/pinyin.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::vector<std::string> films(testdb& t, const std::string& text) {
     auto conn = t.db().connect();
-    return names(find::complete_films(conn->handle(), text));
+    return names(find::complete_films(conn->file()->handle(), text));
 }
 
 struct shop : ::testing::Test {
@@ -150,7 +151,7 @@ TEST_F(shop, films_come_in_rank_order_from_the_index) {
 TEST_F(shop, each_entry_tells_two_films_of_one_name_apart) {
     t.exec("insert into 影片资料 (影片编号, 影片名称, 影片格式) values ('F20', '大话西游', 'VCD')");
     auto conn = t.db().connect();
-    const auto got = find::complete_films(conn->handle(), "大话");
+    const auto got = find::complete_films(conn->file()->handle(), "大话");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].detail, "F2　DVD");
     EXPECT_EQ(got[1].detail, "F20　VCD");
@@ -223,36 +224,37 @@ TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
     EXPECT_TRUE(films(t, "活").empty());
     EXPECT_TRUE(films(t, "hz").empty());
     auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->handle()));
+    EXPECT_FALSE(find::stale(conn->file()->handle()));
 }
 
 TEST_F(shop, members_are_found_by_name_and_initials_with_their_number) {
     t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '张三丰'), ('3', '李长江')");
     auto conn = t.db().connect();
-    const auto got = find::complete_members(conn->handle(), "zs");
+    const auto got = find::complete_members(conn->file()->handle(), "zs");
     ASSERT_EQ(names(got), (std::vector<std::string>{"张三", "张三丰"}));
     EXPECT_EQ(got[1].detail, "2");
-    EXPECT_EQ(names(find::complete_members(conn->handle(), "cj")), (std::vector<std::string>{"李长江"}));
-    EXPECT_EQ(names(find::complete_members(conn->handle(), "长江")), (std::vector<std::string>{"李长江"}));
+    EXPECT_EQ(names(find::complete_members(conn->file()->handle(), "cj")), (std::vector<std::string>{"李长江"}));
+    EXPECT_EQ(names(find::complete_members(conn->file()->handle(), "长江")), (std::vector<std::string>{"李长江"}));
     t.exec("delete from 客户 where 客户号 = '3'");
-    EXPECT_TRUE(find::complete_members(conn->handle(), "长江").empty());
+    EXPECT_TRUE(find::complete_members(conn->file()->handle(), "长江").empty());
 }
 
 TEST_F(shop, administrators_by_name_and_level) {
     t.exec("insert into 管理员 (名字, 级别) values ('王小明', '一般管理员')");
     auto conn = t.db().connect();
-    const auto admins = find::complete_admins(conn->handle(), "wxm");
+    const auto admins = find::complete_admins(conn->file()->handle(), "wxm");
     ASSERT_EQ(names(admins), (std::vector<std::string>{"王小明"}));
     EXPECT_EQ(admins[0].detail, "一般管理员");
-    EXPECT_EQ(names(find::complete_admins(conn->handle(), "dz")), (std::vector<std::string>{"店长"}));
-    EXPECT_TRUE(find::complete_people(conn->handle(), "影片介绍", "介").empty());  // only the name-like classes
+    EXPECT_EQ(names(find::complete_admins(conn->file()->handle(), "dz")), (std::vector<std::string>{"店长"}));
+    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "影片介绍", "介").empty());  // only the name-like classes
 }
 
 // Directors and actors rank as films do, each distinct name once however
 // many films hold it, and follow each write.
 TEST_F(shop, people_rank_as_films_each_name_once) {
     t.exec(
-        "insert into 演员 values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', 'F3'), "
+        "insert into 演员 (演员, 影片编号) values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', "
+        "'F3'), "
         "('星野源', 'F4'), ('Stephen Chow', 'F5')");
     t.exec("update 影片资料 set 导演 = '刘镇伟' where 影片编号 in ('F1', 'F2')");
     auto conn = t.db().connect();
@@ -273,18 +275,20 @@ TEST_F(shop, people_rank_as_films_each_name_once) {
         {"导演", "导演", {"导演甲"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names(find::complete_people(conn->handle(), c.column, c.text)), c.want) << c.column << " " << c.text;
+        EXPECT_EQ(names(find::complete_people(conn->file()->handle(), c.column, c.text)), c.want)
+            << c.column << " " << c.text;
     }
     t.exec("update 演员 set 演员 = '周星星' where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "周星")),
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "周星")),
               (std::vector<std::string>{"周星星", "周星驰"}));
     t.exec("delete from 演员 where 演员 = '周星驰'");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zxc")), (std::vector<std::string>{}));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zxc")), (std::vector<std::string>{}));
     t.exec("update 影片资料 set 导演 = null where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "lzw")), (std::vector<std::string>{"刘镇伟"}));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "导演", "lzw")),
+              (std::vector<std::string>{"刘镇伟"}));
     t.exec("delete from 影片资料 where 影片编号 = 'F2'");
-    EXPECT_TRUE(find::complete_people(conn->handle(), "导演", "lzw").empty());
-    EXPECT_FALSE(find::stale(conn->handle()));
+    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "导演", "lzw").empty());
+    EXPECT_FALSE(find::stale(conn->file()->handle()));
 }
 
 // Another program writing the file knows nothing of the index: the file's own
@@ -292,15 +296,15 @@ TEST_F(shop, people_rank_as_films_each_name_once) {
 TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
     {
         auto conn = t.db().connect();
-        EXPECT_FALSE(find::stale(conn->handle()));
+        EXPECT_FALSE(find::stale(conn->file()->handle()));
         EXPECT_FALSE(refresh_search_index(t.db()));
     }
     t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
                       "update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'",
-                      "insert into 演员 values ('甄子丹', 'F40')"});
+                      "insert into 演员 (演员, 影片编号) values ('甄子丹', 'F40')"});
     {
         auto conn = t.db().connect();
-        EXPECT_TRUE(find::stale(conn->handle()));
+        EXPECT_TRUE(find::stale(conn->file()->handle()));
     }
     EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"银行风云", "西游降魔"}));  // 英雄 unknown yet
     EXPECT_TRUE(films(t, "大话").empty());  // the old entry is never shown for the new name
@@ -312,8 +316,9 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
     EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
     EXPECT_TRUE(films(t, "大话").empty());
     auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->handle()));
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zzd")), (std::vector<std::string>{"甄子丹"}));
+    EXPECT_FALSE(find::stale(conn->file()->handle()));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zzd")),
+              (std::vector<std::string>{"甄子丹"}));
 }
 
 // The objects of the index whose statement names one of `parts`, newest first:
@@ -342,39 +347,41 @@ TEST_F(shop, an_older_file_gets_its_index) {
     t.addfilm("F50", "卧虎藏龙", 1, {"章子怡"});  // no index to keep: the write still succeeds
     {
         auto conn = t.db().connect();
-        EXPECT_FALSE(find::has_index(conn->handle()));
-        EXPECT_TRUE(find::stale(conn->handle()));
+        EXPECT_FALSE(find::has_index(conn->file()->handle()));
+        EXPECT_TRUE(find::stale(conn->file()->handle()));
     }
     EXPECT_TRUE(refresh_search_index(t.db()));
     EXPECT_EQ(films(t, "whcl"), (std::vector<std::string>{"卧虎藏龙"}));
     t.addfilm("F51", "卧虎");
     EXPECT_EQ(films(t, "wh"), (std::vector<std::string>{"卧虎", "卧虎藏龙"}));
     auto conn = t.db().connect();
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "zzy")), (std::vector<std::string>{"章子怡"}));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zzy")),
+              (std::vector<std::string>{"章子怡"}));
 }
 
 // A file whose index knew films and members only: the directors and actors
 // are added beside it, counted from the films already there.
 TEST_F(shop, an_index_without_people_gets_them) {
     t.exec("update 影片资料 set 导演 = '张艺谋' where 影片编号 in ('F1', 'F2')");
-    t.exec("insert into 演员 values ('巩俐', 'F1'), ('巩俐', 'F2')");
+    t.exec("insert into 演员 (演员, 影片编号) values ('巩俐', 'F1'), ('巩俐', 'F2')");
     for (const auto& drop : drops({"名单", "导演检索", "演员检索", "导演首字母", "演员首字母"})) t.exec(drop);
     t.exec("update 检索状态 set 版本 = 2");
     {
         auto conn = t.db().connect();
-        EXPECT_TRUE(find::stale(conn->handle()));
+        EXPECT_TRUE(find::stale(conn->file()->handle()));
     }
     t.addfilm("F60", "英雄", 1, {"李连杰"});  // the older index goes on as it was
     EXPECT_TRUE(refresh_search_index(t.db()));
     auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->handle()));
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "导演", "ym")), (std::vector<std::string>{"张艺谋"}));
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "l")), (std::vector<std::string>{"李连杰", "巩俐"}));
+    EXPECT_FALSE(find::stale(conn->file()->handle()));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "导演", "ym")), (std::vector<std::string>{"张艺谋"}));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "l")),
+              (std::vector<std::string>{"李连杰", "巩俐"}));
     EXPECT_EQ(t.value("select 次数 from 演员名单 where 名 = '巩俐'"), "2");
     t.exec("delete from 演员 where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->handle(), "演员", "gl")), (std::vector<std::string>{"巩俐"}));
+    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "gl")), (std::vector<std::string>{"巩俐"}));
     t.exec("delete from 演员 where 影片编号 = 'F2'");
-    EXPECT_TRUE(find::complete_people(conn->handle(), "演员", "gl").empty());
+    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "演员", "gl").empty());
 }
 
 }  // namespace

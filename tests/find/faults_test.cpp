@@ -10,6 +10,7 @@
 
 #include "catalogue/cdm.h"
 #include "data/demo.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "faultvfs.h"
@@ -48,8 +49,7 @@ std::string disagreement(testdb& t) {
         std::map<std::string, long long> want_terms, have_terms;
         std::set<long long> want_rows, have_rows;
         std::set<std::pair<std::string, long long>> keys, stored;
-        dbstmt names(conn->handle(),
-                     "select rowid, " + column + " from " + table + " where " + column + " is not null");
+        dbstmt names(*conn, "select rowid, " + column + " from " + table + " where " + column + " is not null");
         while (names.step()) {
             const long long rowid = names.integer(0);
             const std::string name = names.get(1).value_or("");
@@ -64,11 +64,11 @@ std::string disagreement(testdb& t) {
             for (const auto& v : variants) keys.emplace(v, rowid);
         }
         conn->execute("create virtual table temp.aux" + std::string(s.prefix) + " using fts4aux(main, " + p + "检索)");
-        dbstmt terms(conn->handle(), "select term, documents from temp.aux" + p + " where col = '*'");
+        dbstmt terms(*conn, "select term, documents from temp.aux" + p + " where col = '*'");
         while (terms.step()) have_terms[terms.get(0).value_or("")] = terms.integer(1);
-        dbstmt rows(conn->handle(), "select docid from " + p + "检索_docsize");
+        dbstmt rows(*conn, "select docid from " + p + "检索_docsize");
         while (rows.step()) have_rows.insert(rows.integer(0));
-        dbstmt k(conn->handle(), "select 首字母, 行号 from " + p + "首字母");
+        dbstmt k(*conn, "select 首字母, 行号 from " + p + "首字母");
         while (k.step()) stored.emplace(k.get(0).value_or(""), k.integer(1));
         if (want_rows != have_rows) return table + ": the full-text rows differ";
         if (want_terms != have_terms) return table + ": the full-text terms differ";
@@ -121,7 +121,7 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
         const std::string why = disagreement(work);
         if (!why.empty()) {
             auto conn = work.db().connect();
-            if (!(may_stay_stale && find::stale(conn->handle()))) ADD_FAILURE() << "write " << n << ": " << why;
+            if (!(may_stay_stale && find::stale(conn->file()->handle()))) ADD_FAILURE() << "write " << n << ": " << why;
         }
         if (!tripped) break;
     }
@@ -130,10 +130,10 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
     for (const auto& [typed, shown] : after) {
         // The first letter says which list: f films, m members, d directors, a actors.
         const std::string text = typed.substr(1);
-        const auto picks = typed[0] == 'm'   ? find::complete_members(conn->handle(), text)
-                           : typed[0] == 'd' ? find::complete_people(conn->handle(), "导演", text)
-                           : typed[0] == 'a' ? find::complete_people(conn->handle(), "演员", text)
-                                             : find::complete_films(conn->handle(), text);
+        const auto picks = typed[0] == 'm'   ? find::complete_members(conn->file()->handle(), text)
+                           : typed[0] == 'd' ? find::complete_people(conn->file()->handle(), "导演", text)
+                           : typed[0] == 'a' ? find::complete_people(conn->file()->handle(), "演员", text)
+                                             : find::complete_films(conn->file()->handle(), text);
         EXPECT_EQ(rentora::testing::names(picks), shown) << typed;
     }
 }
@@ -145,7 +145,7 @@ struct faults : ::testing::Test {
         t.addfilm("F2", "长江七号", 5, {"周星驰"});
         t.exec("update 影片资料 set 导演 = '徐峥' where 影片编号 = 'F2'");
         t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '李四')");
-        t.exec("insert into 影片格式 values ('DVD')");
+        t.exec("insert into 影片格式 (影片格式) values ('DVD')");
     }
 };
 
@@ -275,10 +275,10 @@ TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
         EXPECT_EQ(what.caught_up, c.queued);
         EXPECT_EQ(disagreement(work), "");
         auto conn = work.db().connect();
-        EXPECT_EQ(find::need(conn->handle()), find::indexneed::none);
+        EXPECT_EQ(find::need(conn->file()->handle()), find::indexneed::none);
         const std::string text = c.after.first.substr(1);
-        const auto picks = c.after.first[0] == 'm' ? find::complete_members(conn->handle(), text)
-                                                   : find::complete_films(conn->handle(), text);
+        const auto picks = c.after.first[0] == 'm' ? find::complete_members(conn->file()->handle(), text)
+                                                   : find::complete_films(conn->file()->handle(), text);
         EXPECT_EQ(rentora::testing::names(picks), c.after.second);
         // The file holds the same objects as before: the catch-up's scaffolding is gone.
         EXPECT_TRUE(check_schema(*conn, nullptr));

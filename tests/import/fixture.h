@@ -65,7 +65,7 @@ inline std::vector<jetfixture::table> smallshop() {
 
 // The new file's rows as "a|b|c", "<null>" for no value.
 inline std::vector<std::string> rowsof(rentora::testing::testdb& db, const std::string& table) {
-    return db.rows("select * from " + rentora::quoteid(table));
+    return db.rows("select " + rentora::testing::cols(table) + " from " + rentora::quoteid(table));
 }
 
 // The names in a folder, to see that nothing was left behind.

@@ -1,6 +1,7 @@
 // What arrives in the new file: every row of the nine tables, as it was.
 #include <limits>
 
+#include "data/fileengine.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
@@ -53,7 +54,7 @@ TEST_P(versions, every_row_of_every_table_arrives_as_it_was_numbers_whole_dates_
     // The search index of names is current: find-as-you-type finds the imported films and members.
     {
         auto conn = s.db.db().connect();
-        EXPECT_FALSE(rentora::find::stale(conn->handle()));
+        EXPECT_FALSE(rentora::find::stale(conn->file()->handle()));
     }
     const auto films = rentora::pick_names(s.db.db(), "影片名称", "英");
     ASSERT_FALSE(films.empty());

@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 
 namespace {
@@ -87,9 +88,9 @@ const commitcase cases[] = {
 };
 
 void arrange(testdb& t) {
-    t.exec("insert into 客户 values ('1', '张三', '111', '222', 'a@b')");
-    t.exec("insert into 客户 values ('2', 'O''Brien', '', '', '')");
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
+    t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1', '张三', '111', '222', 'a@b')");
+    t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('2', 'O''Brien', '', '', '')");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
 }
 
 TEST(usercommit, each_branch_writes_and_says_what_it_should) {
@@ -103,7 +104,7 @@ TEST(usercommit, each_branch_writes_and_says_what_it_should) {
         for (int i = 0; i < 5; ++i) s.form().Text1[i].text = c.typed[i];
         s.qd_click();
         EXPECT_EQ(t.msg.shown, c.messages);
-        EXPECT_EQ(t.rows("select * from 客户 order by rowid"), c.rows);
+        EXPECT_EQ(t.rows("select " + cols("客户") + " from 客户 order by rowid"), c.rows);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(s.form().Text1[i].text, c.emptied ? "" : c.typed[i]);
         // Members and the rental log are kept apart.
         EXPECT_EQ(t.count("客户日志"), 1);
@@ -146,7 +147,7 @@ TEST(usercommit, a_store_failure_is_reported_never_as_success) {
         SCOPED_TRACE(curop);
         testdb t;
         arrange(t);
-        const auto before = t.rows("select * from 客户 order by rowid");
+        const auto before = t.rows("select " + cols("客户") + " from 客户 order by rowid");
         t.shared.curop = curop;
         userscreen s(t.ctx());
         s.load();
@@ -159,7 +160,7 @@ TEST(usercommit, a_store_failure_is_reported_never_as_success) {
         }
         ASSERT_EQ(t.msg.shown.size(), 1u);
         EXPECT_EQ(t.msg.last().rfind("操作没有完成，会员资料没有任何改动！！！\n", 0), 0u) << t.msg.last();
-        EXPECT_EQ(t.rows("select * from 客户 order by rowid"), before);
+        EXPECT_EQ(t.rows("select " + cols("客户") + " from 客户 order by rowid"), before);
         // The link is closed again: the same commit succeeds once the store works.
         s.qd_click();
         EXPECT_NE(t.msg.last().find("成功"), std::string::npos) << t.msg.last();

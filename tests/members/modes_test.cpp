@@ -4,6 +4,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 
 namespace {
@@ -55,7 +56,7 @@ TEST(usermodes, lookup_and_unknown_operations_commit_nothing) {
     for (const char* curop : {"查询会员", "光盘查询", "修改管理员"}) {
         SCOPED_TRACE(curop);
         testdb t;
-        t.exec("insert into 客户 values ('1', '张三', '', '', '')");
+        t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1', '张三', '', '', '')");
         t.shared.curop = curop;
         userscreen s(t.ctx());
         s.load();
@@ -63,7 +64,7 @@ TEST(usermodes, lookup_and_unknown_operations_commit_nothing) {
         s.form().Text1[1].text = "李四";
         s.qd_click();
         EXPECT_TRUE(t.msg.shown.empty());
-        EXPECT_EQ(t.rows("select * from 客户"), (std::vector<std::string>{"1|张三|||"}));
+        EXPECT_EQ(t.rows("select " + cols("客户") + " from 客户"), (std::vector<std::string>{"1|张三|||"}));
     }
 }
 

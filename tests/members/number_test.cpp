@@ -42,7 +42,8 @@ TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
         int n = 0;
         for (const auto& number : c.numbers) {
             dbvalue v = number ? dbvalue(*number) : dbvalue();
-            t.exec("insert into 客户 values (?, ?, '', '', '')", {v, dbvalue("会员" + std::to_string(n++))});
+            t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values (?, ?, '', '', '')",
+                   {v, dbvalue("会员" + std::to_string(n++))});
         }
         t.shared.curop = "添加新会员";
         userscreen s(t.ctx());
@@ -55,7 +56,7 @@ TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
 TEST(membernumber, the_largest_number_is_read_from_its_index_not_by_a_walk_over_the_members) {
     testdb t;
     RENTORA_FILE_ONLY(t);
-    const auto plan = t.rows(std::string("explain query plan ") + largest_numeric);
+    const auto plan = t.rows(std::string("explain query plan ") + largest_numeric.file);
     std::string all;
     for (const auto& row : plan) all += row + "\n";
     EXPECT_NE(all.find("USING INDEX 客户_号码"), std::string::npos) << all;
@@ -64,7 +65,7 @@ TEST(membernumber, the_largest_number_is_read_from_its_index_not_by_a_walk_over_
 
 TEST(membernumber, suggestion_leaves_the_link_closed) {
     testdb t;
-    t.exec("insert into 客户 values ('abc', '甲', '', '', '')");
+    t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('abc', '甲', '', '', '')");
     dblink link(t.db());
     EXPECT_EQ(suggest_number(link), "1");
     EXPECT_FALSE(link.isopen());
@@ -73,7 +74,7 @@ TEST(membernumber, suggestion_leaves_the_link_closed) {
 TEST(membernumber, other_modes_suggest_nothing) {
     for (const char* curop : {"修改会员", "删除会员", "查询会员", "其他"}) {
         testdb t;
-        t.exec("insert into 客户 values ('41', '甲', '', '', '')");
+        t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('41', '甲', '', '', '')");
         t.shared.curop = curop;
         userscreen s(t.ctx());
         s.load();

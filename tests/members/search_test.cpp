@@ -11,9 +11,11 @@ namespace {
 class usersearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        t.exec("insert into 客户 values ('7', 'O''Brien', '13800001111', '123456', 'ob@example.com')");
-        t.exec("insert into 客户 values ('8', '张三', NULL, NULL, NULL)");
-        t.exec("insert into 客户 values ('9', '张三', '1', '2', '3')");
+        t.exec(
+            "insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('7', 'O''Brien', '13800001111', "
+            "'123456', 'ob@example.com')");
+        t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('8', '张三', NULL, NULL, NULL)");
+        t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('9', '张三', '1', '2', '3')");
         t.shared.curop = "查询会员";
         s.load();
     }
@@ -82,7 +84,7 @@ TEST_F(usersearch, a_store_failure_is_shown_and_the_next_search_works) {
 
 TEST(usersearch_add, works_in_add_mode_and_drops_the_suggestion) {
     testdb t;
-    t.exec("insert into 客户 values ('41', '甲', '', '', '')");
+    t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('41', '甲', '', '', '')");
     t.shared.curop = "添加新会员";
     userscreen s(t.ctx());
     s.load();

@@ -25,13 +25,15 @@ namespace {
 void shop(testdb& t) {
     t.addfilm("F1", "英雄", 5, {"李连杰", "梁朝伟"});
     t.addfilm("F2", "无间道", 2, {"刘德华"});
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
-    t.exec("insert into 客户 values ('1', '张三', '111', '222', 'a@b'), ('2', '李四', '', '', '')");
-    t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
+    t.exec(
+        "insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1', '张三', '111', '222', 'a@b'), "
+        "('2', '李四', '', '', '')");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
            {dbvalue(hashpw("a", t.db().cost())), dbvalue(hashpw("b", t.db().cost()))});
-    t.exec("insert into 影片类型 values ('动作'), ('喜剧')");
-    t.exec("insert into 影片格式 values ('DVD')");
-    t.exec("insert into 影片语言 values ('国语')");
+    t.exec("insert into 影片类型 (影片类型) values ('动作'), ('喜剧')");
+    t.exec("insert into 影片格式 (影片格式) values ('DVD')");
+    t.exec("insert into 影片语言 (影片语言) values ('国语')");
     t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
 }
 
@@ -155,7 +157,10 @@ const actioncase actions[] = {
          s.form().Text1[1].text = "8";
          s.qd_click();
      }},
-    {"login_upgrade", [](testdb& t) { t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')"); },
+    {"login_upgrade",
+     [](testdb& t) {
+         t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
+     },
      [](context& c) {
          loadma form(c);
          form.Text1 = {control{"老王"}, control{"abc"}};

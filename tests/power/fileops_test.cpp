@@ -38,7 +38,7 @@ struct scene {
 
     scene() {
         t.addfilm("F1", "英雄", 5);
-        t.exec("insert into 客户 values ('1', '张三', '', '', '')");
+        t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1', '张三', '', '', '')");
         elsewhere.addfilm("B1", "旧备份", 1);
         keys.of(testdb::dbpassword).adoptkeys(t.db());
         keys.of(testdb::dbpassword).adoptkeys(elsewhere.db());

@@ -24,7 +24,7 @@ TEST(calendar, the_first_and_the_last_days_a_report_accepts_are_reported_whole) 
     line(t, "0001-01-01T00:00:00", "销售", "F1", "甲", "甲", 3LL);
     line(t, "9999-12-31T23:59:59", "出租", "F1", "甲", "乙", 5LL);
     line(t, "9999-12-31T23:59:59", "出租", "F2", "乙", "乙", 4LL);
-    t.exec("insert into 客户日志 values ('丙', 'F1', '9999-12-31')");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('丙', 'F1', '9999-12-31')");
     const struct {
         const char* from;
         const char* to;

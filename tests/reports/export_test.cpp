@@ -92,7 +92,7 @@ TEST(csv, a_report_of_many_windows_is_saved_whole) {
     testdb t;
     t.exec(
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 4499) "
-        "insert into 客户日志 select '客户' || i, 'F1', '2026-12-01' from n");
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '客户' || i, 'F1', '2026-12-01' from n");
     const auto o = december();
     std::ostringstream out;
     writecsv(out, t.db(), runreport(t.db(), reportkind::out, o, 10), o);
@@ -113,7 +113,9 @@ TEST(csv, an_older_file_in_the_way_is_replaced_only_when_told_and_only_by_a_whol
     EXPECT_THROW(savecsv(file, t.db(), sheet, o), std::runtime_error);
     EXPECT_EQ(slurp(file), "old");
     // A failing save, here the read of the rows, keeps it too.
-    t.exec("insert into 客户日志 values ('甲', 'F1', '2026-12-01'), ('乙', 'F1', '2026-12-02')");
+    t.exec(
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('甲', 'F1', '2026-12-01'), ('乙', 'F1', "
+        "'2026-12-02')");
     const auto out1 = runreport(t.db(), reportkind::out, o, 1);
     ASSERT_TRUE(out1.more);
     t.exec("drop table 客户日志");

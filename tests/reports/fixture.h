@@ -27,9 +27,11 @@ inline std::vector<std::string> additions_in(testdb& t) {
 inline void line(testdb& t, const std::string& when, const std::string& kind, const std::string& number,
                  const std::string& name, const std::string& customer, dbvalue charged,
                  const std::string& dateout = {}) {
-    t.exec("insert into 交易记录 values (?, ?, ?, ?, ?, ?, '店长', ?)",
-           {dbvalue(when), dbvalue(kind), dbvalue(number), dbvalue(name), dbvalue(customer), std::move(charged),
-            dateout.empty() ? dbvalue() : dbvalue(dateout)});
+    t.exec(
+        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) values (?, ?, "
+        "?, ?, ?, ?, '店长', ?)",
+        {dbvalue(when), dbvalue(kind), dbvalue(number), dbvalue(name), dbvalue(customer), std::move(charged),
+         dateout.empty() ? dbvalue() : dbvalue(dateout)});
 }
 
 }  // namespace rentora::testing

@@ -7,6 +7,7 @@
 #include "testdb.h"
 
 using namespace rentora;
+using rentora::testing::cols;
 using rentora::testing::recordingmsg;
 using rentora::testing::testdb;
 
@@ -20,7 +21,9 @@ void shop(testdb& t) {
     t.exec("update 影片资料 set 购买价格 = null, 出租价格 = null where 影片编号 = 'F2'");
     t.addfilm("F3", "空库存", 1);
     t.exec("update 影片资料 set 总数 = null where 影片编号 = 'F3'");
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01'), ('张三', 'F2', '2026-12-05')");
+    t.exec(
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01'), ('张三', 'F2', "
+        "'2026-12-05')");
     t.shared.curadmin = "小王";
     t.clock.time = "14:03:05";
 }
@@ -34,7 +37,7 @@ void click(context& ctx, const char* op, const char* film, const char* customer,
     counterdesk(ctx, form, link).label1_click();
 }
 
-const char* const alljournal = "select * from 交易记录 order by rowid";
+const std::string alljournal = "select " + cols("交易记录") + " from 交易记录 order by rowid";
 
 TEST(journal, each_done_action_writes_one_line_as_the_film_and_customer_were) {
     struct journalcase {
@@ -125,7 +128,7 @@ TEST(journal, the_return_of_a_film_gone_from_the_catalogue_is_a_line_under_its_l
         t.exec("delete from 影片资料 where 影片编号 = 'F1'");
         click(t.ctx(), "归还光盘", "英雄", "张三", "f1");
         EXPECT_EQ(t.count("客户日志"), 1) << t.msg.last();
-        EXPECT_EQ(t.rows("select * from 交易记录 where 交易类型 = '归还'"),
+        EXPECT_EQ(t.rows("select " + cols("交易记录") + " from 交易记录 where 交易类型 = '归还'"),
                   std::vector<std::string>{std::string("2026-12-22T14:03:05|归还|F1|") +
                                            (rentedsince ? "英雄（旧版）" : "英雄") + "|张三|0|小王|2026-12-01"})
             << rentedsince;

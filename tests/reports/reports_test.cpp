@@ -140,7 +140,8 @@ TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_mar
     t.addfilm("F1", "英雄");
     t.addfilm("F2", "无间道");
     t.exec(
-        "insert into 客户日志 values ('甲', 'F1', '2026-12-15'), ('乙', 'f2', '2026-12-14'), "
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('甲', 'F1', '2026-12-15'), ('乙', 'f2', "
+        "'2026-12-14'), "
         "('丙', 'F9', '2026-11-01'), ('丁', 'F1', '2026-12-22'), ('戊', 'F2', '2026-12-15')");
     auto o = in("2026-12-22", "2026-12-22");
     auto s = runreport(t.db(), reportkind::out, o);
@@ -163,7 +164,8 @@ TEST(out, the_note_names_the_day_it_was_made_and_a_rental_dated_later_stands_out
     testdb t;
     t.addfilm("F1", "英雄");
     t.exec(
-        "insert into 客户日志 values ('甲', 'F1', '2026-12-24'), ('乙', 'F1', '2100-01-01'), "
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('甲', 'F1', '2026-12-24'), ('乙', 'F1', "
+        "'2100-01-01'), "
         "('丙', 'F1', '2026-12-25'), ('丁', 'F1', '2026-12-31')");
     auto o = in("2026-12-01", "2026-12-31");  // this month, made on the 25th
     o.today = "2026-12-25";
@@ -204,7 +206,7 @@ TEST(stock, films_at_or_below_the_level_come_lowest_first_and_read_on_in_windows
 TEST(out, windows_read_on_past_rows_of_one_date_without_a_gap_or_a_repeat) {
     testdb t;
     for (int i = 0; i < 7; ++i) {
-        t.exec("insert into 客户日志 values (?, 'F1', ?)",
+        t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values (?, 'F1', ?)",
                {dbvalue("客" + std::to_string(i)), dbvalue(std::string(i < 5 ? "2026-12-01" : "2026-12-02"))});
     }
     const auto o = in("2026-12-22", "2026-12-22");
@@ -272,8 +274,9 @@ TEST(out, the_counts_over_a_long_run_of_dates_miss_and_repeat_no_disc) {
     // Two discs a day through November and December, and two with dates no calendar has.
     t.exec(
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 121) "
-        "insert into 客户日志 select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) || ' days') from n");
-    t.exec("insert into 客户日志 values ('甲', 'F1', ''), ('乙', 'F1', '2026-12-1x')");
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '客' || i, 'F1', date('2026-11-01', '+' || (i / 2) "
+        "|| ' days') from n");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('甲', 'F1', ''), ('乙', 'F1', '2026-12-1x')");
     for (const char* to : {"2026-12-31", "2026-12-22", "2026-11-02", "2026-11-01"}) {
         for (int days : {0, 7, 30, 100}) {
             auto o = in("2026-01-01", to);
@@ -301,13 +304,15 @@ TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines)
     RENTORA_FILE_ONLY(t);
     t.exec(
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
-        "insert into 交易记录 select strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
+        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) select "
+        "strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
         "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "
         "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001), '客', "
         "case when i % 11 = 0 then null else 1 + i % 9 end, '店长', null from n");
     t.exec(
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
-        "insert into 客户日志 select '客' || i, 'F1', date('2026-06-01', '+' || (i % 200) || ' days') from n");
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '客' || i, 'F1', date('2026-06-01', '+' || (i % "
+        "200) || ' days') from n");
     auto o = in("2026-02-01", "2026-11-30");
     o.limit = 5;
 

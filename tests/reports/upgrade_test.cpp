@@ -11,6 +11,7 @@
 
 using namespace rentora;
 using rentora::testing::additions_in;
+using rentora::testing::cols;
 using rentora::testing::makeolder;
 using rentora::testing::testdb;
 
@@ -24,7 +25,8 @@ std::vector<std::string> olddata(testdb& t) {
     std::vector<std::string> out;
     for (const auto& tbl : schema_tables()) {
         if (tbl.added) continue;
-        for (auto& r : t.rows("select * from " + quoteid(tbl.name) + " order by rowid")) out.push_back(r);
+        for (auto& r : t.rows("select " + cols(tbl.name) + " from " + quoteid(tbl.name) + " order by rowid"))
+            out.push_back(r);
     }
     return out;
 }
@@ -33,7 +35,7 @@ TEST(upgrade, an_older_file_gets_the_journal_and_its_indexes_and_keeps_its_data)
     testdb t;
     RENTORA_FILE_ONLY(t);
     t.addfilm("F1", "英雄", 5, {"甲"});
-    t.exec("insert into 客户日志 values ('张三', 'F1', '2026-12-01')");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
     makeolder(t);
     ASSERT_TRUE(additions_in(t).empty());
     const auto before = olddata(t);

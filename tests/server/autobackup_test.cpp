@@ -32,7 +32,7 @@ TEST(serverautobackup, the_counter_set_to_back_up_makes_a_dated_copy_of_the_serv
     ASSERT_EQ(copies.size(), 1u);
     store keys(stick.path(), testdb::dbpassword, pwcost::minimum());
     auto conn = keys.connect(copies.front().file);
-    dbstmt q(conn->handle(), "select 影片编号 from 影片资料 order by rowid");
+    dbstmt q(*conn, "select 影片编号 from 影片资料 order by rowid");
     std::vector<std::string> films;
     while (q.step()) films.push_back(q.get(0).value_or(""));
     EXPECT_EQ(films, (std::vector<std::string>{"F1", "F2"}));

@@ -20,7 +20,7 @@ namespace {
 std::vector<std::string> filmsin(const std::filesystem::path& path) {
     store keys(path.parent_path(), testdb::dbpassword, pwcost::minimum());
     auto conn = keys.connect(path);
-    dbstmt q(conn->handle(), "select 影片编号 from 影片资料 order by rowid");
+    dbstmt q(*conn, "select 影片编号 from 影片资料 order by rowid");
     std::vector<std::string> out;
     while (q.step()) out.push_back(q.get(0).value_or(""));
     return out;

@@ -44,7 +44,7 @@ void expect_pairs(store& s, const char* engine) {
         try {
             conn->execute("insert into 影片资料 (影片编号) values (?)", {dbvalue(std::string(p.typed))});
         } catch (const dberror& e) {
-            refused = (e.code() & 0xff) == 19;  // the engine's constraint code, as the screens read it
+            refused = e.what_kind() == dberror::kind::duplicate;  // as the screens read it, on either engine
         }
         EXPECT_EQ(refused, p.same) << engine << " unique rule: " << p.stored << " / " << p.typed;
     }

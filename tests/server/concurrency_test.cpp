@@ -149,9 +149,11 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
     const std::string hash = hashpw("pw", pwcost::minimum());
-    t.exec("insert into 管理员 values ('老李', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老李', ?, '高级管理员', ?)",
+           {dbvalue(hash), dbvalue(hash)});
     t.exec("delete from 管理员 where 名字 = ?", {dbvalue(std::string(testdb::admin))});
-    t.exec("insert into 管理员 values ('老王', ?, '高级管理员', ?)", {dbvalue(hash), dbvalue(hash)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', ?, '高级管理员', ?)",
+           {dbvalue(hash), dbvalue(hash)});
     const long long rows[] = {std::stoll(t.value("select rowid from 管理员 where 名字 = '老李'")),
                               std::stoll(t.value("select rowid from 管理员 where 名字 = '老王'"))};
     for (int round = 0; round < 20; ++round) {

@@ -103,7 +103,8 @@ TEST(serverfind, people_rank_as_on_the_file_each_name_once) {
           "insert into 影片资料 (影片编号, 影片名称, 导演) values ('F1', '大话西游', '刘镇伟'), "
           "('F2', '长江七号', '周星驰'), ('F3', '赌侠', '刘镇伟')");
     write(t,
-          "insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1'), ('张学友', 'F3'), "
+          "insert into 演员 (演员, 影片编号) values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1'), ('张学友', "
+          "'F3'), "
           "('星野源', 'F3'), ('Stephen Chow', 'F3')");
     struct pcase {
         const char* column;

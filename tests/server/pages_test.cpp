@@ -44,10 +44,10 @@ TEST(serverpages, a_result_of_several_pages_brings_every_row_once_in_order) {
         dbparams params;
         int rows, first;
     } cases[] = {
-        {"select * from 影片资料 order by rowid", {}, 700, 1},  // 64, 512, then the rest
-        {"select * from 影片资料 where 总数 = ? order by rowid", {dbvalue(5LL)}, 650, 1},
+        {"select * from 影片资料", {}, 700, 1},  // 64, 512, then the rest
+        {"select * from 影片资料 where 总数 = ?", {dbvalue(5LL)}, 650, 1},
         {"select * from 影片资料 where 总数 = ?", {dbvalue(1LL)}, 50, 651},
-        {"select * from 影片资料 where rowid > ? order by rowid", {dbvalue(600LL)}, 100, 601},  // from the middle
+        {"select * from 影片资料 where rowid > ?", {dbvalue(600LL)}, 100, 601},  // from the middle
     };
     for (const auto& c : cases) {
         dblink link(t.db());

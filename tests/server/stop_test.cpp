@@ -6,8 +6,8 @@
 
 #include "counter/counter.h"
 #include "data/dblink.h"
-#include "data/pgengine.h"
 #include "data/pgschema.h"
+#include "data/serverengine.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -290,7 +290,8 @@ TEST_F(backups, a_journal_left_by_a_crash_never_meets_another_file) {
         auto conn = work.db().connect();
         conn->execute("begin");
         for (int i = 0; i < 200; ++i) {
-            conn->execute("insert into 演员 values (?, '001')", {dbvalue(std::string(400, 'x') + std::to_string(i))});
+            conn->execute("insert into 演员 (演员, 影片编号) values (?, '001')",
+                          {dbvalue(std::string(400, 'x') + std::to_string(i))});
         }
         conn->execute("commit");
         // A small cache makes the engine write changed pages into the file before the commit.

@@ -70,7 +70,8 @@ TEST_F(backups, a_file_another_program_is_writing_is_refused_after_one_wait) {
     writer.adoptkeys(work.db());
     auto conn = writer.connect();
     for (int i = 0; i < 200; ++i) {
-        conn->execute("insert into 演员 values (?, '001')", {dbvalue(std::string(400, 'x') + std::to_string(i))});
+        conn->execute("insert into 演员 (演员, 影片编号) values (?, '001')",
+                      {dbvalue(std::string(400, 'x') + std::to_string(i))});
     }
     // A small cache makes the writer put its changed pages into the file
     // itself, under its exclusive lock, before it commits.
@@ -177,7 +178,7 @@ TEST_F(backups, a_restore_refuses_a_file_with_a_trigger_and_the_next_rental_keep
     EXPECT_FALSE(restore(other.folder().string()));
     EXPECT_EQ(work.msg.last(),
               "恢复数据库失败：所选的 cd.mdb 含有本系统之外的内容（触发器、视图或别的表），当前的数据库没有改变！！！");
-    work.exec("insert into 客户日志 values ('张三', '001', '2026-12-22')");
+    work.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', '001', '2026-12-22')");
     EXPECT_EQ(work.count("影片资料"), 2);
 }
 

@@ -50,7 +50,7 @@ inline std::vector<std::string> rowsof(const fs::path& file,
     fs::copy_file(file, copy.path() / "cd.mdb");
     store s(copy.path(), testdb::dbpassword, pwcost::minimum());
     auto conn = s.connect();
-    dbstmt q(conn->handle(), sql);
+    dbstmt q(*conn, sql);
     std::vector<std::string> out;
     while (q.step()) out.push_back(q.get(0).value_or("<null>"));
     return out;

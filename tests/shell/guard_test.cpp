@@ -24,7 +24,7 @@ const std::pair<std::string, icon> refused{"对不起，您没有此权限！！
 class guard : public ::testing::Test {
 protected:
     guard() {
-        t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+        t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
                {dbvalue(hashpw("a", t.db().cost())), dbvalue(hashpw("b", t.db().cost()))});
         t.logon("小王");
         win.loaded();

@@ -81,7 +81,7 @@ TEST_F(screenlock, every_wrong_attempt_is_told_and_the_right_one_still_opens) {
 
 TEST_F(screenlock, it_follows_the_account_row_through_a_rename_and_past_a_namesake) {
     unlockpw("Unlock9");
-    db.exec("insert into 管理员 values (?, ?, '普通管理员', ?)",
+    db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '普通管理员', ?)",
             {dbvalue(std::string(testdb::admin)), dbvalue(hashpw("x", db.db().cost())),
              dbvalue(hashpw("Other", db.db().cost()))});
     EXPECT_FALSE(attempt("Other")) << "a namesake's unlock password does not open another account's lock";
@@ -90,9 +90,9 @@ TEST_F(screenlock, it_follows_the_account_row_through_a_rename_and_past_a_namesa
 }
 
 TEST_F(screenlock, when_the_account_is_gone_it_says_so_and_a_senior_unlock_password_opens_it) {
-    db.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+    db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
             {dbvalue(hashpw("x", db.db().cost())), dbvalue(hashpw("Junior", db.db().cost()))});
-    db.exec("insert into 管理员 values ('老李', ?, '高级管理员', ?)",
+    db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老李', ?, '高级管理员', ?)",
             {dbvalue(hashpw("x", db.db().cost())), dbvalue(hashpw("Senior2", db.db().cost()))});
     db.exec("delete from 管理员 where rowid = ?", {dbvalue(db.shared.adminrow)});
     const std::string gone = "登录的管理员账户已经不存在，请输入一位高级管理员的解锁密码，或者结束程序！！！";

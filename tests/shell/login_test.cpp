@@ -46,7 +46,7 @@ TEST_F(login, a_wrong_password_or_name_says_there_is_no_such_user_and_keeps_the_
 }
 
 TEST_F(login, the_name_ignores_the_case_of_latin_letters_and_curadmin_is_the_stored_name) {
-    t.exec("insert into 管理员 values ('Mary', ?, '普通管理员', ?)",
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('Mary', ?, '普通管理员', ?)",
            {dbvalue(hashpw("Pw", t.db().cost())), dbvalue(hashpw("Un", t.db().cost()))});
     EXPECT_TRUE(attempt("MARY", "Pw"));
     EXPECT_EQ(t.shared.curadmin, "Mary");
@@ -65,7 +65,7 @@ TEST_F(login, enter_in_either_field_logs_in_and_other_keys_do_not) {
 }
 
 TEST_F(login, a_plain_password_of_an_older_file_is_checked_by_the_case_rule_then_hashed) {
-    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
     EXPECT_FALSE(attempt("老王", "abd"));
     EXPECT_EQ(t.value("select 密码 from 管理员 where 名字 = '老王'"), "Abc") << "a failed login changes nothing";
     EXPECT_TRUE(attempt("老王", "aBC"));
@@ -80,7 +80,8 @@ TEST_F(login, a_plain_password_of_an_older_file_is_checked_by_the_case_rule_then
 }
 
 TEST_F(login, the_session_is_the_row_that_matched_when_accounts_share_a_name) {
-    t.exec("insert into 管理员 values ('店长', ?, '普通管理员', '')", {dbvalue(hashpw("Other", t.db().cost()))});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('店长', ?, '普通管理员', '')",
+           {dbvalue(hashpw("Other", t.db().cost()))});
     const long long senior = std::stoll(t.value("select rowid from 管理员 where 级别 = '高级管理员'"));
     const long long ordinary = std::stoll(t.value("select rowid from 管理员 where 级别 = '普通管理员'"));
     EXPECT_TRUE(attempt("店长", "Other"));
@@ -96,7 +97,7 @@ TEST(login_failures, an_older_account_logs_in_at_every_failing_write_and_its_upg
     // Hashes have random salts, so the state after is told by its shape: both
     // passwords plain as before, or both hashes of the same passwords.
     testdb t;
-    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
     const auto pristine = t.folder() / "pristine.mdb";
     std::filesystem::copy_file(t.db().file(), pristine);
     rentora::testing::faultvfs vfs;
@@ -134,7 +135,7 @@ TEST(login_failures, an_older_account_logs_in_at_every_failing_write_and_its_upg
 
 TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgraded_at_a_later_login) {
     testdb t;
-    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', 'Lock')");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
     loadma form(t.ctx());
     form.Text1 = {control{"老王"}, control{"abc"}};
     {
@@ -150,7 +151,7 @@ TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgrade
 
 TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
     testdb t;
-    t.exec("insert into 管理员 values ('老王', Null, '高级管理员', Null)");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', Null, '高级管理员', Null)");
     t.shared.adminrow = 0;  // nobody has logged in yet
     loadma form(t.ctx());
     form.Text1 = {control{"老王"}, control{""}};
@@ -161,7 +162,7 @@ TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
 
 TEST(login_failures, a_null_unlock_password_of_an_older_account_stays_null_after_the_upgrade) {
     testdb t;
-    t.exec("insert into 管理员 values ('老王', 'Abc', '普通管理员', Null)");
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', Null)");
     loadma form(t.ctx());
     form.Text1 = {control{"老王"}, control{"abc"}};
     EXPECT_TRUE(form.qd_click());

@@ -14,7 +14,7 @@ namespace {
 class switching : public ::testing::Test {
 protected:
     switching() {
-        t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+        t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
                {dbvalue(hashpw("Clerk2", t.db().cost())), dbvalue(hashpw("Lock2", t.db().cost()))});
         loginas(testdb::admin, testdb::adminpw);
         win.loaded();

@@ -14,7 +14,8 @@ namespace {
 TEST(upgrade, an_unlock_password_that_is_already_a_hash_stays_as_it_is) {
     testdb t;
     const std::string unlock = hashpw("Lock", t.db().cost());
-    t.exec("insert into 管理员 values ('老李', 'Abc', '普通管理员', ?)", {dbvalue(unlock)});
+    t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老李', 'Abc', '普通管理员', ?)",
+           {dbvalue(unlock)});
     loadma form(t.ctx());
     form.Text1 = {control{"老李"}, control{"abc"}};
     ASSERT_TRUE(form.qd_click());

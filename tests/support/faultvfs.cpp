@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "data/pgengine.h"
 #include "data/schema.h"
+#include "data/serverengine.h"
 #include "data/transfer.h"
 #include "testdb.h"
 
@@ -97,7 +97,8 @@ std::vector<std::string> dumpstate(testdb& db) {
     std::vector<std::string> out;
     for (const auto& t : schema_tables()) {
         out.push_back("[" + t.name + "]");
-        for (auto& r : db.rows("select * from " + quoteid(t.name) + " order by rowid")) out.push_back(std::move(r));
+        for (auto& r : db.rows("select " + cols(t.name) + " from " + quoteid(t.name) + " order by rowid"))
+            out.push_back(std::move(r));
     }
     return out;
 }

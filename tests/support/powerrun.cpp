@@ -41,16 +41,15 @@ std::vector<std::string> reopen(const fs::path& folder, const std::string& passw
     std::vector<std::string> out;
     {
         auto conn = s.connect();
-        dbstmt check(conn->handle(), "pragma integrity_check");
+        dbstmt check(*conn, "pragma integrity_check");
         check.step();
         out.push_back("integrity: " + check.get(0).value_or("<null>"));
         for (const auto& t : schema_tables()) {
             out.push_back("[" + t.name + "]");
             // A file written before a table was added lacks it until its upgrade.
-            if (t.added &&
-                !dbstmt(conn->handle(), "select 1 from sqlite_master where name = ?", {dbvalue(t.name)}).step())
+            if (t.added && !dbstmt(*conn, "select 1 from sqlite_master where name = ?", {dbvalue(t.name)}).step())
                 continue;
-            dbstmt q(conn->handle(), "select * from " + quoteid(t.name) + " order by rowid");
+            dbstmt q(*conn, "select " + cols(t.name) + " from " + quoteid(t.name) + " order by rowid");
             while (q.step()) {
                 std::string row;
                 for (int i = 0; i < q.columns(); ++i) row += (i ? "|" : "") + q.get(i).value_or("<null>");

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "data/pgengine.h"
+#include "data/serverengine.h"
 
 namespace rentora::testing {
 

@@ -95,6 +95,21 @@ void testdb::exec_elsewhere(const std::vector<std::string>& statements) {
     if (!failed.empty()) throw std::runtime_error("another tool's write failed: " + failed);
 }
 
+std::string cols(const std::string& table) {
+    const struct table* t = find_table(table);
+    if (t == nullptr) throw std::logic_error("not a table of the program: " + table);
+    std::string out;
+    for (const auto& c : t->columns) out += (out.empty() ? "" : ", ") + quoteid(c.name);
+    return out;
+}
+
+std::string testdb::storedas(const std::string& expr) const {
+    if (!onserver()) return "typeof(" + expr + ")";
+    return "(case when (" + expr + ") is null then 'null' when pg_typeof(" + expr +
+           ")::text in ('bigint','integer','smallint') then 'integer' when pg_typeof(" + expr +
+           ")::text in ('double precision','real','numeric') then 'real' else 'text' end)";
+}
+
 std::string testdb::value(const std::string& sql, const dbparams& params) {
     auto conn = store_->connect();
     dbstmt q(*conn, sql, params);
@@ -130,9 +145,11 @@ void testdb::logon(const std::string& name) {
 
 void testdb::addfilm(const std::string& number, const std::string& name, long long stock,
                      const std::vector<std::string>& actors) {
-    exec("insert into 影片资料 values (?, ?, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', 'DVD', ?, 5)",
-         {dbvalue(number), dbvalue(name), dbvalue(stock)});
-    for (const auto& a : actors) exec("insert into 演员 values (?, ?)", {dbvalue(a), dbvalue(number)});
+    exec(
+        "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, 影片语言, "
+        "影片格式, 总数, 出租价格) values (?, ?, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', 'DVD', ?, 5)",
+        {dbvalue(number), dbvalue(name), dbvalue(stock)});
+    for (const auto& a : actors) exec("insert into 演员 (演员, 影片编号) values (?, ?)", {dbvalue(a), dbvalue(number)});
 }
 
 }  // namespace rentora::testing

@@ -19,6 +19,10 @@
 
 namespace rentora::testing {
 
+// A table's own columns as a select list, in the same words on both engines:
+// a star would bring the server's rowid column along.
+std::string cols(const std::string& table);
+
 // A temporary program folder, removed again at the end of the test.
 class tempfolder {
 public:
@@ -58,6 +62,9 @@ public:
     // connection of the engine with the key, without the program's own
     // functions and temporary trigger. Throws when one fails.
     void exec_elsewhere(const std::vector<std::string>& statements);
+    // The engine's own words for the storage class of `expr` ("integer",
+    // "real", "text" or "null"): the file has typeof(), the server its types.
+    std::string storedas(const std::string& expr) const;
     // One value of a query, or "<null>"; "<none>" when no row.
     std::string value(const std::string& sql, const dbparams& params = {});
     long long count(const std::string& table);

@@ -119,7 +119,7 @@ private slots:
 
     void a_film_with_two_actors_is_added_through_the_screen_and_found_again() {
         testdb t;
-        t.exec("insert into 影片类型 values ('剧情'), ('动作')");
+        t.exec("insert into 影片类型 (影片类型) values ('剧情'), ('动作')");
         t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
         t.shared.curop = "添加光盘";
         ui::cdmview view(t.ctx());

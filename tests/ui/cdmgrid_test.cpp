@@ -28,10 +28,11 @@ constexpr int many = 20000;
 void shelves(testdb& t) {
     t.exec(
         "with recursive k(i) as (select 1 union all select i + 1 from k where i < ?) "
-        "insert into 影片资料 select 'F' || i, '影片' || i, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', "
+        "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, 影片语言, "
+        "影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演甲', 2001, '介绍', 30, '动作', '国语', "
         "'DVD', 5, 5 from k",
         {dbvalue(static_cast<long long>(many))});
-    t.exec("insert into 演员 select '演员' || substr(影片编号, 2), 影片编号 from 影片资料");
+    t.exec("insert into 演员 (演员, 影片编号) select '演员' || substr(影片编号, 2), 影片编号 from 影片资料");
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ class comboaccesstest : public QObject {
 private slots:
     void each_combo_box_is_announced_by_its_label_and_valued_by_its_text() {
         testdb t;
-        t.exec("insert into 影片类型 values ('动作')");
-        t.exec("insert into 影片格式 values ('DVD')");
-        t.exec("insert into 影片语言 values ('国语')");
+        t.exec("insert into 影片类型 (影片类型) values ('动作')");
+        t.exec("insert into 影片格式 (影片格式) values ('DVD')");
+        t.exec("insert into 影片语言 (影片语言) values ('国语')");
         struct c {
             const char* screen;
             const char* combo;

@@ -16,6 +16,7 @@
 
 using namespace rentora;
 using rentora::testing::child;
+using rentora::testing::cols;
 using rentora::testing::counterscreen;
 using rentora::testing::testdb;
 
@@ -60,7 +61,8 @@ private slots:
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
         QCOMPARE(stock(), std::string("3"));
-        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+        QCOMPARE(t.rows("select " + cols("客户日志") + " from 客户日志"),
+                 std::vector<std::string>{"李四|F1|2026-12-22"});
 
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         QCOMPARE(label1->text(), QString("归还光盘"));
@@ -90,7 +92,9 @@ private slots:
         t.addfilm("F1", "英雄", 5);
         t.addfilm("F2", "无间道", 3);
         t.addfilm("F3", "F2的故事", 1);  // a name that the pick list offers while F2 is scanned
-        t.exec("insert into 客户 values ('7', '李四', '', '', ''), ('8', '9', '', '', '')");
+        t.exec(
+            "insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('7', '李四', '', '', ''), ('8', "
+            "'9', '', '', '')");
         counterscreen screen(t);
         auto& view = screen.view;
         view.show();
@@ -133,7 +137,8 @@ private slots:
         QCOMPARE(int(screen.opener.opened.size()), 0);
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
-        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F2|2026-12-22"});
+        QCOMPARE(t.rows("select 客户姓名, 影片编号, 借盘时期 from 客户日志"),
+                 std::vector<std::string>{"李四|F2|2026-12-22"});
 
         // The next disc: no click, and the scan replaces the last film's name.
         QVERIFY(film->hasFocus());
@@ -245,7 +250,8 @@ private slots:
         QCOMPARE(number->text(), QString("F1"));
         QTest::mouseClick(label1, Qt::LeftButton);
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("出租光盘成功！！！"));
-        QCOMPARE(t.rows("select * from 客户日志"), std::vector<std::string>{"李四|F1|2026-12-22"});
+        QCOMPARE(t.rows("select " + cols("客户日志") + " from 客户日志"),
+                 std::vector<std::string>{"李四|F1|2026-12-22"});
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), std::string("4"));
         QCOMPARE(t.value("select 总数 from 影片资料 where 影片编号 = 'F2'"), std::string("3"));
     }

@@ -40,7 +40,7 @@ class mangertest : public QObject {
 private:
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void addwang(testdb& t) {
-        t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+        t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
                {dbvalue(hashpw("Old-pw", t.db().cost())), dbvalue(hashpw("Old-un", t.db().cost()))});
     }
 

@@ -23,7 +23,7 @@ private:
     // An ordinary clerk logged in, at the main window, which shows its own screens.
     struct counter {
         counter() {
-            t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+            t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
                    {dbvalue(hashpw("Clerk2", t.db().cost())), dbvalue(hashpw("Lock2", t.db().cost()))});
             QVERIFY(loginas("小王", "Clerk2"));
             w.loaded();

@@ -184,7 +184,7 @@ private slots:
     void catalogue_search_follows_its_class() {
         testdb t;
         shop(t);
-        t.exec("insert into 演员 values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1')");
+        t.exec("insert into 演员 (演员, 影片编号) values ('周星驰', 'F1'), ('周星驰', 'F2'), ('吴孟达', 'F1')");
         t.shared.curop = "光盘查询";
         ui::cdmview view(t.ctx());
         view.show();

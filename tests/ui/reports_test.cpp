@@ -43,11 +43,15 @@ void books(testdb& t) {
         {"2026-11-30T23:59:59", "销售", "F1", "英雄", "甲", "99"},
     };
     for (const auto& l : lines) {
-        t.exec("insert into 交易记录 values (?, ?, ?, ?, ?, ?, '店长', null)",
-               {dbvalue(std::string(l[0])), dbvalue(std::string(l[1])), dbvalue(std::string(l[2])),
-                dbvalue(std::string(l[3])), dbvalue(std::string(l[4])), dbvalue(std::stoll(l[5]))});
+        t.exec(
+            "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) values "
+            "(?, ?, ?, ?, ?, ?, '店长', null)",
+            {dbvalue(std::string(l[0])), dbvalue(std::string(l[1])), dbvalue(std::string(l[2])),
+             dbvalue(std::string(l[3])), dbvalue(std::string(l[4])), dbvalue(std::stoll(l[5]))});
     }
-    t.exec("insert into 客户日志 values ('丙', 'F2', '2026-12-01'), ('丁', 'F1', '2026-12-20')");
+    t.exec(
+        "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('丙', 'F2', '2026-12-01'), ('丁', 'F1', "
+        "'2026-12-20')");
 }
 
 std::string slurp(const QString& file) {
@@ -131,7 +135,7 @@ private slots:
     void a_senior_opens_the_screen_from_the_menu_and_an_ordinary_administrator_is_refused() {
         testdb t;
         books(t);
-        t.exec("insert into 管理员 values ('小王', 'x', '普通管理员', 'y')");
+        t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', 'x', '普通管理员', 'y')");
         ui::mainwindow w(t.ctx());
         t.logon(testdb::admin);
         w.loaded();
@@ -214,7 +218,7 @@ private slots:
         books(t);
         t.exec(
             "with recursive n(i) as (select 0 union all select i + 1 from n where i < 1199) "
-            "insert into 客户日志 select '客' || i, 'F2', '2026-12-21' from n");
+            "insert into 客户日志 (客户姓名, 影片编号, 借盘时期) select '客' || i, 'F2', '2026-12-21' from n");
         ui::reportsview view(t.ctx());
         view.show();
         retype(child<QLineEdit>(view, "Text1(2)"), "3");

@@ -16,6 +16,7 @@
 #include "ui/widgets.h"
 
 using rentora::dbvalue;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 using rentora::ui::setffview;
 using strings = std::vector<std::string>;
@@ -25,9 +26,11 @@ class setff_test : public QObject {
 
 private:
     static void arrange(testdb& t) {
-        for (const char* g : {"动作", "喜剧"}) t.exec("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
-        for (const char* f : {"DVD", "VCD"}) t.exec("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
-        t.exec("insert into 影片语言 values ('国语')");
+        for (const char* g : {"动作", "喜剧"})
+            t.exec("insert into 影片类型 (影片类型) values (?)", {dbvalue(std::string(g))});
+        for (const char* f : {"DVD", "VCD"})
+            t.exec("insert into 影片格式 (影片格式) values (?)", {dbvalue(std::string(f))});
+        t.exec("insert into 影片语言 (影片语言) values ('国语')");
         t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
     }
     static QWidget* combo(setffview& v, int i) { return v.findChild<QWidget*>(QString("Combo1(%1)").arg(i)); }
@@ -85,10 +88,11 @@ private slots:
         QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
         QVERIFY(!v.isVisible());
         QVERIFY(t.msg.shown.empty());
-        QCOMPARE(t.rows("select * from 影片类型 order by rowid"), (strings{"动作", "喜剧", "Sci-Fi"}));
-        QCOMPARE(t.rows("select * from 影片格式 order by rowid"), (strings{"VCD"}));
-        QCOMPARE(t.rows("select * from 影片语言 order by rowid"), (strings{"国语", ""}));
-        QCOMPARE(t.rows("select * from 自定义"), (strings{"12|5"}));
+        QCOMPARE(t.rows("select " + cols("影片类型") + " from 影片类型 order by rowid"),
+                 (strings{"动作", "喜剧", "Sci-Fi"}));
+        QCOMPARE(t.rows("select " + cols("影片格式") + " from 影片格式 order by rowid"), (strings{"VCD"}));
+        QCOMPARE(t.rows("select " + cols("影片语言") + " from 影片语言 order by rowid"), (strings{"国语", ""}));
+        QCOMPARE(t.rows("select " + cols("自定义") + " from 自定义"), (strings{"12|5"}));
     }
 
     void typed_prices_stay_through_a_removal_and_the_pointer() {
@@ -106,8 +110,8 @@ private slots:
         QCOMPARE(price(v, 1)->text(), QString("8"));
         QCOMPARE(edit(v, 2)->text(), QString("粤语"));
         QTest::mouseClick(v.findChild<QLabel*>("qd"), Qt::LeftButton);
-        QCOMPARE(t.rows("select * from 自定义"), (strings{"45|8"}));
-        QCOMPARE(t.rows("select * from 影片类型 order by rowid"), (strings{"喜剧"}));
+        QCOMPARE(t.rows("select " + cols("自定义") + " from 自定义"), (strings{"45|8"}));
+        QCOMPARE(t.rows("select " + cols("影片类型") + " from 影片类型 order by rowid"), (strings{"喜剧"}));
     }
 
     void a_failed_save_keeps_the_edits_or_gives_them_up_and_closes() {

@@ -49,7 +49,7 @@ class shifttest : public QObject {
 private:
     struct shop {
         shop() {
-            t.exec("insert into 管理员 values ('小王', ?, '普通管理员', ?)",
+            t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('小王', ?, '普通管理员', ?)",
                    {dbvalue(hashpw("Clerk2", t.db().cost())), dbvalue(hashpw("Lock2", t.db().cost()))});
             t.exec("update 管理员 set 解屏密码 = ? where 名字 = '店长'", {dbvalue(hashpw("Lock1", t.db().cost()))});
             t.addfilm("1", "影片");

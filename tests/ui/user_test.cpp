@@ -16,6 +16,7 @@
 #include "ui/widgets.h"
 
 using rentora::icon;
+using rentora::testing::cols;
 using rentora::testing::testdb;
 using rentora::ui::userview;
 
@@ -63,7 +64,8 @@ private slots:
         QTest::keyClicks(field(v, 4), "ob@example.com");
         click(v, "qd");
         QCOMPARE(t.msg.last(), std::string("用户注册成功！！！"));
-        QCOMPARE(t.rows("select * from 客户"), (std::vector<std::string>{"2|O'Brie|13800||ob@example.com"}));
+        QCOMPARE(t.rows("select " + cols("客户") + " from 客户"),
+                 (std::vector<std::string>{"2|O'Brie|13800||ob@example.com"}));
         for (int i = 0; i < 5; ++i) QCOMPARE(field(v, i)->text(), QString());
 
         // Escape leaves the screen open; Label2 closes it.
@@ -86,12 +88,14 @@ private slots:
         rentora::testing::sweep(v);
         QCOMPARE(field(v, 1)->text(), QString("王五"));
         click(v, "qd");
-        QCOMPARE(t.rows("select * from 客户"), (std::vector<std::string>{"1|王五|139||w@example.com"}));
+        QCOMPARE(t.rows("select " + cols("客户") + " from 客户"),
+                 (std::vector<std::string>{"1|王五|139||w@example.com"}));
     }
 
     void looks_a_member_up_with_the_commit_hidden() {
         testdb t;
-        t.exec("insert into 客户 values ('7', '张三', '111', '222', 'a@b')");
+        t.exec(
+            "insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('7', '张三', '111', '222', 'a@b')");
         t.shared.curop = "查询会员";
         userview v(t.ctx());
         v.show();

@@ -1,15 +1,17 @@
-#include "data/pgengine.h"
+#include "data/serverengine.h"
 
 #include <libpq-fe.h>
-#include <sqlcipher/sqlite3.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <regex>
 
 #include "data/dberror.h"
+#include "data/pgschema.h"
 #include "data/schema.h"
+#include "data/serverfind.h"
+#include "data/utf8.h"
 
 namespace rentora {
 
@@ -29,141 +31,9 @@ bool word_at(const std::string& s, std::size_t& at, const char* word) {
     return true;
 }
 
-std::string column_list(const table& t, bool with_rowid) {
-    std::string out = with_rowid ? "rowid" : "";
+std::string column_list(const table& t) {
+    std::string out;
     for (const auto& c : t.columns) out += (out.empty() ? "" : ",") + quoteid(c.name);
-    return out;
-}
-
-// A table name at `at` (quoted or bare); `at` moves past it.
-std::string read_name(const std::string& sql, std::size_t& at) {
-    while (at < sql.size() && std::isspace(static_cast<unsigned char>(sql[at]))) ++at;
-    std::string name;
-    if (at < sql.size() && sql[at] == '"') {
-        for (++at; at < sql.size(); ++at) {
-            if (sql[at] != '"') {
-                name += sql[at];
-            } else if (at + 1 < sql.size() && sql[at + 1] == '"') {
-                name += '"';
-                ++at;
-            } else {
-                ++at;
-                break;
-            }
-        }
-        return name;
-    }
-    const std::size_t begin = at;
-    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';' && sql[at] != ')' &&
-           sql[at] != '(')
-        ++at;
-    return sql.substr(begin, at - begin);
-}
-
-bool has_word(const std::string& sql, const char* phrase) {
-    std::string lower;
-    for (char c : sql) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find(phrase) != std::string::npos;
-}
-
-// "insert into T values (...)" and "insert into T select ..." name T's columns,
-// so that the rowid column is left to the server.
-std::string name_insert_columns(const std::string& sql) {
-    static const std::regex insert(R"(\binsert\s+into\s+)", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_search(sql, m, insert)) return sql;
-    std::size_t at = static_cast<std::size_t>(m.position(0) + m.length(0));
-    const table* t = find_table(read_name(sql, at));
-    std::size_t next = at;
-    if (t == nullptr) return sql;
-    std::size_t probe = at;
-    if (!word_at(sql, next, "values") && !word_at(sql, probe, "select")) return sql;
-    return sql.substr(0, at) + " (" + column_list(*t, false) + ")" + sql.substr(at);
-}
-
-// typeof() answers as the file does for the column types the tables have.
-std::string typeof_as_case(const std::string& sql) {
-    static const std::regex call(R"(\btypeof\s*\(([^()]*)\))", std::regex::icase);
-    return std::regex_replace(sql, call,
-                              "(case when ($1) is null then 'null' "
-                              "when pg_typeof($1)::text in ('bigint','integer','smallint') then 'integer' "
-                              "when pg_typeof($1)::text in ('double precision','real','numeric') then 'real' "
-                              "else 'text' end)");
-}
-
-// total(x) is the file's sum that is 0 over no rows; over a comparison it counts
-// the rows where it holds.
-std::string total_as_sum(const std::string& sql) {
-    static const std::regex call(R"(\btotal\s*\(([^()]*)\))", std::regex::icase);
-    std::string out;
-    auto begin = sql.cbegin();
-    std::smatch m;
-    while (std::regex_search(begin, sql.cend(), m, call)) {
-        out.append(begin, m[0].first);
-        const std::string x = m[1].str();
-        const bool comparison = x.find_first_of("<>=") != std::string::npos;
-        out += comparison ? "coalesce(sum(case when " + x + " then 1 else 0 end), 0)" : "coalesce(sum(" + x + "), 0)";
-        begin = m[0].second;
-    }
-    out.append(begin, sql.cend());
-    return out;
-}
-
-// "x [not] glob 'pattern'" as a regular expression match.
-std::string glob_as_regex(const std::string& sql) {
-    static const std::regex glob(R"((\bnot\s+)?\bglob\s+'([^']*)')", std::regex::icase);
-    std::string out;
-    auto begin = sql.cbegin();
-    std::smatch m;
-    while (std::regex_search(begin, sql.cend(), m, glob)) {
-        out.append(begin, m[0].first);
-        std::string re = "^";
-        for (char c : m[2].str()) {
-            if (c == '*')
-                re += ".*";
-            else if (c == '?')
-                re += ".";
-            else if (c == '.' || c == '+' || c == '(' || c == ')' || c == '$' || c == '|' || c == '{' || c == '}' ||
-                     c == '\\')
-                re += std::string("\\") + c;
-            else
-                re += c;
-        }
-        re += "$";
-        out += (m[1].matched ? "!~ '" : "~ '") + re + "'";
-        begin = m[0].second;
-    }
-    out.append(begin, sql.cend());
-    return out;
-}
-
-// "select * from T" and "select rowid, * from T": T's own columns instead of the
-// star. The file hands such rows back in the order they were added; so does this.
-std::string expand_star(const std::string& sql, bool* pageable) {
-    std::size_t at = 0;
-    if (!word_at(sql, at, "select")) return sql;
-    const std::size_t list_begin = at;
-    bool with_rowid = false;
-    std::size_t probe = at;
-    if (word_at(sql, probe, "rowid") && word_at(sql, probe, ",")) {
-        with_rowid = true;
-        at = probe;
-    }
-    if (!word_at(sql, at, "*")) return sql;
-    const std::size_t list_end = at;
-    std::size_t name_at = at;
-    if (!word_at(sql, name_at, "from")) return sql;
-    const std::string name = read_name(sql, name_at);
-    const table* t = find_table(name);
-    if (t == nullptr) return sql;
-    const bool plain = !has_word(sql, "order by") && !has_word(sql, " limit ") && !has_word(sql, " group by ");
-    std::string out = sql.substr(0, list_begin) + " " + column_list(*t, with_rowid) + (plain ? ", rowid as _k" : "") +
-                      sql.substr(list_end);
-    if (plain) {
-        while (!out.empty() && (out.back() == ';' || std::isspace(static_cast<unsigned char>(out.back()))))
-            out.pop_back();
-        *pageable = true;
-    }
     return out;
 }
 
@@ -195,13 +65,14 @@ std::string placeholders(const std::string& sql, int* count) {
     message += res != nullptr ? PQresultErrorMessage(res) : PQerrorMessage(conn);
     const std::string code = state != nullptr ? state : "";
     if (res != nullptr) PQclear(res);
-    // The screens know the file engine's codes; a broken unique rule reads as the file's.
-    if (code == "23505") throw dberror(dberror::kind::engine, message, SQLITE_CONSTRAINT_UNIQUE);
+    if (code == "23505") throw dberror(dberror::kind::duplicate, message);
     if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
         PQstatus(conn) != CONNECTION_OK) {
-        throw dberror(dberror::kind::server, message, SQLITE_IOERR);
+        throw dberror(dberror::kind::server, message);
     }
-    throw dberror(dberror::kind::engine, message, SQLITE_ERROR);
+    if (code == "53100") throw dberror(dberror::kind::full, message);
+    if (code == "53200") throw dberror(dberror::kind::nomemory, message);
+    throw dberror(dberror::kind::engine, message);
 }
 
 bool (*statement_tap)(void*, const tapped&) = nullptr;
@@ -209,32 +80,27 @@ void* statement_tap_arg = nullptr;
 
 }  // namespace
 
+const std::string& pg_secret_keyword() {
+    static const std::string keyword = [] {
+        std::string found;
+        PQconninfoOption* all = PQconndefaults();
+        for (const PQconninfoOption* o = all; o != nullptr && o->keyword != nullptr && found.empty(); ++o) {
+            if (o->dispchar != nullptr && std::strcmp(o->dispchar, "*") == 0) found = o->keyword;
+        }
+        PQconninfoFree(all);
+        return found;
+    }();
+    return keyword;
+}
+
 void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg) {
     statement_tap = tap;
     statement_tap_arg = arg;
 }
 
 pgstatement pg_translate(const std::string& sql) {
-    std::size_t at = 0;
-    if (word_at(sql, at, "begin") && word_at(sql, at, "immediate")) {
-        pgstatement begin;
-        begin.sql = "BEGIN";
-        return begin;
-    }
-    bool pageable = false;
     pgstatement st;
-    st.sql = placeholders(total_as_sum(typeof_as_case(glob_as_regex(name_insert_columns(expand_star(sql, &pageable))))),
-                          &st.values);
-    if (pageable) {
-        st.paged = "select * from (" + st.sql + ") q where q._k > $" + std::to_string(st.values + 1) +
-                   " order by q._k limit $" + std::to_string(st.values + 2);
-        st.sql += " order by rowid";
-    }
-    at = 0;
-    if (word_at(st.sql, at, "insert") && !has_word(st.sql, " returning ") && !has_word(st.sql, " select ")) {
-        st.sql += " returning rowid";
-        st.returning = true;
-    }
+    st.sql = placeholders(sql, &st.values);
     return st;
 }
 
@@ -256,16 +122,16 @@ pgsession::pgsession(const serversettings& where) {
         conn_ = nullptr;
         // A server that answers and refuses says why; the shop owner is told
         // which setting to look at, never the password itself.
-        int cause = SQLITE_CANTOPEN;
+        auto cause = dberror::kind::server;
         if (why.find("password authentication failed") != std::string::npos ||
             why.find("no password supplied") != std::string::npos) {
-            cause = SQLITE_AUTH;
+            cause = dberror::kind::badlogin;
         } else if (why.find("role \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
-            cause = SQLITE_PERM;
+            cause = dberror::kind::nouser;
         } else if (why.find("database \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
-            cause = SQLITE_NOTFOUND;
+            cause = dberror::kind::nodatabase;
         }
-        throw dberror(dberror::kind::server, "cannot reach the server at " + where.where() + ": " + why, cause);
+        throw dberror(cause, "cannot reach the server at " + where.where() + ": " + why);
     }
     PQsetClientEncoding(conn_, "UTF8");
     // The server's notices (a shutdown under way, say) are not for a counter's terminal.
@@ -345,9 +211,22 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
     pg_result* res = run(st, params);
     const char* n = PQcmdTuples(res);
     const int changed = (n != nullptr && *n != '\0') ? std::atoi(n) : 0;
-    if (st.returning && PQntuples(res) > 0) lastrowid_ = std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10);
     PQclear(res);
     return changed;
+}
+
+void pgsession::check(const std::string& sql) {
+    pg_result* res = PQprepare(conn_, "", translated(sql).sql.c_str(), 0, nullptr);
+    if (res == nullptr || PQresultStatus(res) != PGRES_COMMAND_OK) raise_pg(conn_, res, "prepare");
+    PQclear(res);
+}
+
+long long pgsession::insert(const std::string& sql, const dbparams& params) {
+    // The server's own way of telling an insert's new row.
+    pg_result* res = run(translated(sql + " returning rowid"), params);
+    const long long row = PQntuples(res) > 0 ? std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10) : 0;
+    PQclear(res);
+    return row;
 }
 
 void pgsession::beginread() {
@@ -389,12 +268,12 @@ pgcursor::~pgcursor() {
     if (result_ != nullptr) PQclear(result_);
 }
 
-void pgcursor::rerun(const dbparams& params) {
+void pgcursor::rebind(const dbparams& params) {
     params_ = params;
-    rerun();
+    reset();
 }
 
-void pgcursor::rerun() {
+void pgcursor::reset() {
     if (result_ != nullptr) PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -404,7 +283,7 @@ void pgcursor::rebind(int at, long long value) {
     if (at < 1) return;
     if (static_cast<std::size_t>(at) > params_.size()) params_.resize(static_cast<std::size_t>(at));
     params_[static_cast<std::size_t>(at) - 1] = value;
-    rerun();
+    reset();
 }
 
 void pgcursor::ensure() const {
@@ -458,6 +337,92 @@ std::string_view pgcursor::view(int column) const {
 long long pgcursor::integer(int column) const {
     if (PQgetisnull(result_, row_, column)) return 0;
     return std::strtoll(PQgetvalue(result_, row_, column), nullptr, 10);
+}
+
+void pgcursor::append(int column, std::string& out) const {
+    if (!PQgetisnull(result_, row_, column)) out.append(view(column));
+}
+
+// --- serverengine --------------------------------------------------------------
+
+std::unique_ptr<dbcursor> serverengine::prepare(const std::string& sql, const dbparams& params) {
+    return std::make_unique<pgcursor>(*session_, session_->translated(sql), params);
+}
+
+int serverengine::execute(const std::string& sql, const dbparams& params) {
+    const int changed = session_->execute(sql, params);
+    if (changed > 0 && !session_->intransaction()) drain();
+    return changed;
+}
+
+// A change outside a transaction is its own commit: the names it wrote get
+// their initials at once, as a write in a transaction does when it commits.
+void serverengine::drain() {
+    if (draining_) return;
+    draining_ = true;
+    try {
+        drain_name_queue(*this);
+    } catch (...) {
+        draining_ = false;
+        throw;
+    }
+    draining_ = false;
+}
+
+long long serverengine::insert(const std::string& sql, const dbparams& params) {
+    const long long row = session_->insert(sql, params);
+    if (!session_->intransaction()) drain();
+    return row;
+}
+
+std::string serverengine::columnlist(const std::string& table) const {
+    const struct table* t = find_table(table);
+    if (t == nullptr) throw dberror(dberror::kind::misuse, "not a table of the program: " + table);
+    return column_list(*t);
+}
+
+// The rows come a page at a time, in rowid order, each page larger than the
+// one before: the key column after the table's own is the cursor's.
+std::unique_ptr<dbcursor> serverengine::tablerows(const std::string& table, const std::string& rest,
+                                                  const dbparams& params) {
+    pgstatement st = pg_translate("select rowid, " + columnlist(table) + ", rowid as _k from " + table + rest);
+    st.paged = "select * from (" + st.sql + ") q where q._k > $" + std::to_string(st.values + 1) +
+               " order by q._k limit $" + std::to_string(st.values + 2);
+    st.sql += " order by rowid";
+    return std::make_unique<pgcursor>(*session_, std::move(st), params);
+}
+
+void serverengine::commit() {
+    // The initials of the names this action wrote are filled here, in its own
+    // transaction, as the file's triggers do at each write.
+    drain_name_queue(*this);
+    execute("COMMIT");
+}
+
+void serverengine::touch() { dbstmt(*this, "select 1").step(); }
+
+bool serverengine::hastable(const std::string& name) { return server_has(*this, "table", name); }
+
+// The server keeps neither a NUL nor bytes that are no UTF-8.
+const char* serverengine::unkept(const std::string& text) const {
+    if (text.find('\0') != std::string::npos) return "含有 NUL 字符";
+    if (!isutf8(text)) return "不是有效的 UTF-8 文字";
+    return nullptr;
+}
+
+void serverengine::rowids_copied(const std::string& table) {
+    execute(
+        "select setval(pg_get_serial_sequence(?, 'rowid'), coalesce(max(rowid), 0) + 1, false) from " + quoteid(table),
+        {dbvalue(quoteid(table))});
+}
+
+std::vector<find::pick> serverengine::pick(const std::string& column, const std::string& text) {
+    return server_pick(*this, column, text);
+}
+
+void serverengine::reindex(const find::rebuildprogress&) {
+    recount_people(*this);
+    requeue_all_names(*this);  // which the commit fills again
 }
 
 }  // namespace rentora

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/dbconn.h"
+#include "data/pageone.h"
+
+struct sqlite3;
+
+namespace rentora {
+
+// How a file is opened.
+struct fileopening {
+    cipherformat format = cipherformat::current;
+    // The engine's guards against a file made to attack it, and the checks and
+    // syncs every connection of the program runs with (see engine_defences).
+    bool guarded = true;
+    // Reads the schema at once, so that a journal left by a crash is rolled back here.
+    bool probe = false;
+    // Asked while another program holds the file; none gives up at once.
+    int (*busy)(void*, int) = nullptr;
+    void* busyarg = nullptr;
+};
+
+// The engine of cd.mdb: SQLCipher, in this process.
+class fileengine final : public dbconn {
+public:
+    // Opens and keys a file with its raw key; throws dberror.
+    static std::shared_ptr<fileengine> open(const std::filesystem::path& path, const std::string& rawkey,
+                                            const fileopening& how);
+    // A new, empty file (already there, of no bytes), keyed with the passphrase
+    // itself: it has no salt to derive a raw key from yet.
+    static std::shared_ptr<fileengine> create(const std::filesystem::path& path, const std::string& password);
+    // A scratch database in memory, of no key.
+    static std::shared_ptr<fileengine> scratch();
+    ~fileengine() override;
+
+    std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) override;
+    int execute(const std::string& sql, const dbparams& params = {}) override;
+    void check(const std::string& sql) override { filecheck(sql); }
+    long long insert(const std::string& sql, const dbparams& params) override;
+    const char* words(const dbsql& statement) const override { return statement.file; }
+    std::string columnlist(const std::string&) const override { return "*"; }
+    std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
+                                        const dbparams& params) override;
+    void beginwrite() override;
+    void beginread() override;
+    void commit() override;
+    void touch() override;
+    bool hastable(const std::string& name) override;
+    const char* unkept(const std::string&) const override { return nullptr; }
+    void rowids_copied(const std::string&) override {}
+    std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
+    void reindex(const find::rebuildprogress& progress = {}) override { find::rebuild(db_, progress); }
+    find::indexneed index_need() override { return find::need(db_); }
+    long catch_up_index(const find::rebuildprogress& progress = {}) override { return find::catch_up(db_, progress); }
+    bool mark_index_broken() override;
+    fileengine* file() override { return this; }
+
+    // What a file alone can do.
+    // Encrypts the whole file again with another raw key, in place.
+    void rekey(const std::string& rawkey);
+    // The index of names lives in the file's own tables (find/index.h).
+    void attach_index();
+    void detach_index();
+    bool has_index();
+    void pause_index();
+    bool index_stale();
+    void drop_index();
+    void rebuild_index();
+
+    // The engine's own handle, for the name search's statements and for tests.
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit fileengine(sqlite3* db) : db_(db) {}
+    void filecheck(const std::string& sql);
+    sqlite3* db_ = nullptr;
+};
+
+// The kind of failure an engine result code means; a file that cannot be
+// opened is missing only when it is not there.
+dberror::kind engine_kind(int rc, bool file_exists);
+// Throws the dberror that matches an engine result code.
+[[noreturn]] void raise_engine(sqlite3* db, int rc, const std::string& context);
+
+// The engine's own guards against a file made to attack it, set on every
+// connection before its first statement: no writes to the schema or to a
+// full-text index's own tables but through the engine, no function of the
+// program run from a file's views or triggers unless it is harmless, every
+// cell's size checked as it is read, and limits that fit the program's own statements.
+void engine_defences(sqlite3* db);
+
+}  // namespace rentora
