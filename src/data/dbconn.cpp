@@ -215,13 +215,22 @@ int dbconn::execute(const std::string& sql, const dbparams& params) {
     if (pg_) {
         const int changed = pg_->execute(sql, params);
         // A change outside a transaction is its own commit: the names it wrote
-        // get their initials at once, as a write in a transaction does when it commits.
+        // get their initials at once, in a transaction of their own that takes
+        // the whole queue, since its own part is already committed.
         if (changed > 0 && !pg_->intransaction() && !draining_) {
             draining_ = true;
             try {
+                pg_->beginwrite();
                 drain_name_queue(*this);
+                pg_->execute("COMMIT");
             } catch (...) {
                 draining_ = false;
+                if (pg_->intransaction()) {
+                    try {
+                        pg_->execute("ROLLBACK");
+                    } catch (const dberror&) {
+                    }
+                }
                 throw;
             }
             draining_ = false;

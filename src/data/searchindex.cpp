@@ -14,7 +14,8 @@ void reindex(store& s) {
         auto conn = s.transaction_connection();
         recount_people(*conn);
         requeue_all_names(*conn);
-        return txn.commit();  // which fills them again
+        drain_name_queue(*conn);
+        return txn.commit();
     }
     find::rebuild(s.transaction_connection()->handle());
     txn.commit();
@@ -24,6 +25,7 @@ bool refresh_search_index(store& s) {
     if (s.onserver()) {
         // Names another program wrote wait in the server's queue: filled now.
         dbtxn txn(s);
+        drain_name_queue(*s.transaction_connection());
         txn.commit();
         return false;
     }

@@ -184,17 +184,16 @@ void recount_people(dbconn& conn) {
     }
 }
 
-void drain_name_queue(dbconn& conn) {
-    std::vector<std::pair<std::string, long long>> queued;
-    long long last = 0;
+namespace {
+
+// The queue's rows taken by `claim` (a delete that hands back what it took, so
+// that two drains at once never fill the same entry twice), filled in.
+void fill_queued(dbconn& conn, const std::string& claim) {
+    std::set<std::pair<std::string, long long>> queued;
     {
-        dbstmt q(conn, "select rowid, \"表\", \"行号\" from \"检索待办\" order by rowid");
-        while (q.step()) {
-            last = q.integer(0);
-            queued.emplace_back(q.get(1).value_or(""), q.integer(2));
-        }
+        dbstmt q(conn, claim);
+        while (q.step()) queued.emplace(q.get(0).value_or(""), q.integer(1));
     }
-    if (queued.empty()) return;
     for (const auto& [table, row] : queued) {
         const source* s = nullptr;
         for (const source* candidate : all_sources) {
@@ -210,8 +209,20 @@ void drain_name_queue(dbconn& conn) {
             conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?)", {dbvalue(row), dbvalue(v)});
         }
     }
-    conn.execute("delete from \"检索待办\" where rowid <= ?", {dbvalue(last)});
 }
+
+}  // namespace
+
+void drain_own_names(dbconn& conn) {
+    // A row's xmin is the transaction that inserted it; the program makes no
+    // savepoints, whose rows would carry a transaction number of their own.
+    // A transaction that wrote nothing has no number and queued nothing.
+    fill_queued(conn,
+                "delete from \"检索待办\" where xmin = pg_current_xact_id_if_assigned()::xid "
+                "returning \"表\", \"行号\"");
+}
+
+void drain_name_queue(dbconn& conn) { fill_queued(conn, "delete from \"检索待办\" returning \"表\", \"行号\""); }
 
 void requeue_all_names(dbconn& conn) {
     for (const source* s : all_sources) {

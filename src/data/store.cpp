@@ -204,7 +204,7 @@ void dbtxn::commit() {
     try {
         // On the server the initials of the names this action wrote are filled
         // here, in its own transaction, as the file's triggers do at each write.
-        if (conn->server() != nullptr) drain_name_queue(*conn);
+        if (conn->server() != nullptr) drain_own_names(*conn);
         conn->execute("COMMIT");
     } catch (const dberror&) {
         try {
