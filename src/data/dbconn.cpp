@@ -220,7 +220,7 @@ int dbconn::execute(const std::string& sql, const dbparams& params) {
         if (changed > 0 && !pg_->intransaction() && !draining_) {
             draining_ = true;
             try {
-                pg_->beginwrite();
+                pg_->beginwrite(writescope::shop);
                 drain_name_queue(*this);
                 pg_->execute("COMMIT");
             } catch (...) {
@@ -252,8 +252,8 @@ void dbconn::beginread() {
     execute("select count(*) from sqlite_master");
 }
 
-void dbconn::beginwrite() {
-    if (pg_) return pg_->beginwrite();
+void dbconn::beginwrite(writescope scope) {
+    if (pg_) return pg_->beginwrite(scope);
     execute("BEGIN IMMEDIATE");
 }
 

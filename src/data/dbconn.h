@@ -19,6 +19,12 @@ class pgsession;
 class pgcursor;
 class dbconn;
 
+// What a write transaction keeps others from while it runs. The file has one
+// writer at a time either way; on the server a counter action (sale, rental,
+// return, undo) locks the rows it changes and so runs beside the other
+// counters, while every other write still has the shop to itself.
+enum class writescope { shop, rows };
+
 // A value bound to a statement: Null, text, or a number.
 using dbvalue = std::variant<std::monostate, std::string, long long, double>;
 using dbparams = std::vector<dbvalue>;
@@ -79,8 +85,9 @@ public:
     // Runs a statement that returns no rows; gives the number of rows changed.
     int execute(const std::string& sql, const dbparams& params = {});
     long long lastrowid() const;
-    // Starts a write transaction: one writer at a time, on either engine.
-    void beginwrite();
+    // Starts a write transaction: one writer at a time on the file; on the
+    // server, see writescope.
+    void beginwrite(writescope scope = writescope::shop);
     // Starts a read that sees one moment of the data until COMMIT.
     void beginread();
 

@@ -15,7 +15,9 @@ namespace rentora {
 
 namespace {
 
-// A number no other program is likely to lock: the writers' turn.
+// A number no other program is likely to lock: the shop's lock. Counter
+// actions hold it shared, every other write alone, so that a screen's
+// read-then-write of a whole row never overlaps a sale of the same film.
 constexpr long long writer_lock = 0x52454e54;  // "RENT"
 
 bool word_at(const std::string& s, std::size_t& at, const char* word) {
@@ -197,6 +199,9 @@ std::string placeholders(const std::string& sql, int* count) {
     if (res != nullptr) PQclear(res);
     // The screens know the file engine's codes; a broken unique rule reads as the file's.
     if (code == "23505") throw dberror(dberror::kind::engine, message, SQLITE_CONSTRAINT_UNIQUE);
+    // Two actions that locked the same rows in another order: the server undid
+    // this one whole, and the same action tried again goes through.
+    if (code == "40P01" || code == "40001") throw dberror(dberror::kind::server, message, SQLITE_BUSY);
     if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
         PQstatus(conn) != CONNECTION_OK) {
         throw dberror(dberror::kind::server, message, SQLITE_IOERR);
@@ -355,10 +360,11 @@ void pgsession::beginread() {
     intxn_ = true;
 }
 
-void pgsession::beginwrite() {
+void pgsession::beginwrite(writescope scope) {
     execute("BEGIN");
     writing_ = intxn_ = true;
-    execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
+    const char* lock = scope == writescope::rows ? "pg_advisory_xact_lock_shared" : "pg_advisory_xact_lock";
+    execute(std::string("select ") + lock + "(" + std::to_string(writer_lock) + ")");
 }
 
 // --- pgcursor ----------------------------------------------------------------

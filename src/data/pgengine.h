@@ -95,8 +95,9 @@ public:
     bool healthy() const;
     int execute(const std::string& sql, const dbparams& params = {});
     long long lastrowid() const { return lastrowid_; }
-    // BEGIN, then the lock that lets one counter write at a time, as the file does.
-    void beginwrite();
+    // BEGIN, then the shop's lock: held alone for a write of the whole shop,
+    // shared among the counter actions, which lock their own rows after it.
+    void beginwrite(writescope scope);
     void beginread();
     // Inside a transaction the program began (a write or a read).
     bool intransaction() const { return intxn_; }

@@ -381,6 +381,8 @@ bool check_database(const std::filesystem::path& file, const std::string& passwo
     return check_file(probe, file, why);
 }
 
+bool lockclash(const dberror& e) { return e.what_kind() == dberror::kind::server && e.code() == SQLITE_BUSY; }
+
 std::string describe(const dberror& e) {
     switch (e.what_kind()) {
         case dberror::kind::missing:
@@ -399,6 +401,8 @@ std::string describe(const dberror& e) {
                     return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
                 case SQLITE_NOTFOUND:
                     return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
+                case SQLITE_BUSY:
+                    return "其他柜台正在修改同一条记录，本次操作没有完成，请再试一次！！！";
                 default:
                     break;
             }
