@@ -12,6 +12,7 @@
 #include "admins/manger.h"
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
+#include "counter/undo.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
 #include "testdb.h"
@@ -184,6 +185,44 @@ TEST(counters, two_taking_back_one_rental_at_once_close_it_once) {
     EXPECT_EQ(number(t, "select 总数 from 影片资料"), 1);
     EXPECT_EQ(number(t, "select count(*) from 客户日志"), 0);
     EXPECT_EQ(number(t, "select count(*) from 交易记录 where 交易类型 = '归还'"), 1);
+}
+
+TEST(counters, two_seniors_undoing_one_sale_at_once_undo_it_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄", 5);
+    const long long senior = std::stoll(t.value("select rowid from 管理员 limit 1"));
+    for (int round = 1; round <= 20; ++round) {
+        {
+            counterpc me(t);
+            counterform form;
+            dblink link(me.db);
+            counterdesk desk(me.ctx, form, link);
+            form.Label1.text = "销售光盘";
+            form.txtselect = {control{"英雄"}, control{"客户甲"}};
+            form.txtinfo[0].text = "F1";
+            desk.label1_click();
+            ASSERT_EQ(me.msg.last(), "销售光盘成功！！！");
+        }
+        const long long line = std::stoll(t.value("select max(rowid) from 交易记录 where 交易类型 = '销售'"));
+        std::barrier start(2);
+        std::array<bool, 2> undone{};
+        std::vector<std::thread> threads;
+        for (int pc = 0; pc < 2; ++pc) {
+            threads.emplace_back([&, pc] {
+                counterpc me(t);
+                me.shared.adminrow = senior;
+                undodesk desk(me.ctx);
+                start.arrive_and_wait();
+                undone[static_cast<std::size_t>(pc)] = desk.line_click(line);
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(undone[0] + undone[1], 1) << "round " << round;
+        // Each round sells one and undoes it once: the stock is as it was.
+        EXPECT_EQ(number(t, "select 总数 from 影片资料"), 5) << "round " << round;
+        EXPECT_EQ(number(t, "select count(*) from 撤销记录"), round);
+    }
 }
 
 TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {
