@@ -1,6 +1,7 @@
 #include "data/pgengine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlcipher/sqlite3.h>
 
 #include <cctype>
@@ -283,7 +284,11 @@ pgsession::~pgsession() {
 }
 
 bool pgsession::healthy() const {
-    if (conn_ == nullptr) return false;
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return false;
+    // A session the server said nothing on since its last answer is still
+    // there: one look at the socket, not three reads, before every action.
+    pollfd idle{PQsocket(conn_), POLLIN, 0};
+    if (poll(&idle, 1, 0) == 0) return true;
     // Reads what the server may have said while the session lay idle: a server
     // that restarted has closed it, and the next action then opens a new one.
     // A server that stopped sends its farewell first and closes after; the
