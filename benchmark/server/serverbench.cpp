@@ -100,20 +100,37 @@ stats summary(std::vector<double> v) {
 }
 
 // Runs ours and the floor by turns, so that a neighbour's burst hits both alike.
+// Each round first does the action once untimed, to record its statements,
+// and replays them once untimed: the rows are then in the server's cache and
+// both server processes awake for the timed runs, which go first in turn, so
+// that neither pays alone for bringing a page in or for waking up.
 void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
           const std::function<void(counterpc&, int)>& act) {
     std::vector<double> ours, floor;
     for (int i = 0; i < runs; ++i) {
         tape.clear();
         set_statement_tap(record, nullptr);
-        auto t = clk::now();
         act(pc, i);
-        ours.push_back(us_since(t));
         set_statement_tap(nullptr, nullptr);
         const auto statements = tape;
-        t = clk::now();
         replay(raw, statements);
-        floor.push_back(us_since(t));
+        const auto timed_ours = [&] {
+            const auto t = clk::now();
+            act(pc, i);
+            ours.push_back(us_since(t));
+        };
+        const auto timed_floor = [&] {
+            const auto t = clk::now();
+            replay(raw, statements);
+            floor.push_back(us_since(t));
+        };
+        if (i % 2 == 0) {
+            timed_ours();
+            timed_floor();
+        } else {
+            timed_floor();
+            timed_ours();
+        }
     }
     const stats o = summary(ours), f = summary(floor);
     std::printf(
