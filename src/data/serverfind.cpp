@@ -1,6 +1,7 @@
 #include "data/serverfind.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "data/dbconn.h"
@@ -186,27 +187,65 @@ void recount_people(dbconn& conn) {
 
 namespace {
 
+// A text array literal of the server's, each element quoted.
+std::string array_literal(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 // The queue's rows taken by `claim` (a delete that hands back what it took, so
-// that two drains at once never fill the same entry twice), filled in.
+// that two drains at once never fill the same entry twice), filled in: a few
+// statements for each table, however many names, so that a reindex of a
+// large shop costs what its rows cost rather than three round trips each.
 void fill_queued(dbconn& conn, const std::string& claim) {
-    std::set<std::pair<std::string, long long>> queued;
+    std::map<const source*, std::set<long long>> queued;
     {
         dbstmt q(conn, claim);
-        while (q.step()) queued.emplace(q.get(0).value_or(""), q.integer(1));
-    }
-    for (const auto& [table, row] : queued) {
-        const source* s = nullptr;
-        for (const source* candidate : all_sources) {
-            if (table == candidate->table) s = candidate;
+        while (q.step()) {
+            const std::string table = q.get(0).value_or("");
+            for (const source* s : all_sources) {
+                if (table == s->table) queued[s].insert(q.integer(1));
+            }
         }
-        if (s == nullptr) continue;
+    }
+    constexpr std::size_t batch = 20000;
+    for (const auto& [s, all] : queued) {
         const std::string t = std::string("\"") + s->prefix + "首字母\"";
-        conn.execute("delete from " + t + " where \"行号\" = ?", {dbvalue(row)});
-        dbstmt name(conn, std::string("select \"") + s->name + "\" from \"" + s->table + "\" where rowid = ?",
-                    {dbvalue(row)});
-        if (!name.step() || name.null(0)) continue;
-        for (const auto& v : find::initials_variants(name.get(0).value_or(""))) {
-            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values (?, ?)", {dbvalue(row), dbvalue(v)});
+        std::vector<std::string> rows;
+        std::size_t n = 0;
+        for (long long row : all) {
+            if (n++ % batch == 0) rows.emplace_back();
+            rows.back() += (rows.back().empty() ? "" : ",") + std::to_string(row);
+        }
+        for (const auto& some : rows) {
+            const dbvalue ids("{" + some + "}");
+            conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
+            std::vector<std::string> numbers, initials;
+            {
+                dbstmt name(conn,
+                            std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
+                                "\" where rowid = any(?::bigint[]) and \"" + s->name + "\" is not null",
+                            {ids});
+                while (name.step()) {
+                    const std::string row = std::to_string(name.integer(0));
+                    for (auto& v : find::initials_variants(name.get(1).value_or(""))) {
+                        numbers.push_back(row);
+                        initials.push_back(std::move(v));
+                    }
+                }
+            }
+            if (initials.empty()) continue;
+            conn.execute("insert into " + t + " (\"行号\", \"首字母\") select * from unnest(?::bigint[], ?::text[])",
+                         {dbvalue(array_literal(numbers)), dbvalue(array_literal(initials))});
         }
     }
 }
