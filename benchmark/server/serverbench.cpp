@@ -177,12 +177,15 @@ int main(int argc, char** argv) {
         else if (a == "--keep")
             keep = true;
     }
-    const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server");
+    // One server of its own for each size, kept with --keep for the next run.
+    const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server-" + std::to_string(films));
     std::filesystem::create_directories(folder);
     const std::string pgdir = (folder / "pg").string();
     const std::string script = RENTORA_PGSERVER_SCRIPT;
     // The bench's server keeps the default durability: each commit waits for the disc.
     setenv("RENTORA_PG_DURABLE", "1", 1);
+    // A server a run with --keep left going is stopped first, its data kept.
+    std::system(("'" + script + "' kill '" + pgdir + "' 2>/dev/null").c_str());
     if (std::system(("'" + script + "' start '" + pgdir + "'").c_str()) != 0) return 1;
     serversettings where;
     where.host = pgdir;
@@ -192,8 +195,11 @@ int main(int argc, char** argv) {
     s.useserver(where);
     if (!server_has_schema(s)) {
         std::fprintf(stderr, "serverbench: making %d films on the server\n", films);
+        const auto began = clk::now();
         init_server_database(s, "店长", "bench");
-        auto c = s.connect();
+        // Set-based inserts in one transaction, whose commit fills the names' initials.
+        dbtxn txn(s);
+        auto c = s.transaction_connection();
         const std::string n = std::to_string(films);
         c->execute(
             "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
@@ -208,7 +214,9 @@ int main(int argc, char** argv) {
             n + ") i");
         c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
                    ") i");
-        c->execute("analyze");
+        txn.commit();
+        s.connect()->execute("analyze");
+        std::fprintf(stderr, "serverbench: filled in %.0f s\n", us_since(began) / 1e6);
     }
     {
         counterpc pc(folder, where);
@@ -237,7 +245,7 @@ int main(int argc, char** argv) {
     const double one = sales_per_second(folder, where, 1, seconds, films);
     for (int n : {1, 2, 4, 8}) {
         const double rate = n == 1 ? one : sales_per_second(folder, where, n, seconds, films);
-        std::printf("bench: server-sales-counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
+        std::printf("bench: server-counters counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
                     rate / one);
         std::fflush(stdout);
     }
