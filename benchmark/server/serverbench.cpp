@@ -19,6 +19,7 @@
 #include "data/dblink.h"
 #include "data/pgengine.h"
 #include "data/pgschema.h"
+#include "data/serverfind.h"
 #include "data/store.h"
 #include "harness.h"
 #include "shell/ports.h"
@@ -200,6 +201,11 @@ int main(int argc, char** argv) {
         // Set-based inserts in one transaction, whose commit fills the names' initials.
         dbtxn txn(s);
         auto c = s.transaction_connection();
+        // Row by row, the counting triggers update the same hundred director
+        // rows a million times in one transaction; the counts and the name
+        // queue are made once, set-based, after the rows are in.
+        for (const char* t : {"影片资料", "演员", "客户"})
+            c->execute(std::string("alter table \"") + t + "\" disable trigger user");
         const std::string n = std::to_string(films);
         c->execute(
             "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
@@ -214,6 +220,10 @@ int main(int argc, char** argv) {
             n + ") i");
         c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
                    ") i");
+        for (const char* t : {"影片资料", "演员", "客户"})
+            c->execute(std::string("alter table \"") + t + "\" enable trigger user");
+        recount_people(*c);
+        requeue_all_names(*c);
         txn.commit();
         s.connect()->execute("analyze");
         std::fprintf(stderr, "serverbench: filled in %.0f s\n", us_since(began) / 1e6);
