@@ -20,6 +20,7 @@
 #include "data/pgschema.h"
 #include "data/searchindex.h"
 #include "data/serverengine.h"
+#include "data/serverfind.h"
 #include "data/store.h"
 #include "harness.h"
 #include "shell/ports.h"
@@ -101,20 +102,37 @@ stats summary(std::vector<double> v) {
 }
 
 // Runs ours and the floor by turns, so that a neighbour's burst hits both alike.
+// Each round first does the action once untimed, to record its statements,
+// and replays them once untimed: the rows are then in the server's cache and
+// both server processes awake for the timed runs, which go first in turn, so
+// that neither pays alone for bringing a page in or for waking up.
 void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
           const std::function<void(counterpc&, int)>& act) {
     std::vector<double> ours, floor;
     for (int i = 0; i < runs; ++i) {
         tape.clear();
         set_statement_tap(record, nullptr);
-        auto t = clk::now();
         act(pc, i);
-        ours.push_back(us_since(t));
         set_statement_tap(nullptr, nullptr);
         const auto statements = tape;
-        t = clk::now();
         replay(raw, statements);
-        floor.push_back(us_since(t));
+        const auto timed_ours = [&] {
+            const auto t = clk::now();
+            act(pc, i);
+            ours.push_back(us_since(t));
+        };
+        const auto timed_floor = [&] {
+            const auto t = clk::now();
+            replay(raw, statements);
+            floor.push_back(us_since(t));
+        };
+        if (i % 2 == 0) {
+            timed_ours();
+            timed_floor();
+        } else {
+            timed_floor();
+            timed_ours();
+        }
     }
     const stats o = summary(ours), f = summary(floor);
     std::printf(
@@ -161,12 +179,15 @@ int main(int argc, char** argv) {
         else if (a == "--keep")
             keep = true;
     }
-    const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server");
+    // One server of its own for each size, kept with --keep for the next run.
+    const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server-" + std::to_string(films));
     std::filesystem::create_directories(folder);
     const std::string pgdir = (folder / "pg").string();
     const std::string script = RENTORA_PGSERVER_SCRIPT;
     // The bench's server keeps the default durability: each commit waits for the disc.
     setenv("RENTORA_PG_DURABLE", "1", 1);
+    // A server a run with --keep left going is stopped first, its data kept.
+    std::system(("'" + script + "' kill '" + pgdir + "' 2>/dev/null").c_str());
     if (std::system(("'" + script + "' start '" + pgdir + "'").c_str()) != 0) return 1;
     serversettings where;
     where.host = pgdir;
@@ -176,8 +197,16 @@ int main(int argc, char** argv) {
     s.useserver(where);
     if (!server_has_schema(s)) {
         std::fprintf(stderr, "serverbench: making %d films on the server\n", films);
+        const auto began = clk::now();
         init_server_database(s, "店长", "bench");
-        auto c = s.connect();
+        // Set-based inserts in one transaction, whose commit fills the names' initials.
+        dbtxn txn(s);
+        auto c = s.transaction_connection();
+        // Row by row, the counting triggers update the same hundred director
+        // rows a million times in one transaction; the counts and the name
+        // queue are made once, set-based, after the rows are in.
+        for (const char* t : {"影片资料", "演员", "客户"})
+            c->execute(std::string("alter table \"") + t + "\" disable trigger user");
         const std::string n = std::to_string(films);
         c->execute(
             "insert into 影片资料 (影片编号, 影片名称, 时间长度, 导演, 发行年度, 影片介绍, 购买价格, 影片类型, "
@@ -192,7 +221,13 @@ int main(int argc, char** argv) {
             n + ") i");
         c->execute("insert into 客户 (客户号, 客户姓名) select i::text, '会员' || i from generate_series(1, " + n +
                    ") i");
-        c->execute("analyze");
+        for (const char* t : {"影片资料", "演员", "客户"})
+            c->execute(std::string("alter table \"") + t + "\" enable trigger user");
+        recount_people(*c);
+        requeue_all_names(*c);
+        txn.commit();
+        s.connect()->execute("analyze");
+        std::fprintf(stderr, "serverbench: filled in %.0f s\n", us_since(began) / 1e6);
     }
     {
         // The server's reindex, as `rentora-db reindex` and `migrate --to-server` fill it: every name's
@@ -239,7 +274,7 @@ int main(int argc, char** argv) {
     const double one = sales_per_second(folder, where, 1, seconds, films);
     for (int n : {1, 2, 4, 8}) {
         const double rate = n == 1 ? one : sales_per_second(folder, where, n, seconds, films);
-        std::printf("bench: server-sales-counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
+        std::printf("bench: server-counters counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
                     rate / one);
         std::fflush(stdout);
     }

@@ -31,6 +31,7 @@ public:
         full,         // the disk is full
         diskio,       // the disk failed a read or a write
         nomemory,     // the engine ran out of memory
+        clash,        // the server undid the action whole for a clash of row locks with another counter's
         engine,       // anything else the engine reported
     };
 

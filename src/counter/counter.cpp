@@ -6,6 +6,7 @@
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
+#include "data/rowlocks.h"
 #include "data/store.h"
 #include "shell/ports.h"
 
@@ -86,6 +87,15 @@ counterdone journal(context& ctx, const char* action, const filmseen& film, cons
             dateout};
 }
 
+// The action's transaction with the film's rows locked before they are read:
+// counters selling other films go on beside it, one selling the same film waits.
+dbconn& lockedfilm(context& ctx, const std::string& name) {
+    const auto conn = ctx.db.transaction_connection();
+    if (!conn) throw dberror(dberror::kind::misuse, "a counter action outside its transaction");
+    lock_films_named(*conn, name);
+    return *conn;
+}
+
 }  // namespace
 
 counterdesk::counterdesk(context& ctx, counterform& form, dblink& link) : ctx_(ctx), form_(form), link_(link) {}
@@ -163,20 +173,26 @@ void counterdesk::label1_click() {
     const auto op = counterop_of(caption);
     if (!op) return;
     std::string outcome;
-    try {
-        switch (*op) {
-            case counterop::sale:
-                outcome = sell();
-                break;
-            case counterop::rental:
-                outcome = rent();
-                break;
-            case counterop::giveback:
-                outcome = giveback();
-                break;
+    // A server that undid the action for a clash of locks with another
+    // counter's changed nothing: it is tried again, a few times at most.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            switch (*op) {
+                case counterop::sale:
+                    outcome = sell();
+                    break;
+                case counterop::rental:
+                    outcome = rent();
+                    break;
+                case counterop::giveback:
+                    outcome = giveback();
+                    break;
+            }
+        } catch (const dberror& e) {
+            if (lockclash(e) && attempt < 3) continue;
+            outcome = caption + "失败，数据库没有任何改动。\n" + describe(e);
         }
-    } catch (const dberror& e) {
-        outcome = caption + "失败，数据库没有任何改动。\n" + describe(e);
+        break;
     }
     ctx_.msg.show(outcome, icon::information);
     form_.focus = 0;  // the next disc is scanned at once
@@ -202,7 +218,8 @@ bool counterdesk::changestock(long long delta) {
 // that nothing it may have written stays.
 
 std::string counterdesk::sell() {
-    dbtxn txn(ctx_.db);
+    dbtxn txn(ctx_.db, writescope::rows);
+    lockedfilm(ctx_, form_.txtselect[0].text);
     dbclose closer(link_);
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;
@@ -216,7 +233,8 @@ std::string counterdesk::sell() {
 }
 
 std::string counterdesk::rent() {
-    dbtxn txn(ctx_.db);
+    dbtxn txn(ctx_.db, writescope::rows);
+    lockedfilm(ctx_, form_.txtselect[0].text);
     dbclose closer(link_);
     link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
     if (link_.myrec.eof()) return nofilm;
@@ -242,7 +260,10 @@ std::string counterdesk::rent() {
 }
 
 std::string counterdesk::giveback() {
-    dbtxn txn(ctx_.db);
+    dbtxn txn(ctx_.db, writescope::rows);
+    // The rental is locked too: two counters taking back one disc at once
+    // close it once and put the disc into stock once.
+    lock_rentals(lockedfilm(ctx_, form_.txtselect[0].text), form_.txtselect[1].text, form_.number().text);
     dbclose closer(link_);
     // The film is checked before the rental is touched, so that a return that
     // cannot put the disc back into stock does not lose the rental either.

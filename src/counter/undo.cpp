@@ -3,6 +3,7 @@
 #include "counter/stock.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/rowlocks.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/access.h"
@@ -75,7 +76,7 @@ bool undodesk::last_click() {
     const std::string today = ctx_.clock.today();
     std::optional<long long> newest;
     try {
-        dbtxn txn(ctx_.db);
+        dbtxn txn(ctx_.db, writescope::rows);
         const auto conn = txnconn(ctx_.db);
         if (!issenior(*conn, ctx_.shared.adminrow)) {
             ctx_.msg.show(notsenior, icon::information);
@@ -120,7 +121,7 @@ bool undodesk::undo(long long rowid) {
         // Tried first in a transaction that is then dropped, so that nobody
         // is asked about a line that cannot be undone; all of it is done
         // again under the write once the senior has agreed.
-        dbtxn look(ctx_.db);
+        dbtxn look(ctx_.db, writescope::rows);
         line = readline(*txnconn(ctx_.db), rowid);
         std::string why;
         if (const auto refused = refusal(line))
@@ -139,7 +140,9 @@ bool undodesk::undo(long long rowid) {
     std::string outcome;
     bool done = false;
     try {
-        dbtxn txn(ctx_.db);
+        dbtxn txn(ctx_.db, writescope::rows);
+        // Two seniors undoing the same line take turns: the second sees the first's undo.
+        lock_journal_line(*txnconn(ctx_.db), rowid);
         line = readline(*txnconn(ctx_.db), rowid);
         if (const auto why = refusal(line)) {
             outcome = *why;
@@ -162,6 +165,9 @@ bool undodesk::reverse(const journalline& line, std::string& outcome) {
     // line kept, the first row that has it, as the counter finds a film.
     const long long delta = line.kind == "归还" ? -1 : +1;
     bool gone = false;
+    // The same rows a counter locks, in the same order: the film's, then the rental's.
+    lock_films_numbered(conn, line.number);
+    if (line.kind == "出租") lock_rentals(conn, line.customer, line.number);
     {
         dbstmt film(conn, "select rowid, 总数 from 影片资料 where 影片编号 = ? order by rowid limit 1",
                     {dbvalue(line.number)});

@@ -46,6 +46,12 @@ public:
     virtual void rebind(const dbparams& params) = 0;
 };
 
+// What a write transaction keeps others from while it runs. The file has one
+// writer at a time either way; on the server a counter action (sale, rental,
+// return, undo) locks the rows it changes and so runs beside the other
+// counters, while every other write still has the shop to itself.
+enum class writescope { shop, rows };
+
 // A statement whose words differ between the engines, both written where it
 // is defined: the engine that runs it takes its own.
 struct dbsql {
@@ -80,8 +86,9 @@ public:
     // that reads a few rows of a large table brings no more of it over.
     virtual std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
                                                 const dbparams& params) = 0;
-    // Starts a write transaction: one writer at a time, on either engine.
-    virtual void beginwrite() = 0;
+    // Starts a write transaction: one writer at a time on the file; on the
+    // server, see writescope.
+    virtual void beginwrite(writescope scope = writescope::shop) = 0;
     // Starts a read that sees one moment of the data until COMMIT.
     virtual void beginread() = 0;
     // Ends the write transaction the program began, keeping what it wrote.

@@ -36,6 +36,8 @@ std::string describe(const dberror& e) {
             return "磁盘已满，本次操作没有完成！！！";
         case dberror::kind::diskio:
             return "读写磁盘时出错，本次操作没有完成！！！";
+        case dberror::kind::clash:
+            return "其他柜台正在修改同一条记录，本次操作没有完成，请再试一次！！！";
         case dberror::kind::nomemory:
             return "内存不足，本次操作没有完成！！！";
         case dberror::kind::misuse:

@@ -248,7 +248,7 @@ void fileengine::beginread() {
     touch();
 }
 
-void fileengine::beginwrite() { execute("BEGIN IMMEDIATE"); }
+void fileengine::beginwrite(writescope) { execute("BEGIN IMMEDIATE"); }
 
 void fileengine::commit() { execute("COMMIT"); }
 

@@ -45,7 +45,8 @@ public:
     std::string columnlist(const std::string&) const override { return "*"; }
     std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
                                         const dbparams& params) override;
-    void beginwrite() override;
+    // One writer at a time whatever the scope: the file has no row locks.
+    void beginwrite(writescope scope = writescope::shop) override;
     void beginread() override;
     void commit() override;
     void touch() override;

@@ -1,6 +1,7 @@
 #include "data/serverengine.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -66,6 +67,9 @@ std::string placeholders(const std::string& sql, int* count) {
     const std::string code = state != nullptr ? state : "";
     if (res != nullptr) PQclear(res);
     if (code == "23505") throw dberror(dberror::kind::duplicate, message);
+    // Two actions that locked the same rows in another order: the server undid
+    // this one whole, and the same action tried again goes through.
+    if (code == "40P01" || code == "40001") throw dberror(dberror::kind::clash, message);
     if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
         PQstatus(conn) != CONNECTION_OK) {
         throw dberror(dberror::kind::server, message);
@@ -144,7 +148,11 @@ pgsession::~pgsession() {
 }
 
 bool pgsession::healthy() const {
-    if (conn_ == nullptr) return false;
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return false;
+    // A session the server said nothing on since its last answer is still
+    // there: one look at the socket, not three reads, before every action.
+    pollfd idle{PQsocket(conn_), POLLIN, 0};
+    if (poll(&idle, 1, 0) == 0) return true;
     // Reads what the server may have said while the session lay idle: a server
     // that restarted has closed it, and the next action then opens a new one.
     // A server that stopped sends its farewell first and closes after; the
@@ -234,10 +242,11 @@ void pgsession::beginread() {
     intxn_ = true;
 }
 
-void pgsession::beginwrite() {
+void pgsession::beginwrite(writescope scope) {
     execute("BEGIN");
     writing_ = intxn_ = true;
-    execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
+    const char* lock = scope == writescope::rows ? "pg_advisory_xact_lock_shared" : "pg_advisory_xact_lock";
+    execute(std::string("select ") + lock + "(" + std::to_string(writer_lock) + ")");
 }
 
 // --- pgcursor ----------------------------------------------------------------
@@ -356,14 +365,23 @@ int serverengine::execute(const std::string& sql, const dbparams& params) {
 }
 
 // A change outside a transaction is its own commit: the names it wrote get
-// their initials at once, as a write in a transaction does when it commits.
+// their initials at once, in a transaction of their own that takes the whole
+// queue, since its own part is already committed.
 void serverengine::drain() {
     if (draining_) return;
     draining_ = true;
     try {
+        session_->beginwrite(writescope::shop);
         drain_name_queue(*this);
+        session_->execute("COMMIT");
     } catch (...) {
         draining_ = false;
+        if (session_->intransaction()) {
+            try {
+                session_->execute("ROLLBACK");
+            } catch (const dberror&) {
+            }
+        }
         throw;
     }
     draining_ = false;
@@ -394,8 +412,9 @@ std::unique_ptr<dbcursor> serverengine::tablerows(const std::string& table, cons
 
 void serverengine::commit() {
     // The initials of the names this action wrote are filled here, in its own
-    // transaction, as the file's triggers do at each write.
-    drain_name_queue(*this);
+    // transaction, as the file's triggers do at each write; only its own, so
+    // that counters writing at once never take each other's part of the queue.
+    drain_own_names(*this);
     execute("COMMIT");
 }
 
@@ -422,7 +441,15 @@ std::vector<find::pick> serverengine::pick(const std::string& column, const std:
 
 void serverengine::reindex(const find::rebuildprogress&) {
     recount_people(*this);
-    requeue_all_names(*this);  // which the commit fills again
+    requeue_all_names(*this);
+    drain_name_queue(*this);
+}
+
+// The whole queue, with what other programs wrote straight into the tables:
+// a commit takes only its own transaction's part.
+long serverengine::catch_up_index(const find::rebuildprogress&) {
+    drain_name_queue(*this);
+    return 0;
 }
 
 }  // namespace rentora

@@ -100,7 +100,9 @@ public:
     // Has the server parse and plan a statement, without running it.
     void check(const std::string& sql);
     // BEGIN, then the lock that lets one counter write at a time, as the file does.
-    void beginwrite();
+    // BEGIN, then the shop's lock: held alone for a write of the whole shop,
+    // shared among the counter actions, which lock their own rows after it.
+    void beginwrite(writescope scope);
     void beginread();
     // Inside a transaction the program began (a write or a read).
     bool intransaction() const { return intxn_; }
@@ -130,7 +132,7 @@ public:
     std::string columnlist(const std::string& table) const override;
     std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
                                         const dbparams& params) override;
-    void beginwrite() override { session_->beginwrite(); }
+    void beginwrite(writescope scope = writescope::shop) override { session_->beginwrite(scope); }
     void beginread() override { session_->beginread(); }
     void commit() override;
     void touch() override;
@@ -142,7 +144,7 @@ public:
     // Names another program wrote wait in the server's own queue, emptied by the commit of the transaction that filled
     // it.
     find::indexneed index_need() override { return find::indexneed::catchup; }
-    long catch_up_index(const find::rebuildprogress& = {}) override { return 0; }
+    long catch_up_index(const find::rebuildprogress& progress = {}) override;
     // The server's index is read through its own indexes, which it keeps sound itself.
     bool mark_index_broken() override { return false; }
 

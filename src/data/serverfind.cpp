@@ -1,6 +1,7 @@
 #include "data/serverfind.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "data/dbconn.h"
@@ -186,77 +187,81 @@ void recount_people(dbconn& conn) {
 
 namespace {
 
-// Placeholders for `rows` rows of `width` values each: "(?, ?), (?, ?)".
-std::string rows_of(std::size_t rows, std::size_t width) {
-    std::string one = "(";
-    for (std::size_t i = 0; i < width; ++i) one += i ? ", ?" : "?";
-    one += ")";
-    std::string out;
-    for (std::size_t i = 0; i < rows; ++i) out += (i ? ", " : "") + one;
-    return out;
+// A text array literal of the server's, each element quoted.
+std::string array_literal(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const auto& item : items) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
 }
 
-// The initials of the given rows of one source made again from their names as
-// they are now: a few statements for every few hundred rows, where one INSERT
-// per spelling took a round trip to the server each (a reindex of 100k films
-// took minutes). Every value is bound; only the number of placeholders varies.
-void fill_initials(dbconn& conn, const source& s, const std::vector<long long>& rows) {
-    constexpr std::size_t chunk = 500;
-    const std::string t = std::string("\"") + s.prefix + "首字母\"";
-    for (std::size_t at = 0; at < rows.size(); at += chunk) {
-        const std::size_t n = std::min(chunk, rows.size() - at);
-        dbparams ids;
-        for (std::size_t i = 0; i < n; ++i) ids.push_back(dbvalue(rows[at + i]));
-        std::string list = "(";
-        for (std::size_t i = 0; i < n; ++i) list += i ? ", ?" : "?";
-        list += ")";
-        conn.execute("delete from " + t + " where \"行号\" in " + list, ids);
-        dbparams pairs;
-        {
-            dbstmt names(
-                conn, std::string("select rowid, \"") + s.name + "\" from \"" + s.table + "\" where rowid in " + list,
-                ids);
-            while (names.step()) {
-                if (names.null(1)) continue;
-                const long long row = names.integer(0);
-                for (const auto& v : find::initials_variants(names.get(1).value_or(""))) {
-                    pairs.push_back(dbvalue(row));
-                    pairs.push_back(dbvalue(v));
-                }
+// The queue's rows taken by `claim` (a delete that hands back what it took, so
+// that two drains at once never fill the same entry twice), filled in: a few
+// statements for each table, however many names, so that a reindex of a
+// large shop costs what its rows cost rather than three round trips each.
+void fill_queued(dbconn& conn, const std::string& claim) {
+    std::map<const source*, std::set<long long>> queued;
+    {
+        dbstmt q(conn, claim);
+        while (q.step()) {
+            const std::string table = q.get(0).value_or("");
+            for (const source* s : all_sources) {
+                if (table == s->table) queued[s].insert(q.integer(1));
             }
         }
-        for (std::size_t p = 0; p < pairs.size(); p += 2 * chunk) {
-            const std::size_t m = std::min(2 * chunk, pairs.size() - p);
-            conn.execute("insert into " + t + " (\"行号\", \"首字母\") values " + rows_of(m / 2, 2),
-                         dbparams(pairs.begin() + static_cast<std::ptrdiff_t>(p),
-                                  pairs.begin() + static_cast<std::ptrdiff_t>(p + m)));
+    }
+    constexpr std::size_t batch = 20000;
+    for (const auto& [s, all] : queued) {
+        const std::string t = std::string("\"") + s->prefix + "首字母\"";
+        std::vector<std::string> rows;
+        std::size_t n = 0;
+        for (long long row : all) {
+            if (n++ % batch == 0) rows.emplace_back();
+            rows.back() += (rows.back().empty() ? "" : ",") + std::to_string(row);
+        }
+        for (const auto& some : rows) {
+            const dbvalue ids("{" + some + "}");
+            conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
+            std::vector<std::string> numbers, initials;
+            {
+                dbstmt name(conn,
+                            std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
+                                "\" where rowid = any(?::bigint[]) and \"" + s->name + "\" is not null",
+                            {ids});
+                while (name.step()) {
+                    const std::string row = std::to_string(name.integer(0));
+                    for (auto& v : find::initials_variants(name.get(1).value_or(""))) {
+                        numbers.push_back(row);
+                        initials.push_back(std::move(v));
+                    }
+                }
+            }
+            if (initials.empty()) continue;
+            conn.execute("insert into " + t + " (\"行号\", \"首字母\") select * from unnest(?::bigint[], ?::text[])",
+                         {dbvalue(array_literal(numbers)), dbvalue(array_literal(initials))});
         }
     }
 }
 
 }  // namespace
 
-void drain_name_queue(dbconn& conn) {
-    std::vector<std::pair<std::string, long long>> queued;
-    long long last = 0;
-    {
-        dbstmt q(conn, "select rowid, \"表\", \"行号\" from \"检索待办\" order by rowid");
-        while (q.step()) {
-            last = q.integer(0);
-            queued.emplace_back(q.get(1).value_or(""), q.integer(2));
-        }
-    }
-    if (queued.empty()) return;
-    for (const source* s : all_sources) {
-        std::vector<long long> rows;
-        std::set<long long> once;
-        for (const auto& [table, row] : queued) {
-            if (table == s->table && once.insert(row).second) rows.push_back(row);
-        }
-        fill_initials(conn, *s, rows);
-    }
-    conn.execute("delete from \"检索待办\" where rowid <= ?", {dbvalue(last)});
+void drain_own_names(dbconn& conn) {
+    // A row's xmin is the transaction that inserted it; the program makes no
+    // savepoints, whose rows would carry a transaction number of their own.
+    // A transaction that wrote nothing has no number and queued nothing.
+    fill_queued(conn,
+                "delete from \"检索待办\" where xmin = pg_current_xact_id_if_assigned()::xid "
+                "returning \"表\", \"行号\"");
 }
+
+void drain_name_queue(dbconn& conn) { fill_queued(conn, "delete from \"检索待办\" returning \"表\", \"行号\""); }
 
 void requeue_all_names(dbconn& conn) {
     for (const source* s : all_sources) {

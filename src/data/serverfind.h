@@ -20,7 +20,13 @@ std::vector<std::string> server_find_statements();
 std::vector<std::string> server_people_statements();
 // Counts the directors and actors again from the films and their actors.
 void recount_people(dbconn& conn);
-// Fills the initials of every name queued since the last time; the caller holds the transaction.
+// Fills the initials of the names the caller's own transaction queued, and
+// of no other: every write does this just before it commits, and counters
+// writing at once never read or take each other's part of the queue.
+void drain_own_names(dbconn& conn);
+// Fills the initials of every name queued and not yet filled: those another
+// program wrote straight into the server's tables too. At start and at a
+// reindex; the caller holds the transaction.
 void drain_name_queue(dbconn& conn);
 // Queues every name again, with no initials kept, so that the next drain fills all.
 void requeue_all_names(dbconn& conn);

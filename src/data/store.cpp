@@ -159,13 +159,13 @@ std::shared_ptr<dbconn> store::open(const std::filesystem::path& path, const std
     return fileengine::open(path, rawkey(salt, format), how);
 }
 
-dbtxn::dbtxn(store& s) : store_(s) {
+dbtxn::dbtxn(store& s, writescope scope) : store_(s) {
     if (store_.txn_) {
         done_ = true;  // an inner action joins the transaction that is already running
         return;
     }
     auto conn = store_.connect();
-    conn->beginwrite();
+    conn->beginwrite(scope);
     store_.txn_ = std::move(conn);
 }
 

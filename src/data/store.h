@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/dbconn.h"
 #include "data/pageone.h"
 #include "data/serversettings.h"
 
@@ -109,7 +110,7 @@ private:
 // commit() keeps them, and leaving the scope without commit() undoes them.
 class dbtxn {
 public:
-    explicit dbtxn(store& s);
+    explicit dbtxn(store& s, writescope scope = writescope::shop);
     ~dbtxn();
     dbtxn(const dbtxn&) = delete;
     dbtxn& operator=(const dbtxn&) = delete;

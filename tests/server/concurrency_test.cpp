@@ -1,8 +1,10 @@
 // Several counters on one server at once: no update is lost and every unique rule holds.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "admins/manger.h"
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
+#include "counter/undo.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
 #include "testdb.h"
@@ -111,6 +114,115 @@ TEST(counters, eight_at_once_keep_stock_and_rentals_whole) {
     }
     journalled_sales = std::stoll(t.value("select count(*) from 交易记录 where 交易类型 = '销售'"));
     EXPECT_EQ(journalled_sales, told_sales);
+}
+
+// Two counters clicking the same action on the same film at the same moment,
+// many times over; gives what each was told, round by round.
+std::vector<std::array<std::string, 2>> race(testdb& t, const char* op, const std::array<std::string, 2>& customers,
+                                             const std::function<void(int)>& before) {
+    std::vector<std::array<std::string, 2>> said;
+    for (int round = 0; round < 20; ++round) {
+        before(round);
+        std::barrier start(2);
+        std::array<std::string, 2> told;
+        std::vector<std::thread> threads;
+        for (int pc = 0; pc < 2; ++pc) {
+            threads.emplace_back([&, pc] {
+                counterpc me(t);
+                counterform form;
+                dblink link(me.db);
+                counterdesk desk(me.ctx, form, link);
+                form.Label1.text = op;
+                form.txtselect = {control{"英雄"}, control{customers[static_cast<std::size_t>(pc)]}};
+                form.txtinfo[0].text = "F1";
+                start.arrive_and_wait();
+                desk.label1_click();
+                told[static_cast<std::size_t>(pc)] = me.msg.last();
+            });
+        }
+        for (auto& th : threads) th.join();
+        said.push_back(told);
+    }
+    return said;
+}
+
+long long number(testdb& t, const std::string& sql) { return std::stoll(t.value(sql)); }
+
+TEST(counters, two_renting_the_last_disc_at_once_each_take_one) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄", 1);
+    const auto said = race(t, "出租光盘", {"客户甲", "客户乙"}, [&](int) {
+        t.exec("update 影片资料 set 总数 = 1");
+        t.exec("delete from 客户日志");
+        t.exec("delete from 交易记录");
+    });
+    // The stock has no lower bound, so both rentals go through; neither may be lost.
+    for (const auto& told : said) {
+        EXPECT_EQ(told[0], "出租光盘成功！！！");
+        EXPECT_EQ(told[1], "出租光盘成功！！！");
+    }
+    EXPECT_EQ(number(t, "select 总数 from 影片资料"), -1);
+    EXPECT_EQ(number(t, "select count(*) from 客户日志"), 2);
+    EXPECT_EQ(number(t, "select count(*) from 交易记录 where 交易类型 = '出租'"), 2);
+}
+
+TEST(counters, two_taking_back_one_rental_at_once_close_it_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄", 0);
+    const auto said = race(t, "归还光盘", {"客户甲", "客户甲"}, [&](int) {
+        t.exec("update 影片资料 set 总数 = 0");
+        t.exec("delete from 交易记录");
+        t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('客户甲', 'F1', '2026-12-01')");
+    });
+    for (const auto& told : said) {
+        const int back = (told[0] == "归还光盘成功！！！") + (told[1] == "归还光盘成功！！！");
+        const int refused = (told[0] == "此用户没租盘或已还盘！！！") + (told[1] == "此用户没租盘或已还盘！！！");
+        EXPECT_EQ(back, 1) << told[0] << " / " << told[1];
+        EXPECT_EQ(refused, 1) << told[0] << " / " << told[1];
+    }
+    EXPECT_EQ(number(t, "select 总数 from 影片资料"), 1);
+    EXPECT_EQ(number(t, "select count(*) from 客户日志"), 0);
+    EXPECT_EQ(number(t, "select count(*) from 交易记录 where 交易类型 = '归还'"), 1);
+}
+
+TEST(counters, two_seniors_undoing_one_sale_at_once_undo_it_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄", 5);
+    const long long senior = std::stoll(t.value("select rowid from 管理员 limit 1"));
+    for (int round = 1; round <= 20; ++round) {
+        {
+            counterpc me(t);
+            counterform form;
+            dblink link(me.db);
+            counterdesk desk(me.ctx, form, link);
+            form.Label1.text = "销售光盘";
+            form.txtselect = {control{"英雄"}, control{"客户甲"}};
+            form.txtinfo[0].text = "F1";
+            desk.label1_click();
+            ASSERT_EQ(me.msg.last(), "销售光盘成功！！！");
+        }
+        const long long line = std::stoll(t.value("select max(rowid) from 交易记录 where 交易类型 = '销售'"));
+        std::barrier start(2);
+        std::array<bool, 2> undone{};
+        std::vector<std::thread> threads;
+        for (int pc = 0; pc < 2; ++pc) {
+            threads.emplace_back([&, pc] {
+                counterpc me(t);
+                me.shared.adminrow = senior;
+                undodesk desk(me.ctx);
+                start.arrive_and_wait();
+                undone[static_cast<std::size_t>(pc)] = desk.line_click(line);
+            });
+        }
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(undone[0] + undone[1], 1) << "round " << round;
+        // Each round sells one and undoes it once: the stock is as it was.
+        EXPECT_EQ(number(t, "select 总数 from 影片资料"), 5) << "round " << round;
+        EXPECT_EQ(number(t, "select count(*) from 撤销记录"), round);
+    }
 }
 
 TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {

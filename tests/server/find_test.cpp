@@ -30,7 +30,8 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
                                                                                        {"F4", "银行家"},
                                                                                        {"F5", "西游记"},
                                                                                        {"F6", "Matrix"},
-                                                                                       {"F7", "500 off"}}) {
+                                                                                       {"F7", "500 off"},
+                                                                                       {"F9", "鬼\"马\\"}}) {
         write(t, "insert into 影片资料 (影片编号, 影片名称, 影片格式) values (?, ?, 'DVD')",
               {dbvalue(number), dbvalue(name)});
     }
@@ -52,6 +53,7 @@ TEST(serverfind, picks_rank_as_on_the_file_and_follow_every_write) {
         {"影片名称", "matrix", {"Matrix"}},
         {"影片名称", "'", {}},
         {"影片名称", "记", {"西游记"}},             // one character, the last of the name
+        {"影片名称", "gm", {"鬼\"马\\"}},           // initials kept through a quote and a backslash
         {"影片名称", "T", {"大话西游", "Matrix"}},  // initials start (大 read tài), then contains
         {"客户姓名", "zs", {"张三"}},
         {"名字", "dz", {testdb::admin}},
