@@ -49,23 +49,7 @@ bool write_backup_state(const fs::path& folder, const backupstate& s, diskio& io
                              "\ntold=" + (s.told ? "1" : "0") + "\n";
     const fs::path target = state_file(folder);
     const fs::path temp = folder / (".autobackup.state." + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    const int fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (ok && io.fsync(fd) != 0) ok = false;
-    if (io.close(fd) != 0) ok = false;
-    if (!ok || io.rename(temp.string(), target.string()) != 0) {
-        io.unlink(temp.string());
-        return false;
-    }
+    if (write_whole(io, temp.string(), target.string(), text, false).err != 0) return false;
     syncfolder(io, folder.string());
     return true;
 }

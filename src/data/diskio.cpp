@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -29,6 +30,29 @@ void syncfolder(diskio& io, const std::string& folder) {
     if (fd < 0) return;
     io.fsync(fd);
     io.close(fd);
+}
+
+wholewrite write_whole(diskio& io, const std::string& temp, const std::string& target, const std::string& text,
+                       bool exclusive) {
+    const int fd = io.open(temp, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {errno, false};
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    if (ok && io.fsync(fd) != 0) ok = false;
+    if (io.close(fd) != 0) ok = false;
+    if (!ok || io.rename(temp, target) != 0) {
+        const int err = errno;
+        io.unlink(temp);
+        return {err, true};
+    }
+    return {};
 }
 
 diskio& diskio::system() {

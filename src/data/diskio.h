@@ -33,6 +33,18 @@ public:
 // to undo then.
 void syncfolder(diskio& io, const std::string& folder);
 
+// A small file replaced whole: `text` written to `temp` (made for its owner
+// only; `exclusive` refuses a name that is there), synced, then renamed over
+// `target`. The caller syncs the folder. On failure the temporary file is
+// gone and `err` is the errno of the step that failed; `opened` tells
+// whether the temporary file could be made at all.
+struct wholewrite {
+    int err = 0;
+    bool opened = true;
+};
+wholewrite write_whole(diskio& io, const std::string& temp, const std::string& target, const std::string& text,
+                       bool exclusive);
+
 // The local date and time in a strftime format: "%Y%m%d-%H%M%S" names dated
 // copies, "%Y-%m-%d" is today.
 std::string localtime_text(const char* format);

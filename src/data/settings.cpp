@@ -72,24 +72,9 @@ void replace(const std::filesystem::path& folder, const std::vector<std::string>
     std::string text;
     for (const auto& l : lines) text += l + '\n';
     io.unlink(temp.string());
-    const int fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("无法写入 " + temp.string() + "：" + system_words(errno));
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = io.write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    if (ok && io.fsync(fd) != 0) ok = false;
-    if (io.close(fd) != 0) ok = false;
-    if (!ok || io.rename(temp.string(), target.string()) != 0) {
-        const std::string why = system_words(errno);
-        io.unlink(temp.string());
-        throw std::runtime_error("无法写入 " + target.string() + "：" + why);
-    }
+    const wholewrite w = write_whole(io, temp.string(), target.string(), text, true);
+    if (!w.opened) throw std::runtime_error("无法写入 " + temp.string() + "：" + system_words(w.err));
+    if (w.err != 0) throw std::runtime_error("无法写入 " + target.string() + "：" + system_words(w.err));
     syncfolder(io, folder.string());
 }
 
