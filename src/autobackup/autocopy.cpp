@@ -37,15 +37,6 @@ public:
     std::string said;
 };
 
-class givenfolder : public folderport {
-public:
-    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
-    std::optional<std::string> pick(const std::string&) override { return folder_; }
-
-private:
-    std::string folder_;
-};
-
 class plainclock : public clockport {
 public:
     std::string today() const override { return localtime_text("%Y-%m-%d"); }

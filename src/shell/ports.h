@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/diskio.h"  // localtime_text
 
@@ -38,6 +39,17 @@ class folderport {
 public:
     virtual ~folderport() = default;
     virtual std::optional<std::string> pick(const std::string& title) = 0;
+};
+
+// A folder already chosen, handed to logic that would otherwise ask for one:
+// a restore from a listed copy, the automatic backup, the tool.
+class givenfolder : public folderport {
+public:
+    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> pick(const std::string&) override { return folder_; }
+
+private:
+    std::string folder_;
 };
 
 // A repeating timer; the screen that owns it gets `tick` called.

@@ -51,15 +51,6 @@ private:
     QWidget* parent_;
 };
 
-class givenfolder : public folderport {
-public:
-    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
-    std::optional<std::string> pick(const std::string&) override { return folder_; }
-
-private:
-    std::string folder_;
-};
-
 }  // namespace
 
 void run_restore_choosing(QWidget* parent, context& ctx) {

@@ -91,15 +91,6 @@ public:
     std::string shortdate(const std::string& iso) const override { return iso; }
 };
 
-class givenfolder : public folderport {
-public:
-    explicit givenfolder(std::string folder) : folder_(std::move(folder)) {}
-    std::optional<std::string> pick(const std::string&) override { return folder_; }
-
-private:
-    std::string folder_;
-};
-
 }  // namespace
 
 void cmd_check(cmdcontext& ctx) {
