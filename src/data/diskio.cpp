@@ -17,6 +17,8 @@ ssize_t diskio::write(int fd, const void* buffer, std::size_t size) { return ::w
 
 int diskio::fsync(int fd) { return ::fsync(fd); }
 
+void diskio::writeback(int fd, off_t from, off_t length) { ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE); }
+
 int diskio::close(int fd) { return ::close(fd); }
 
 int diskio::rename(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }

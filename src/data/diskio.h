@@ -19,6 +19,10 @@ public:
     virtual ssize_t read(int fd, void* buffer, std::size_t size);
     virtual ssize_t write(int fd, const void* buffer, std::size_t size);
     virtual int fsync(int fd);
+    // Starts the disc writing a range already written, without waiting for
+    // it: a long copy then never piles up dirty pages for its last fsync to
+    // wait on. Its errors are the fsync's to report.
+    virtual void writeback(int fd, off_t from, off_t length);
     virtual int close(int fd);
     virtual int rename(const std::string& from, const std::string& to);
     virtual int link(const std::string& from, const std::string& to);

@@ -50,8 +50,9 @@ fs::path tempname(const fs::path& target, const char* tag) {
 
 constexpr mode_t privatemode = 0600;
 
-// A copy is synced as it goes, so that its last sync does not hold on for as
-// long as the whole file takes to reach the disc.
+// A copy is sent to the disc as it goes, without waiting at each step, so
+// that its one sync at the end does not hold on for as long as the whole file
+// takes to reach the disc.
 constexpr std::uint64_t syncstep = 16 << 20;
 
 // Runs `work` beside the caller's thread when someone is to be told of its
@@ -110,7 +111,7 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                     at += put;
             }
             if (!result) done += static_cast<std::uint64_t>(got);
-            if (!result && done % syncstep == 0 && io.fsync(out) != 0) result = writefail();
+            if (!result && done % syncstep == 0) io.writeback(out, static_cast<off_t>(done - syncstep), syncstep);
         }
         if (!result && progress) progress(done, total);  // the whole copy is done; too late to cancel
         io.close(in);                                    // only read from, so its close reports nothing of worth
