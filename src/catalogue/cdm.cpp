@@ -151,8 +151,8 @@ void cdm::loadprices() {
         dbclose closer(link());
         link().opendb("select * from 自定义");
         if (link().myrec.eof()) return;
-        form.txtinfo[6].text = link().myrec.text("购买价格");
-        form.txtinfo[5].text = link().myrec.text("出租价格");
+        form.price().text = link().myrec.text("购买价格");
+        form.rent().text = link().myrec.text("出租价格");
     } catch (const dberror&) {
         // The price fields stay empty.
     }

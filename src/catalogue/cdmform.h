@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "catalogue/filmfields.h"
 #include "data/gridrows.h"
 #include "shell/controls.h"
 
@@ -22,6 +23,20 @@ struct cdmform {
     listcontrol Combo3 = list(colour::menu);         // 影片格式
     listcontrol Combo4 = list(colour::scrollbar);    // 影片语言
     listcontrol lstinfo = list(colour::buttonface);  // the read-only actor list
+
+    // The detail fields by what they hold; txtinfo(i) stays each one's control name.
+    control& field(filmfield f) { return txtinfo[at(f)]; }
+    const control& field(filmfield f) const { return txtinfo[at(f)]; }
+    control& number() { return field(filmfield::number); }  // 影片编号
+    const control& number() const { return field(filmfield::number); }
+    control& title() { return field(filmfield::title); }  // 影片名称
+    control& director() { return field(filmfield::director); }
+    control& year() { return field(filmfield::year); }      // 发行年度
+    control& length() { return field(filmfield::length); }  // 时间长度
+    control& rent() { return field(filmfield::rent); }      // 出租价格
+    control& price() { return field(filmfield::price); }    // 购买价格
+    control& stock() { return field(filmfield::stock); }    // 影片总数
+    control& intro() { return field(filmfield::intro); }    // 影片介绍
 
     // The search row: Labinfo(1), txtselect(0), comsel(0) and search(0) together.
     bool searchrow = true;

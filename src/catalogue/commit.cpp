@@ -23,7 +23,7 @@ const char* verb(cdmmode mode) {
 void cdm::qd_click() {
     const auto mode = cdmmode_of(ctx_.shared.curop);
     if (!mode || mode == cdmmode::query) return;
-    if (form.txtinfo[0].text.empty()) return;
+    if (form.number().text.empty()) return;
     outcome o;
     try {
         if (mode == cdmmode::add)
@@ -55,9 +55,9 @@ filmrecord cdm::record() const {
 // The whole-number fields must hold whole numbers that fit the store's 32-bit columns;
 // text pasted into them is refused here, as typed characters are at the key.
 cdm::outcome cdm::checknumbers(bool add) const {
-    for (int i = first_number_field; i <= last_number_field; ++i) {
-        const std::string label = txtinfo_labels[i];
-        switch (checkwhole(form.txtinfo[i].text)) {
+    for (filmfield f : number_fields) {
+        const std::string label = txtinfo_labels[at(f)];
+        switch (checkwhole(form.field(f).text)) {
             case wholecheck::ok:
                 break;
             case wholecheck::empty:
@@ -84,16 +84,16 @@ cdm::outcome cdm::commitadd() {
         dbtxn txn(ctx_.db);
         struct uniquerule {
             const char* sql;
-            int field;
+            filmfield field;
             const char* refusal;
         };
         const uniquerule rules[] = {
-            {"select * from 影片资料 where 影片名称 = ?", 1, "已经有这部影片了！！！"},
-            {"select * from 影片资料 where 影片编号 = ?", 0, duplicatenumber},
+            {"select * from 影片资料 where 影片名称 = ?", filmfield::title, "已经有这部影片了！！！"},
+            {"select * from 影片资料 where 影片编号 = ?", filmfield::number, duplicatenumber},
         };
         for (const auto& r : rules) {
             dbclose closer(link());
-            link().opendb(r.sql, {dbvalue(rec.txtinfo[r.field])});
+            link().opendb(r.sql, {dbvalue(rec.txtinfo[at(r.field)])});
             if (!link().myrec.eof()) return {r.refusal, icon::question};
         }
         link().add("光盘信息", rec);
@@ -101,7 +101,9 @@ cdm::outcome cdm::commitadd() {
         txn.commit();
     }
     // The two prices stay for the next film.
-    for (int i : {0, 1, 2, 3, 4, 7, 8}) form.txtinfo[i].text.clear();
+    for (control* c :
+         {&form.number(), &form.title(), &form.director(), &form.year(), &form.length(), &form.stock(), &form.intro()})
+        c->text.clear();
     form.Combo1.text.clear();
     form.Combo1.items.clear();
     form.Combo1.selected = -1;
@@ -126,7 +128,7 @@ cdm::outcome cdm::commitdelete() {
     {
         // The film and its actors go by the one number, so that a second film of
         // the same name keeps its row and this film leaves no actors behind.
-        const dbparams number = {dbvalue(form.txtinfo[0].text)};
+        const dbparams number = {dbvalue(form.number().text)};
         dbtxn txn(ctx_.db);
         {
             dbclose closer(link());

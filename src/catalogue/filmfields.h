@@ -1,14 +1,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/dbconn.h"
 
 namespace rentora {
 
-// The column of 影片资料 that each detail field txtinfo(0) to txtinfo(8) holds.
+// The detail fields txtinfo(0) to txtinfo(8) by what they hold: each one's
+// value is its control's number, the order the fields are stored in.
+enum class filmfield : std::size_t { number, title, director, year, length, rent, price, stock, intro };
+constexpr std::size_t at(filmfield f) { return static_cast<std::size_t>(f); }
+
+// The column of 影片资料 that each detail field holds.
 inline constexpr std::array<const char*, 9> txtinfo_columns = {
     "影片编号", "影片名称", "导演", "发行年度", "时间长度", "出租价格", "购买价格", "总数", "影片介绍",
 };
@@ -16,10 +23,25 @@ inline constexpr std::array<const char*, 9> txtinfo_columns = {
 inline constexpr std::array<const char*, 9> txtinfo_labels = {
     "影片编号", "影片名称", "导演", "发行年度", "时间长度", "出租价格", "购买价格", "影片总数", "影片介绍",
 };
+static_assert(std::string_view(txtinfo_columns[at(filmfield::number)]) == "影片编号" &&
+                  std::string_view(txtinfo_columns[at(filmfield::title)]) == "影片名称" &&
+                  std::string_view(txtinfo_columns[at(filmfield::director)]) == "导演" &&
+                  std::string_view(txtinfo_columns[at(filmfield::year)]) == "发行年度" &&
+                  std::string_view(txtinfo_columns[at(filmfield::length)]) == "时间长度" &&
+                  std::string_view(txtinfo_columns[at(filmfield::rent)]) == "出租价格" &&
+                  std::string_view(txtinfo_columns[at(filmfield::price)]) == "购买价格" &&
+                  std::string_view(txtinfo_columns[at(filmfield::stock)]) == "总数" &&
+                  std::string_view(txtinfo_columns[at(filmfield::intro)]) == "影片介绍",
+              "each named field holds its own column");
 // The fields that take digits only: 发行年度, 时间长度, 出租价格, 购买价格, 总数.
-inline constexpr int first_number_field = 3;
-inline constexpr int last_number_field = 7;
-inline bool isnumberfield(int i) { return i >= first_number_field && i <= last_number_field; }
+inline constexpr std::array<filmfield, 5> number_fields = {filmfield::year, filmfield::length, filmfield::rent,
+                                                           filmfield::price, filmfield::stock};
+constexpr bool isnumberfield(int i) {
+    for (filmfield f : number_fields) {
+        if (static_cast<int>(at(f)) == i) return true;
+    }
+    return false;
+}
 
 // How a search or a grid delete compares its value with the named column.
 enum class searchclass {

@@ -46,7 +46,7 @@ std::optional<labelsheet> cdm::labels_click() {
             if (!ctx_.msg.ask("要打印查询结果中全部 " + std::to_string(items.size()) + " 部影片的条码吗？"))
                 return std::nullopt;
         } else {
-            const std::string number = form.txtinfo[0].text;
+            const std::string number = form.number().text;
             std::vector<std::string> missing;
             if (!number.empty()) items = labelsof(ctx_.db, labelkind::films, {number}, missing);
             if (items.empty()) {

@@ -87,7 +87,7 @@ bool cdm::findfilm(const filmquery& q) {
 void cdm::readactors(listcontrol& list) {
     try {
         dbclose closer(link());
-        link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.txtinfo[0].text)});
+        link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.number().text)});
         for (; !link().myrec.eof(); link().myrec.movenext()) list.items.push_back(link().myrec.text("演员"));
     } catch (const dberror&) {
         // The film is shown with the actors read so far.

@@ -46,7 +46,7 @@ void writeactors(dblink& link, const filmrecord& rec) {
     for (const auto& actor : rec.actors) {
         link.myrec.addnew();
         link.myrec.set("演员", actor);
-        link.myrec.set("影片编号", rec.txtinfo[0]);
+        link.myrec.set("影片编号", rec.txtinfo[at(filmfield::number)]);
         link.myrec.update();
     }
 }
@@ -74,14 +74,14 @@ bool dblink::modi(const std::string& sele, const filmrecord& rec) {
     if (sele == actorgroup) {
         {
             dbclose closer(link);
-            link.opendb("select * from 演员 where 影片编号 = ?", {dbvalue(rec.txtinfo[0])});
-            link.mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(rec.txtinfo[0])});
+            link.opendb("select * from 演员 where 影片编号 = ?", {dbvalue(rec.txtinfo[at(filmfield::number)])});
+            link.mycon.execute("delete from 演员 where 影片编号 = ?", {dbvalue(rec.txtinfo[at(filmfield::number)])});
         }
         writeactors(link, rec);
         return true;
     }
     dbclose closer(link);
-    link.opendb("select * from 影片资料 where 影片编号 = ?", {dbvalue(rec.txtinfo[0])});
+    link.opendb("select * from 影片资料 where 影片编号 = ?", {dbvalue(rec.txtinfo[at(filmfield::number)])});
     if (link.myrec.eof()) return false;
     writefilm(link.myrec, rec);
     link.myrec.update();

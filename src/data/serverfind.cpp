@@ -42,15 +42,31 @@ std::string likepart(const std::string& text) {
     return out + "%";
 }
 
-void collect(dbstmt& q, rank wanted, const std::string& text, std::set<long long>& seen, std::vector<pick>& out) {
-    while (static_cast<int>(out.size()) < find::pick_limit && q.step()) {
+// The rows of `q` of the rank wanted, after those already found. Names that
+// hold the text inside come in the order the rows were added, as on the file:
+// the trigram index gives them in the order they lie on the disc, where a
+// row that was changed has moved to the end.
+enum class tieorder { asread, byrow };
+void collect(dbstmt& q, rank wanted, const std::string& text, std::set<long long>& seen, std::vector<pick>& out,
+             tieorder ties = tieorder::asread) {
+    const auto limit = static_cast<std::size_t>(find::pick_limit);
+    std::vector<pick> found;
+    const auto room = [&] { return ties == tieorder::byrow || out.size() + found.size() < limit; };
+    while (room() && q.step()) {
         const long long rowid = q.integer(0);
         if (seen.count(rowid)) continue;
         std::string name = q.get(1).value_or("");
         // The indexes lead to rows; the rule itself decides.
         if (find::rank_of(name, text) != wanted) continue;
         seen.insert(rowid);
-        out.push_back({std::move(name), q.get(2).value_or(""), rowid});
+        found.push_back({std::move(name), q.get(2).value_or(""), rowid});
+    }
+    if (ties == tieorder::byrow) {
+        std::sort(found.begin(), found.end(), [](const pick& a, const pick& b) { return a.rowid < b.rowid; });
+    }
+    for (auto& p : found) {
+        if (out.size() >= limit) break;
+        out.push_back(std::move(p));
     }
 }
 
@@ -78,12 +94,12 @@ std::vector<pick> complete(dbconn& conn, const source& s, const std::string& tex
     if (static_cast<int>(out.size()) < find::pick_limit) {
         dbstmt q(conn, select + table + " where lower(" + name + "::text) like ? escape '\\' limit 200",
                  {dbvalue(likepart(text))});
-        collect(q, rank::contains, text, seen, out);
+        collect(q, rank::contains, text, seen, out, tieorder::byrow);
     }
     if (letters && static_cast<int>(out.size()) < find::pick_limit) {
         dbstmt q(conn, select + initials + " where k.\"首字母\" like ? escape '\\' limit 200",
                  {dbvalue(likepart(text))});
-        collect(q, rank::initials_contain, text, seen, out);
+        collect(q, rank::initials_contain, text, seen, out, tieorder::byrow);
     }
     return out;
 }

@@ -2,14 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "data/dbconn.h"
+#include "data/dbengine.h"
 #include "data/pageone.h"
 #include "data/serversettings.h"
 
@@ -25,22 +23,12 @@ struct pwcost {
 };
 
 class dbconn;
-class pgsession;
 
 // The first 16 bytes of a database file: the salt its keys are derived with.
 std::string filesalt(const std::filesystem::path& file);
 
-// How long a file held by another program is waited for: one wait per action.
-// Once a wait has run out, every other wait of the store in the next `quiet_ms`
-// gives up at once, so that an action that opens the file several times makes
-// the user wait once and then shows its message.
-struct busypolicy {
-    int wait_ms = 2000;
-    int quiet_ms = 1000;
-};
-
-// The database file of one program folder: where it is, its password, and the
-// SQLCipher keys already derived for it. Handed to every dblink.
+// The data of one program folder: its cd.mdb or the shop's server, its
+// password, and the SQLCipher keys already derived for it. Handed to every dblink.
 class store {
 public:
     store(std::filesystem::path folder, std::string password, pwcost cost = pwcost::interactive());
@@ -56,25 +44,31 @@ public:
 
     // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt and
     // format, not per open.
-    std::string rawkey(const std::string& salt, cipherformat format = cipherformat::current);
-    std::size_t derivations() const { return derivations_; }
+    std::string rawkey(const std::string& salt, cipherformat format = cipherformat::current) {
+        return files_.rawkey(salt, format);
+    }
+    std::size_t derivations() const { return files_.derivations(); }
     // Takes over the keys another store of the same password has derived.
-    void adoptkeys(const store& other);
+    void adoptkeys(const store& other) { files_.adoptkeys(other.files_); }
 
     // Opens the file, or takes a free connection to the shop's server, ready for
     // statements. Throws dberror.
-    std::shared_ptr<dbconn> connect();
+    std::shared_ptr<dbconn> connect() { return engine_->connect(); }
     // Opens another file (a backup, a copy being checked) with this password.
-    std::shared_ptr<dbconn> connect(const std::filesystem::path& other);
+    std::shared_ptr<dbconn> connect(const std::filesystem::path& other) { return files_.open(other); }
 
-    void setbusy(busypolicy p) { busy_ = p; }
+    void setbusy(busypolicy p) { files_.setbusy(p); }
     // How many waits for a busy file have run out, for tests.
-    std::size_t busywaits() const { return busywaits_; }
+    std::size_t busywaits() const { return files_.busywaits(); }
 
     // From now on the data lives on the shop's server, not in cd.mdb.
     void useserver(serversettings where);
-    bool onserver() const { return server_.has_value(); }
-    const std::optional<serversettings>& server() const { return server_; }
+    bool onserver() const { return engine_->server() != nullptr; }
+    // Where the server is; none while the data is in cd.mdb.
+    const serversettings* server() const { return engine_->server(); }
+    // What the data can do, whichever engine holds it (dbengine.h).
+    bool copied_whole() const { return engine_->copied_whole(); }
+    bool may_start_long() const { return engine_->may_start_long(); }
 
     // True the first time only: a pick list that cannot read its names says
     // so once, not at every keystroke.
@@ -88,22 +82,12 @@ private:
     std::filesystem::path folder_;
     std::string password_;
     pwcost cost_;
-    std::map<std::string, std::string> keys_;
-    std::size_t derivations_ = 0;
+    // Declared after the password, which it reads.
+    fileopener files_;
+    std::unique_ptr<serverpool> server_;
+    dbengine* engine_ = &files_;  // the folder's file, or the server once chosen
     std::shared_ptr<dbconn> txn_;
-    std::optional<serversettings> server_;
-    // Connections to the server stay open between actions: one is free when the
-    // store alone holds it.
-    std::vector<std::shared_ptr<pgsession>> sessions_;
-    busypolicy busy_;
     bool pickfailed_ = false;
-    std::size_t busywaits_ = 0;
-    long long givenup_ms_ = -1;  // steady time at which the last wait ran out
-    static int onbusy(void* self, int count);
-    // Opens and keys a file of a known format; `probe` reads the schema at once.
-    std::shared_ptr<dbconn> open(const std::filesystem::path& path, const std::string& salt, cipherformat format,
-                                 bool probe);
-    void wipekeys();
 };
 
 // One action's steps as one transaction: every link of the store joins it,

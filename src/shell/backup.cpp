@@ -265,7 +265,7 @@ void dbcopy::settle() {
 bool dbcopy::backup(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
-    if (ctx_.db.onserver()) return server_backup(ctx_, io_, *folder, progress);
+    if (!ctx_.db.copied_whole()) return server_backup(ctx_, io_, *folder, progress);
     const fs::path working = ctx_.db.file();
     const fs::path target = *folder + dbname;
     const std::string prefix = "备份数据库失败：";
@@ -369,7 +369,7 @@ bool dbcopy::restore(const copyprogress& progress) {
     const fs::path source = *folder + dbname;
     const fs::path working = ctx_.db.file();
     const std::string unchanged =
-        ctx_.db.onserver() ? "，服务器上的数据没有改变！！！" : "，当前的数据库没有改变！！！";
+        ctx_.db.copied_whole() ? "，当前的数据库没有改变！！！" : "，服务器上的数据没有改变！！！";
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) {
         ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
@@ -400,7 +400,7 @@ bool dbcopy::restore(const copyprogress& progress) {
                       icon::information);
         return false;
     }
-    if (ctx_.db.onserver()) {
+    if (!ctx_.db.copied_whole()) {
         const bool done = server_restore(ctx_, fresh, progress);
         discard();
         return done;

@@ -20,7 +20,7 @@ void prepare_store(store& db) {
 }
 
 bool long_start(store& db) {
-    if (db.onserver()) return false;
+    if (!db.may_start_long()) return false;
     try {
         if (needs_migration(db)) return true;
         const auto need = search_index_need(db);

@@ -19,7 +19,7 @@ namespace rentora::ui {
 void cdmview::bindall() {
     auto& f = logic_.form;
     for (int i = 0; i < 8; ++i) bind(txtinfo_[i], f.txtinfo[i], this);
-    bind(txtinfo8_, f.txtinfo[8], this);
+    bind(txtinfo8_, f.intro(), this);
     bind(combo1_->edit(), f.Combo1, this);
     listcontrol* combos[3] = {&f.Combo2, &f.Combo3, &f.Combo4};
     for (int i = 0; i < 3; ++i) bind(combos_[i], *combos[i], this);
@@ -35,7 +35,7 @@ void cdmview::refresh() {
         tabs_->setCurrentIndex(f.tab - 1);
     }
     for (int i = 0; i < 8; ++i) push(txtinfo_[i], f.txtinfo[i]);
-    push(txtinfo8_, f.txtinfo[8]);
+    push(txtinfo8_, f.intro());
     combo1_->push(f.Combo1, f.selectline);
     f.selectline = false;
     const listcontrol* combos[3] = {&f.Combo2, &f.Combo3, &f.Combo4};

@@ -25,7 +25,7 @@ const std::string filmrow = "select " + cols("影片资料") + " from 影片资�
 TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_only_the_prices) {
     auto s = open("添加光盘");
     typefilm(*s);
-    s->form.txtinfo[5].text = "8";  // the user overwrote the proposal
+    s->form.rent().text = "8";  // the user overwrote the proposal
     s->qd_click();
     EXPECT_EQ(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"添加成功！！！", icon::information}}));
     EXPECT_EQ(t.rows(filmrow, {dbvalue("F9")}), strings{"F9|霸王别姬|171|陈凯歌|1993|京剧|30|剧情|国语|DVD|2|8"});
@@ -38,9 +38,10 @@ TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_onl
     EXPECT_EQ(t.shared.curop, "添加光盘");
 
     // The next film starts with the prices of the last one; no actors is fine.
-    s->form.txtinfo[0].text = "F10";
-    s->form.txtinfo[1].text = "活着";
-    for (int i : {2, 3, 4, 7, 8}) s->form.txtinfo[i].text = "1";
+    s->form.number().text = "F10";
+    s->form.title().text = "活着";
+    for (control* c : {&s->form.director(), &s->form.year(), &s->form.length(), &s->form.stock(), &s->form.intro()})
+        c->text = "1";
     s->qd_click();
     EXPECT_EQ(t.value("select 出租价格 from 影片资料 where 影片编号 = 'F10'"), "8");
     EXPECT_EQ(t.value("select count(*) from 演员 where 影片编号 = 'F10'"), "0");
@@ -49,25 +50,25 @@ TEST_F(catalogue, add_stores_the_film_and_its_actors_in_list_order_and_keeps_onl
 
 TEST_F(catalogue, add_refusals_write_nothing) {
     struct c {
-        int field;
+        filmfield field;
         const char* text;
         const char* message;  // nothing shown when empty
     };
     const c cases[] = {
-        {0, "", ""},
-        {1, "", "对不起这里的每个选项你都要填写！！！"},
-        {4, "", "对不起这里的每个选项你都要填写！！！"},
-        {8, "", "对不起这里的每个选项你都要填写！！！"},
-        {1, "matrix", "已经有这部影片了！！！"},
-        {0, "f1", "已经有这个影片编号了！！！"},
-        {7, "2147483648", "影片总数的数字太大了，不能超过 2147483647！！！"},
-        {3, "19x3", "发行年度只能填写数字！！！"},
+        {filmfield::number, "", ""},
+        {filmfield::title, "", "对不起这里的每个选项你都要填写！！！"},
+        {filmfield::length, "", "对不起这里的每个选项你都要填写！！！"},
+        {filmfield::intro, "", "对不起这里的每个选项你都要填写！！！"},
+        {filmfield::title, "matrix", "已经有这部影片了！！！"},
+        {filmfield::number, "f1", "已经有这个影片编号了！！！"},
+        {filmfield::stock, "2147483648", "影片总数的数字太大了，不能超过 2147483647！！！"},
+        {filmfield::year, "19x3", "发行年度只能填写数字！！！"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.message);
         auto s = open("添加光盘");
         typefilm(*s);
-        s->form.txtinfo[k.field].text = k.text;
+        s->form.field(k.field).text = k.text;
         t.msg.clear();
         s->qd_click();
         if (k.message[0] == '\0') {
@@ -77,7 +78,7 @@ TEST_F(catalogue, add_refusals_write_nothing) {
         }
         EXPECT_EQ(t.count("影片资料"), 3);
         EXPECT_EQ(t.count("演员"), 3);
-        EXPECT_EQ(s->form.txtinfo[2].text, "陈凯歌");  // the screen keeps the input
+        EXPECT_EQ(s->form.director().text, "陈凯歌");  // the screen keeps the input
         EXPECT_FALSE(s->link().isopen());
     }
 }
@@ -85,18 +86,18 @@ TEST_F(catalogue, add_refusals_write_nothing) {
 TEST_F(catalogue, modify_rewrites_the_film_and_its_actors_found_by_number) {
     auto s = open("修改光盘");
     search(*s, "影片编号", "F1");
-    s->form.txtinfo[1].text = "Matrix";  // another film's name is not refused
-    s->form.txtinfo[3].text = "";        // an empty number is stored as no value
+    s->form.title().text = "Matrix";  // another film's name is not refused
+    s->form.year().text = "";         // an empty number is stored as no value
     s->form.Combo1.items = {"丙"};
     s->qd_click();
     EXPECT_EQ(t.msg.shown, (std::vector<std::pair<std::string, icon>>{{"修改成功！！！", icon::information}}));
     EXPECT_EQ(t.rows(filmrow, {dbvalue("F1")}), strings{"F1|Matrix|90|导演甲|<null>|介绍|30|动作|国语|DVD|5|5"});
     EXPECT_EQ(t.rows("select 演员 from 演员 where 影片编号 = 'F1'"), strings{"丙"});
-    EXPECT_EQ(s->form.txtinfo[1].text, "Matrix");  // the fields keep their values
+    EXPECT_EQ(s->form.title().text, "Matrix");  // the fields keep their values
     EXPECT_EQ(s->form.Combo1.items, strings{"丙"});
 
     search(*s, "影片编号", "F1");
-    EXPECT_EQ(s->form.txtinfo[3].text, "");
+    EXPECT_EQ(s->form.year().text, "");
 
     // An empty actor list deletes every actor of the film.
     s->form.Combo1.items.clear();
@@ -109,8 +110,8 @@ TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with
     t.exec("update 影片资料 set 总数 = -1 where 影片编号 = 'F1'");
     auto s = open("修改光盘");
     search(*s, "影片编号", "F1");
-    EXPECT_EQ(s->form.txtinfo[7].text, "-1");
-    s->form.txtinfo[2].text = "张艺谋";
+    EXPECT_EQ(s->form.stock().text, "-1");
+    s->form.director().text = "张艺谋";
     s->qd_click();
     EXPECT_EQ(t.msg.last(), "修改成功！！！");
     EXPECT_EQ(t.rows("select 导演, 总数, " + t.storedas("总数") + " from 影片资料 where 影片编号 = 'F1'"),
@@ -130,7 +131,7 @@ TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.stock);
-        s->form.txtinfo[7].text = k.stock;
+        s->form.stock().text = k.stock;
         s->qd_click();
         EXPECT_EQ(t.msg.last(), k.message);
         EXPECT_EQ(t.value("select 总数 from 影片资料 where 影片编号 = 'F1'"), k.stored);
@@ -139,22 +140,22 @@ TEST_F(catalogue, a_stock_sold_below_zero_comes_back_in_and_is_written_back_with
 
 TEST_F(catalogue, modify_refusals_write_nothing) {
     struct c {
-        int field;
+        filmfield field;
         const char* text;
         const char* message;
     };
     const c cases[] = {
-        {0, "", ""},
-        {0, "F7", "无此盘！！！"},  // would give actors to a film that does not exist
-        {6, "99999999999", "购买价格的数字太大了，不能超过 2147483647！！！"},
-        {5, "５", "出租价格只能填写数字！！！"},
+        {filmfield::number, "", ""},
+        {filmfield::number, "F7", "无此盘！！！"},  // would give actors to a film that does not exist
+        {filmfield::price, "99999999999", "购买价格的数字太大了，不能超过 2147483647！！！"},
+        {filmfield::rent, "５", "出租价格只能填写数字！！！"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.message);
         auto s = open("修改光盘");
         search(*s, "影片编号", "F1");
         s->form.Combo1.items = {"新人"};
-        s->form.txtinfo[k.field].text = k.text;
+        s->form.field(k.field).text = k.text;
         t.msg.clear();
         s->qd_click();
         if (k.message[0] == '\0') {
@@ -218,7 +219,7 @@ TEST_F(catalogue, the_commit_does_nothing_in_query_mode_and_tells_a_store_failur
     EXPECT_EQ(t.msg.shown.size(), 1u);
     EXPECT_EQ(t.msg.last().rfind("添加失败，数据库没有任何改动。", 0), 0u) << t.msg.last();
     EXPECT_EQ(t.count("影片资料"), 3);
-    EXPECT_EQ(s->form.txtinfo[0].text, "F9");
+    EXPECT_EQ(s->form.number().text, "F9");
     EXPECT_FALSE(s->link().isopen());
 }
 

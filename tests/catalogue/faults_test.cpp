@@ -32,7 +32,7 @@ TEST_F(catalogue, every_write_is_all_or_nothing) {
     SCOPED_TRACE("modify");
     expect_whole(t, "修改光盘", [](cdm& s) {
         catalogue::search(s, "影片编号", "F1");
-        s.form.txtinfo[2].text = "张艺谋";
+        s.form.director().text = "张艺谋";
         s.form.Combo1.items = {"李连杰", "梁朝伟", "张曼玉"};
         s.qd_click();
     });

@@ -27,7 +27,7 @@ TEST_F(catalogue, modicd_switches_to_modify_mode_and_loads_the_film_of_the_click
     EXPECT_EQ(fields(*s), hero);
     EXPECT_EQ(s->form.Combo1.items, (strings{"乙", "甲"}));
     EXPECT_EQ(s->form.Combo2.items.size(), 2u);  // the modify configuration ran
-    EXPECT_FALSE(s->form.txtinfo[0].locked);
+    EXPECT_FALSE(s->form.number().locked);
     EXPECT_EQ(s->form.txtselect.text, "英雄");
     EXPECT_EQ(s->form.comsel.text, "");
     EXPECT_TRUE(s->form.Frame1.visible);

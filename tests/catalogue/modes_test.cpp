@@ -155,15 +155,15 @@ TEST_F(catalogue, the_focus_order_change_lasts_across_tabs_and_add_mode_keeps_th
 TEST_F(catalogue, captions_follow_the_tabs_and_the_selected_tab_runs_nothing) {
     auto s = open("光盘查询");
     s->tabclick(2);
-    s->form.txtinfo[0].text = "typed";
+    s->form.number().text = "typed";
     s->tabclick(2);
-    EXPECT_EQ(s->form.txtinfo[0].text, "typed");
+    EXPECT_EQ(s->form.number().text, "typed");
     EXPECT_EQ(s->form.Combo2.items, genres);  // loaded once, not twice
     s->tabclick(1);
     EXPECT_EQ(s->form.caption, "   光盘管理---------光盘查询");
     EXPECT_EQ(t.shared.curop, "光盘查询");
-    EXPECT_EQ(s->form.txtinfo[0].text, "");
-    EXPECT_TRUE(s->form.txtinfo[0].locked);
+    EXPECT_EQ(s->form.number().text, "");
+    EXPECT_TRUE(s->form.number().locked);
     // The lists loaded in add mode stay in query mode.
     EXPECT_EQ(s->form.Combo4.items, languages);
 }
@@ -174,7 +174,7 @@ TEST_F(catalogue, without_the_database_file_the_screen_opens_with_empty_lists_an
     for (const char* op : {"添加光盘", "修改光盘"}) {
         auto s = open(op);
         EXPECT_TRUE(s->form.Combo2.items.empty());
-        EXPECT_EQ(s->form.txtinfo[6].text, "");
+        EXPECT_EQ(s->form.price().text, "");
         EXPECT_FALSE(s->link().isopen());
         EXPECT_EQ(s->form.Combo1.visible, true);
     }
@@ -187,8 +187,8 @@ TEST_F(catalogue, an_empty_list_table_offers_nothing_and_null_prices_stay_empty)
     auto s = open("添加光盘");
     EXPECT_TRUE(s->form.Combo3.items.empty());
     EXPECT_EQ(s->form.Combo2.items, genres);
-    EXPECT_EQ(s->form.txtinfo[6].text, "");
-    EXPECT_EQ(s->form.txtinfo[5].text, "5");
+    EXPECT_EQ(s->form.price().text, "");
+    EXPECT_EQ(s->form.rent().text, "5");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(catalogue, number_and_name_load_the_first_film_and_its_actors_into_the_li
     // The case of Latin letters is ignored, in names as in numbers.
     auto s = open("光盘查询");
     search(*s, "影片名称", "mATRIX");
-    EXPECT_EQ(s->form.txtinfo[0].text, "F2");
+    EXPECT_EQ(s->form.number().text, "F2");
     EXPECT_EQ(s->form.lstinfo.items, strings{"Keanu"});
 }
 
@@ -133,7 +133,7 @@ TEST_F(catalogue, a_search_empties_the_actor_list_of_the_mode_and_does_nothing_i
     t.msg.clear();
     auto add = open("添加光盘");
     search(*add, "影片编号", "F1");
-    EXPECT_EQ(add->form.txtinfo[0].text, "");
+    EXPECT_EQ(add->form.number().text, "");
     EXPECT_TRUE(t.msg.shown.empty());
     search(*add, "影片编号", "");
     EXPECT_EQ(t.msg.last(), "请输入查询条件！！！");

@@ -1,5 +1,6 @@
 // Names found as they are typed: the ranking rule, pinyin initials of every
-// reading, and the index that keeps up with each write.
+// reading, and how the file's own index finds and keeps up with names. What a
+// pick list shows, ranked alike on both engines, is in tests/server/ranking_test.cpp.
 #include "find/complete.h"
 
 #include <gtest/gtest.h>
@@ -101,70 +102,6 @@ TEST(ranking, the_rule_for_one_name) {
     for (const auto& c : cases) EXPECT_EQ(find::rank_of(c.name, c.text), c.want) << c.name << " / " << c.text;
 }
 
-TEST_F(shop, films_come_in_rank_order_from_the_index) {
-    struct row {
-        const char* text;
-        std::vector<std::string> want;
-    };
-    const std::vector<row> cases = {
-        {"西游", {"西游降魔", "大话西游"}},   // starts, then contains
-        {"dhxy", {"Dhxy Live", "大话西游"}},  // the name itself, then the initials
-        {"DHXY", {"Dhxy Live", "大话西游"}},  // case ignored
-        {"thxy", {"大话西游"}},               // 大 read dài/tài
-        {"cjqh", {"长江七号"}},
-        {"zjqh", {"长江七号"}},
-        {"yh", {"银行风云", "say \"hi\""}},             // sayhi contains yh
-        {"yx", {"银行风云", "西游降魔"}},               // 降 read jiàng/xiáng: xyxm
-        {"hf", {"银行风云"}},                           // initials contain
-        {"xy", {"西游降魔", "Dhxy Live", "大话西游"}},  // initials start, name contains, initials contain
-        {"007zhjy", {"007之黄金眼"}},
-        {"黄金", {"007之黄金眼"}},
-        {"0%", {"50%折扣"}},
-        {"%折", {"50%折扣"}},
-        {"%_", {}},  // no wildcards: neither is in 50%折扣
-        {"s_", {"it's_a*film"}},
-        {"'s", {"it's_a*film"}},
-        {"a*", {"it's_a*film"}},
-        {"*f", {"it's_a*film"}},
-        {"s_a*f", {"it's_a*film"}},
-        {"\"hi\"", {"say \"hi\""}},
-        {"\"h", {"say \"hi\""}},
-        {"y \"", {"say \"hi\""}},
-        {"游", {"大话西游", "西游降魔"}},  // one character: 游 last in the first, inside the second
-        {"西", {"西游降魔", "大话西游"}},  // starts, then contains
-        {"大", {"大话西游"}},
-        {"号", {"长江七号"}},  // only as the last character
-        {"%", {"50%折扣"}},
-        {"*", {"it's_a*film"}},
-        {"\"", {"say \"hi\""}},
-        {"m", {"it's_a*film", "西游降魔"}},  // contains, then initials contain (xyxm)
-        {"Q", {"长江七号"}},                 // initials contain, case ignored
-        {"d", {"Dhxy Live", "大话西游"}},    // starts, then initials start
-        {"b", {}},
-        {"a OR b", {}},
-        {"", {}},
-        {"qqq", {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
-}
-
-TEST_F(shop, each_entry_tells_two_films_of_one_name_apart) {
-    t.exec("insert into 影片资料 (影片编号, 影片名称, 影片格式) values ('F20', '大话西游', 'VCD')");
-    auto conn = t.db().connect();
-    const auto got = find::complete_films(conn->file()->handle(), "大话");
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].detail, "F2　DVD");
-    EXPECT_EQ(got[1].detail, "F20　VCD");
-}
-
-TEST_F(shop, at_most_twenty_entries_whichever_rank_fills_them) {
-    for (int i = 0; i < 30; ++i) t.addfilm("G" + std::to_string(i), "新影片" + std::to_string(i));
-    EXPECT_EQ(films(t, "新影").size(), 20u);
-    EXPECT_EQ(films(t, "xyp").size(), 20u);
-    EXPECT_EQ(films(t, "影片").size(), 20u);
-    EXPECT_EQ(films(t, "yp").size(), 20u);
-}
-
 // A single character is looked for in the first rows of the table before the
 // index: names far past them are found all the same, in the same order.
 TEST_F(shop, one_character_reaches_past_the_first_rows) {
@@ -209,86 +146,6 @@ TEST_F(shop, a_long_text_by_its_rarest_runs_and_nothing_else) {
         {"dhxyj", {"看大话西游记"}},          {"hxyjd", {"话西游记大"}},
     };
     for (const auto& c : cases) EXPECT_EQ(films(t, c.text), c.want) << c.text;
-}
-
-TEST_F(shop, a_film_added_renamed_or_deleted_is_found_at_once) {
-    t.addfilm("F30", "霸王别姬");
-    EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
-    t.exec("update 影片资料 set 影片名称 = '活着' where 影片编号 = 'F30'");
-    EXPECT_TRUE(films(t, "bwbj").empty());
-    EXPECT_TRUE(films(t, "别姬").empty());
-    EXPECT_EQ(films(t, "hz"), (std::vector<std::string>{"活着"}));
-    t.exec("update 影片资料 set 总数 = 1 where 影片编号 = 'F30'");  // other columns leave the index alone
-    EXPECT_EQ(films(t, "活着"), (std::vector<std::string>{"活着"}));
-    t.exec("delete from 影片资料 where 影片编号 = 'F30'");
-    EXPECT_TRUE(films(t, "活").empty());
-    EXPECT_TRUE(films(t, "hz").empty());
-    auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->file()->handle()));
-}
-
-TEST_F(shop, members_are_found_by_name_and_initials_with_their_number) {
-    t.exec("insert into 客户 (客户号, 客户姓名) values ('1', '张三'), ('2', '张三丰'), ('3', '李长江')");
-    auto conn = t.db().connect();
-    const auto got = find::complete_members(conn->file()->handle(), "zs");
-    ASSERT_EQ(names(got), (std::vector<std::string>{"张三", "张三丰"}));
-    EXPECT_EQ(got[1].detail, "2");
-    EXPECT_EQ(names(find::complete_members(conn->file()->handle(), "cj")), (std::vector<std::string>{"李长江"}));
-    EXPECT_EQ(names(find::complete_members(conn->file()->handle(), "长江")), (std::vector<std::string>{"李长江"}));
-    t.exec("delete from 客户 where 客户号 = '3'");
-    EXPECT_TRUE(find::complete_members(conn->file()->handle(), "长江").empty());
-}
-
-TEST_F(shop, administrators_by_name_and_level) {
-    t.exec("insert into 管理员 (名字, 级别) values ('王小明', '一般管理员')");
-    auto conn = t.db().connect();
-    const auto admins = find::complete_admins(conn->file()->handle(), "wxm");
-    ASSERT_EQ(names(admins), (std::vector<std::string>{"王小明"}));
-    EXPECT_EQ(admins[0].detail, "一般管理员");
-    EXPECT_EQ(names(find::complete_admins(conn->file()->handle(), "dz")), (std::vector<std::string>{"店长"}));
-    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "影片介绍", "介").empty());  // only the name-like classes
-}
-
-// Directors and actors rank as films do, each distinct name once however
-// many films hold it, and follow each write.
-TEST_F(shop, people_rank_as_films_each_name_once) {
-    t.exec(
-        "insert into 演员 (演员, 影片编号) values ('周星驰', 'F2'), ('周星驰', 'F1'), ('周润发', 'F3'), ('张学友', "
-        "'F3'), "
-        "('星野源', 'F4'), ('Stephen Chow', 'F5')");
-    t.exec("update 影片资料 set 导演 = '刘镇伟' where 影片编号 in ('F1', 'F2')");
-    auto conn = t.db().connect();
-    struct row {
-        const char* column;
-        const char* text;
-        std::vector<std::string> want;
-    };
-    const std::vector<row> cases = {
-        {"演员", "周", {"周星驰", "周润发"}},
-        {"演员", "zx", {"周星驰", "张学友"}},       // initials zxc, zxy
-        {"演员", "星", {"星野源", "周星驰"}},       // starts, then contains
-        {"演员", "xc", {"周星驰"}},                 // inside the initials
-        {"演员", "s", {"Stephen Chow", "星野源"}},  // the name, then initials xys
-        {"演员", "chow", {"Stephen Chow"}},
-        {"导演", "lzw", {"刘镇伟"}},
-        {"导演", "镇", {"刘镇伟"}},
-        {"导演", "导演", {"导演甲"}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(names(find::complete_people(conn->file()->handle(), c.column, c.text)), c.want)
-            << c.column << " " << c.text;
-    }
-    t.exec("update 演员 set 演员 = '周星星' where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "周星")),
-              (std::vector<std::string>{"周星星", "周星驰"}));
-    t.exec("delete from 演员 where 演员 = '周星驰'");
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zxc")), (std::vector<std::string>{}));
-    t.exec("update 影片资料 set 导演 = null where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "导演", "lzw")),
-              (std::vector<std::string>{"刘镇伟"}));
-    t.exec("delete from 影片资料 where 影片编号 = 'F2'");
-    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "导演", "lzw").empty());
-    EXPECT_FALSE(find::stale(conn->file()->handle()));
 }
 
 // Another program writing the file knows nothing of the index: the file's own

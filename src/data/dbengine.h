@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/dbconn.h"
+#include "data/pageone.h"
+#include "data/serversettings.h"
+
+namespace rentora {
+
+class pgsession;
+
+// Where a store's data lives, chosen once: when the store is made (its
+// folder's cd.mdb) or when it is told to use the shop's server. The store asks
+// it for every connection; the logic asks it what the data can do, never which
+// engine it is.
+class dbengine {
+public:
+    dbengine() = default;
+    virtual ~dbengine() = default;
+    dbengine(const dbengine&) = delete;
+    dbengine& operator=(const dbengine&) = delete;
+
+    // Opens the data, ready for statements. Throws dberror.
+    virtual std::shared_ptr<dbconn> connect() = 0;
+    // The data is one file: a backup copies it whole and a restore puts
+    // another file in its place, instead of copying rows.
+    virtual bool copied_whole() const = 0;
+    // The start may have long work on the data before the login: a file of
+    // the old cipher format converted, its index of names built anew. A
+    // server keeps its own tables sound.
+    virtual bool may_start_long() const = 0;
+    // Where the server is; none for a file.
+    virtual const serversettings* server() const = 0;
+};
+
+// How long a file held by another program is waited for: one wait per action.
+// Once a wait has run out, every other wait of the store in the next `quiet_ms`
+// gives up at once, so that an action that opens the file several times makes
+// the user wait once and then shows its message.
+struct busypolicy {
+    int wait_ms = 2000;
+    int quiet_ms = 1000;
+};
+
+// Opens the database files of one password: the folder's cd.mdb as the
+// store's data, and any other file (a backup, a copy being checked), on a
+// server too. The SQLCipher keys are derived once per file salt and kept.
+class fileopener final : public dbengine {
+public:
+    fileopener(std::filesystem::path main, const std::string& password);
+    ~fileopener() override;
+
+    std::shared_ptr<dbconn> connect() override { return open(main_); }
+    bool copied_whole() const override { return true; }
+    bool may_start_long() const override { return true; }
+    const serversettings* server() const override { return nullptr; }
+
+    // Opens a file with this password: its first page checked before the
+    // engine reads it. Throws dberror.
+    std::shared_ptr<dbconn> open(const std::filesystem::path& path);
+    // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt and
+    // format, not per open.
+    std::string rawkey(const std::string& salt, cipherformat format);
+    std::size_t derivations() const { return derivations_; }
+    // Takes over the keys another opener of the same password has derived.
+    void adoptkeys(const fileopener& other);
+    // Forgets the keys, leaving nothing of them in freed memory: the password changed.
+    void wipekeys();
+
+    void setbusy(busypolicy p) { busy_ = p; }
+    std::size_t busywaits() const { return busywaits_; }
+
+private:
+    std::filesystem::path main_;
+    const std::string& password_;  // the store's, which outlives this
+    std::map<std::string, std::string> keys_;
+    std::size_t derivations_ = 0;
+    busypolicy busy_;
+    std::size_t busywaits_ = 0;
+    long long givenup_ms_ = -1;  // steady time at which the last wait ran out
+    static int onbusy(void* self, int count);
+    // Opens and keys a file of a known format; `probe` reads the schema at once.
+    std::shared_ptr<dbconn> open(const std::filesystem::path& path, const std::string& salt, cipherformat format,
+                                 bool probe);
+};
+
+// The shop's server: its connections stay open between actions, and one is
+// free when the pool alone holds it.
+class serverpool final : public dbengine {
+public:
+    explicit serverpool(serversettings where);
+    ~serverpool() override;
+
+    std::shared_ptr<dbconn> connect() override;
+    bool copied_whole() const override { return false; }
+    bool may_start_long() const override { return false; }
+    const serversettings* server() const override { return &where_; }
+
+private:
+    serversettings where_;
+    std::vector<std::shared_ptr<pgsession>> sessions_;
+};
+
+}  // namespace rentora
