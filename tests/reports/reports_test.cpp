@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <tuple>
 
 #include "fixture.h"
@@ -135,6 +136,26 @@ TEST(top, films_rented_most_come_first_under_the_name_they_last_had_in_the_perio
         o.limit = c.limit;
         EXPECT_EQ(cells(runreport(t.db(), reportkind::top, o)), c.rows) << c.what;
     }
+}
+
+// A month's films are counted in blocks of text: numbers of any length,
+// longer than a block too, are one film under the case rule.
+TEST(top, films_of_long_numbers_are_counted_as_one_film_each) {
+    testdb t;
+    const std::string a = std::string(70000, 'X') + "1", b = std::string(70000, 'X') + "2";
+    std::string lower = a;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    line(t, "2026-12-02T10:00:00", "出租", b, "乙片", "甲", 5LL);
+    line(t, "2026-12-03T10:00:00", "出租", a, "甲片", "甲", 5LL);
+    line(t, "2026-12-04T10:00:00", "出租", "F1", "英雄", "甲", 5LL);
+    line(t, "2026-12-05T10:00:00", "出租", lower, "甲片新名", "甲", 4LL);
+    const auto s = runreport(t.db(), reportkind::top, in("2026-12-01", "2026-12-31"));
+    std::vector<std::string> rows;
+    for (const auto& r : s.rows) {
+        rows.push_back(r.cells[1] == a ? "a" : r.cells[1] == b ? "b" : r.cells[1]);
+        for (const std::size_t c : {2u, 3u, 4u}) rows.back() += "|" + r.cells[c];
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"a|甲片新名|2|9", "F1|英雄|1|5", "b|乙片|1|5"}));
 }
 
 TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_marked) {
