@@ -59,7 +59,8 @@ reportoptions period(const char* from, const char* to) {
 
 // One statement on a raw connection, its values bound as the program binds
 // them (texts and whole numbers), stepping through every row and reading every
-// column; `row` sees each row.
+// column as the program reads it, a whole number as one and the rest as text;
+// `row` sees each row.
 void rawrun(sqlite3* db, const std::string& sql, const dbparams& values,
             const std::function<void(sqlite3_stmt*)>& row = {}) {
     sqlite3_stmt* st = nullptr;
@@ -75,7 +76,12 @@ void rawrun(sqlite3* db, const std::string& sql, const dbparams& values,
             sqlite3_bind_int64(st, at, *n);
     }
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+                sqlite3_column_int64(st, c);
+            else
+                sqlite3_column_text(st, c);
+        }
         if (row) row(st);
     }
     sqlite3_finalize(st);
