@@ -293,9 +293,9 @@ void reports_actions(std::vector<action>& out) {
     const auto month = period("2026-12-01", "2026-12-31"), year = period("2026-01-01", "2026-12-31");
     add(out, "report-out", reportkind::out, month, outfloor(month), 20);
     add(out, "report-takings-month", reportkind::takings, month, takingsfloor(month), 20);
-    add(out, "report-takings-year", reportkind::takings, year, takingsfloor(year), 5);
+    add(out, "report-takings-year", reportkind::takings, year, takingsfloor(year), 20);
     add(out, "report-top-month", reportkind::top, month, topfloor(month), 20);
-    add(out, "report-top-year", reportkind::top, year, topfloor(year), 5);
+    add(out, "report-top-year", reportkind::top, year, topfloor(year), 20);
     add(
         out, "report-stock", reportkind::stock, month,
         [](benchdb&, sqlite3* db) {
