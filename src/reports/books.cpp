@@ -1,6 +1,5 @@
-// The two reports of what happened in a period, read from the journal.
+// The takings of a period, day by day or month by month, read from the journal.
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "data/store.h"
@@ -82,8 +81,6 @@ void sumparts(store& s, dbconn& c, const std::string& until, std::vector<bucket>
     });
 }
 
-std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.from + " 至 " + p.to; }
-
 }  // namespace
 
 reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
@@ -122,172 +119,6 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
                number(sum.salesum + sum.rentsum)};
     s.note = periodtext(o.range) + (months ? "，按月" : "，按日") + "：销售 " + number(sum.sales) + " 笔、出租 " +
              number(sum.rentals) + " 笔，合计 " + number(sum.salesum + sum.rentsum) + " 元" + undonenote(sum.undos);
-    return s;
-}
-
-namespace {
-
-struct rented {
-    std::string key;     // the number folded, as the case rule compares it
-    std::string number;  // as the first line in the period wrote it
-    long long times = 0, sum = 0;
-};
-
-// A film's undone rentals of the period come off its count and its sum
-// before it is ranked; false when none of its rentals is left.
-bool takeoff(const undonerentals& undone, rented& f) {
-    if (const auto u = undone.find(f.key); u != undone.end()) {
-        f.times -= u->second.times;
-        f.sum += u->second.sum;  // the undo lines carry the amounts negated
-    }
-    return f.times > 0;
-}
-
-// The best `k` films seen so far, best first: rented most, then by number.
-class bestof {
-public:
-    // `undone` holds the rentals of the period that were undone, by film.
-    bestof(std::size_t k, const undonerentals& undone) : k_(k), undone_(&undone) {}
-    void offer(rented&& f) {
-        if (!takeoff(*undone_, f)) return;
-        ++seen_;
-        place(std::move(f));
-    }
-    // The best of another part, whose films this one has not seen.
-    void merge(bestof&& other) {
-        seen_ += other.seen_;
-        for (auto& f : other.best_) place(std::move(f));
-    }
-    const std::vector<rented>& best() const { return best_; }
-    const undonerentals& undone() const { return *undone_; }
-    long long seen() const { return seen_; }
-
-private:
-    void place(rented&& f) {
-        if (best_.size() == k_ && !better(f, best_.back())) return;
-        const auto at = std::upper_bound(best_.begin(), best_.end(), f, better);
-        best_.insert(at, std::move(f));
-        if (best_.size() > k_) best_.pop_back();
-    }
-    static bool better(const rented& a, const rented& b) {
-        if (a.times != b.times) return a.times > b.times;
-        return a.key < b.key;
-    }
-    std::size_t k_;
-    const undonerentals* undone_;
-    std::vector<rented> best_;
-    long long seen_ = 0;
-};
-
-// A short period: its rentals in time order, counted per film in memory.
-void bytime(dbconn& c, const dbparams& range, bestof& out) {
-    std::unordered_map<std::string, rented> films;
-    reportsql::scan q(c,
-                      "select 影片编号, 金额 from 交易记录 "
-                      "where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
-                      range);
-    while (q.step()) {
-        std::string key = folded(q.text(0));
-        rented& f = films[key];
-        if (f.times++ == 0) {
-            f.key = std::move(key);
-            f.number = std::string(q.text(0));
-        }
-        if (!q.null(1)) f.sum += q.integer(1);
-    }
-    for (auto& [key, f] : films) out.offer(std::move(f));
-}
-
-// A long period: every rental in the order of the film index, where each
-// film's lines lie together, so each film is summed as it passes and no table
-// of every film is built. `lo` and `hi` bound the film numbers of one part.
-void byfilm(dbconn& c, const dbparams& range, const std::string* lo, const std::string* hi, bestof& out) {
-    // The period is checked here, not in the query, which would otherwise be
-    // read through the time index and sorted.
-    const std::string& from = std::get<std::string>(range[0]);
-    const std::string& until = std::get<std::string>(range[1]);
-    std::string sql = "select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租'";
-    dbparams bounds;
-    if (lo) sql += " and 影片编号 >= ?", bounds.emplace_back(*lo);
-    if (hi) sql += " and 影片编号 < ?", bounds.emplace_back(*hi);
-    reportsql::scan q(c, (sql + " order by 影片编号").c_str(), bounds);
-    rented f;
-    std::string key;
-    while (q.step()) {
-        const std::string_view when = q.text(1);
-        if (when < from || when >= until) continue;
-        key = folded(q.text(0));
-        if (f.times > 0 && key != f.key) out.offer(std::exchange(f, rented{}));
-        if (f.times++ == 0) {
-            f.key = key;
-            f.number = std::string(q.text(0));
-        }
-        if (!q.null(2)) f.sum += q.integer(2);
-    }
-    if (f.times > 0) out.offer(std::move(f));
-}
-
-// Film numbers that cut the journal's rentals into `n` parts of about one
-// size, from the numbers of lines spread evenly over the journal's rows.
-std::vector<std::string> filmcuts(dbconn& c, std::size_t n) {
-    const long long rows = reportsql::count(c, "select max(rowid) from 交易记录", {});
-    std::vector<std::string> seen;
-    const long long samples = 32 * static_cast<long long>(n);
-    for (long long k = 0; k < samples; ++k) {
-        reportsql::scan q(c, "select 影片编号 from 交易记录 where rowid = ?", {dbvalue(1 + rows * k / samples)});
-        if (q.step() && !q.null(0)) seen.push_back(folded(q.text(0)));
-    }
-    std::sort(seen.begin(), seen.end());
-    std::vector<std::string> cuts;
-    for (std::size_t i = 1; i < n && !seen.empty(); ++i) {
-        const std::string& cut = seen[seen.size() * i / n];
-        if (cuts.empty() || cuts.back() < cut) cuts.push_back(cut);
-    }
-    return cuts;
-}
-
-void byfilmparts(store& db, dbconn& c, const dbparams& range, bestof& out, std::size_t limit) {
-    const std::size_t n = reportsql::parts(c, "交易记录");
-    const auto cuts = n > 1 ? filmcuts(c, n) : std::vector<std::string>{};
-    if (cuts.empty()) {
-        byfilm(c, range, nullptr, nullptr, out);
-        return;
-    }
-    // Each film falls in one part, as the bounds compare under the same case rule as the index.
-    std::vector<bestof> best(cuts.size() + 1, bestof(limit, out.undone()));
-    reportsql::inparts(db, best.size(), [&](std::size_t i, dbconn& part) {
-        byfilm(part, range, i > 0 ? &cuts[i - 1] : nullptr, i < cuts.size() ? &cuts[i] : nullptr, best[i]);
-    });
-    for (auto& b : best) out.merge(std::move(b));
-}
-
-}  // namespace
-
-reportsheet top(store& db, dbconn& c, const reportoptions& o) {
-    reportsheet s;
-    s.headings = {"名次", "影片编号", "影片名称", "出租次数", "出租金额"};
-    s.numeric = {true, false, false, true, true};
-    const dbparams range = {dbvalue(o.range.from), dbvalue(dayafter(o.range.to))};
-    const undonerentals undone = undonein(c, range);
-    bestof films(static_cast<std::size_t>(o.limit), undone);
-    if (bymonth(o.range))
-        byfilmparts(db, c, range, films, static_cast<std::size_t>(o.limit));
-    else
-        bytime(c, range, films);
-    long long rank = 0;
-    for (const rented& f : films.best()) {
-        // The name it had when it was last rented in the period.
-        reportsql::scan name(c,
-                             "select 影片名称 from 交易记录 where 影片编号 = ? and 交易时间 >= ? and 交易时间 < ? "
-                             "and 交易类型 = '出租' order by 交易时间 desc limit 1",
-                             {dbvalue(f.number), range[0], range[1]});
-        const std::string shown = name.step() ? std::string(name.text(0)) : std::string();
-        reportrow r;
-        r.cells = {number(++rank), f.number, shown, number(f.times), number(f.sum)};
-        s.rows.push_back(std::move(r));
-    }
-    s.note = periodtext(o.range) + " 出租次数最多的影片（前 " + number(o.limit) + " 部），共有 " +
-             number(films.seen()) + " 部影片出租过";
     return s;
 }
 

@@ -45,11 +45,22 @@ void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbco
     }
 }
 
-std::size_t parts(dbconn& conn, const char* table) {
+long long lastrow(dbconn& conn, const char* table) {
+    return count(conn, (std::string("select max(rowid) from ") + table).c_str(), {});
+}
+
+std::size_t parts(long long rows) {
     constexpr long long worth = 50000;  // rows; below this, opening the parts costs more than they save
-    const long long rows = count(conn, (std::string("select max(rowid) from ") + table).c_str(), {});
     if (rows < worth) return 1;
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
+std::size_t parts(dbconn& conn, const char* table) { return parts(lastrow(conn, table)); }
+
+std::string marks(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += i == 0 ? "?" : ", ?";
+    return out;
 }
 
 }  // namespace rentora::reportsql

@@ -52,5 +52,10 @@ void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbco
 // How many parts a long scan is worth on this machine: one for a table of
 // fewer rows than make the parts pay, judged by its highest rowid.
 std::size_t parts(dbconn& conn, const char* table);
+std::size_t parts(long long rows);
+// The highest rowid of `table`, 0 when it is empty.
+long long lastrow(dbconn& conn, const char* table);
+// "?, ?, ?": the marks of `n` bound values, for a list after `in`.
+std::string marks(std::size_t n);
 
 }  // namespace rentora::reportsql

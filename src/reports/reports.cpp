@@ -89,6 +89,8 @@ namespace sheets {
 
 std::string number(long long n) { return std::to_string(n); }
 
+std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.from + " 至 " + p.to; }
+
 std::string folded(std::string_view s) {
     std::string out(s);
     for (char& ch : out) {

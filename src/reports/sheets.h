@@ -21,6 +21,8 @@ reportsheet lines(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 
 std::string number(long long n);
+// A period as a note names it: one day, or its first and last.
+std::string periodtext(const period& p);
 // The ASCII letters folded, as the engine's case rule compares film numbers.
 std::string folded(std::string_view s);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <tuple>
+
 #include "fixture.h"
 #include "reports/reports.h"
 #include "testdb.h"
@@ -135,6 +138,26 @@ TEST(top, films_rented_most_come_first_under_the_name_they_last_had_in_the_perio
     }
 }
 
+// A month's films are counted in blocks of text: numbers of any length,
+// longer than a block too, are one film under the case rule.
+TEST(top, films_of_long_numbers_are_counted_as_one_film_each) {
+    testdb t;
+    const std::string a = std::string(70000, 'X') + "1", b = std::string(70000, 'X') + "2";
+    std::string lower = a;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    line(t, "2026-12-02T10:00:00", "出租", b, "乙片", "甲", 5LL);
+    line(t, "2026-12-03T10:00:00", "出租", a, "甲片", "甲", 5LL);
+    line(t, "2026-12-04T10:00:00", "出租", "F1", "英雄", "甲", 5LL);
+    line(t, "2026-12-05T10:00:00", "出租", lower, "甲片新名", "甲", 4LL);
+    const auto s = runreport(t.db(), reportkind::top, in("2026-12-01", "2026-12-31"));
+    std::vector<std::string> rows;
+    for (const auto& r : s.rows) {
+        rows.push_back(r.cells[1] == a ? "a" : r.cells[1] == b ? "b" : r.cells[1]);
+        for (const std::size_t c : {2u, 3u, 4u}) rows.back() += "|" + r.cells[c];
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"a|甲片新名|2|9", "F1|英雄|1|5", "b|乙片|1|5"}));
+}
+
 TEST(out, open_rentals_come_oldest_first_with_the_days_out_and_the_late_ones_marked) {
     testdb t;
     t.addfilm("F1", "英雄");
@@ -226,14 +249,16 @@ TEST(reports, each_report_reads_through_an_index_not_a_scan_of_its_table) {
          "'2' "
          "order by 交易时间",
          "COVERING INDEX 交易记录_收入"},
-        {"select 影片编号, 金额 from 交易记录 where 交易类型 = '出租' and 交易时间 >= '1' and 交易时间 < '2'",
+        {"select 影片编号, 金额, rowid from 交易记录 where 交易类型 = '出租' and 交易时间 >= '1' and 交易时间 < '2' "
+         "order by 交易时间",
          "COVERING INDEX 交易记录_出租"},
-        {"select 影片名称 from 交易记录 where 影片编号 = 'F1' and 交易时间 >= '1' and 交易时间 < '2' and 交易类型 = "
-         "'出租' "
-         "order by 交易时间 desc limit 1",
-         "INDEX 交易记录_排行"},
-        {"select 影片编号, 交易时间, 金额 from 交易记录 where 交易类型 = '出租' order by 影片编号",
+        {"select 影片编号, 交易时间, 金额, rowid from 交易记录 where 交易类型 = '出租' order by 影片编号, 交易时间",
          "COVERING INDEX 交易记录_排行"},
+        {"select 影片编号, 交易时间, 金额, rowid from 交易记录 where 交易类型 = '出租' and 影片编号 >= 'f1' and "
+         "影片编号 < 'f5' order by 影片编号, 交易时间",
+         "COVERING INDEX 交易记录_排行"},
+        // The best films' names, and the samples that cut the journal into parts: one statement each.
+        {"select rowid, 影片名称 from 交易记录 where rowid in (?, ?, ?)", "INTEGER PRIMARY KEY"},
         {"select rowid, 借盘时期 from 客户日志 where 借盘时期 >= '' and 借盘时期 <= '2' and not (借盘时期 = '' and "
          "rowid <= 0) "
          "order by 借盘时期, rowid limit 5",
@@ -307,7 +332,9 @@ TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines)
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) select "
         "strftime('%Y-%m-%dT%H:%M:%S', 1766448000 + i * 526, 'unixepoch'), "
         "case i % 5 when 0 then '销售' when 3 then '归还' when 4 then '归还' else '出租' end, "
-        "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001), '客', "
+        "case when i % 7 = 0 then 'f' else 'F' end || ((i * 7919) % 3001), '片' || ((i * 7919) % 3001) || '-' || (i % "
+        "4), "
+        "'客', "
         "case when i % 11 = 0 then null else 1 + i % 9 end, '店长', null from n");
     t.exec(
         "with recursive n(i) as (select 0 union all select i + 1 from n where i < 59999) "
@@ -330,22 +357,31 @@ TEST(reports, long_scans_in_parts_agree_with_the_engine_counting_the_same_lines)
         EXPECT_EQ(joined(std::vector<std::string>(s.rows[i].cells.begin(), s.rows[i].cells.end() - 1)), want);
     }
 
-    s = runreport(t.db(), reportkind::top, o);
-    const auto best = t.rows(
-        "select upper(影片编号), count(*), total(金额) from 交易记录 where 交易类型 = '出租' and 交易时间 >= "
-        "'2026-02-01' "
-        "and 交易时间 < '2026-12-01' group by 影片编号 order by count(*) desc, lower(影片编号) limit 5");
-    ASSERT_EQ(s.rows.size(), best.size());
-    for (std::size_t i = 0; i < best.size(); ++i) {
-        const auto& r = s.rows[i].cells;
-        std::string number = r[1];
-        for (char& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(number + "|" + r[3] + "|" + r[4] + ".0", best[i]) << i;
+    // A long period by film in parts, and a month in time order; a film's name
+    // is the one of its last rental in the period, which the lines vary.
+    for (const auto& [from, to, until] :
+         {std::tuple{"2026-02-01", "2026-11-30", "2026-12-01"}, std::tuple{"2026-06-01", "2026-06-30", "2026-07-01"}}) {
+        o.range = {from, to};
+        s = runreport(t.db(), reportkind::top, o);
+        const dbparams range = {dbvalue(std::string(from)), dbvalue(std::string(until))};
+        const auto best = t.rows(
+            "select upper(j.影片编号), count(*), total(j.金额), (select k.影片名称 from 交易记录 k where k.影片编号 = "
+            "j.影片编号 and k.交易类型 = '出租' and k.交易时间 >= ?1 and k.交易时间 < ?2 order by k.交易时间 desc "
+            "limit 1) from 交易记录 j where j.交易类型 = '出租' and j.交易时间 >= ?1 and j.交易时间 < ?2 "
+            "group by j.影片编号 order by count(*) desc, lower(j.影片编号) limit 5",
+            range);
+        ASSERT_EQ(s.rows.size(), best.size()) << from;
+        for (std::size_t i = 0; i < best.size(); ++i) {
+            const auto& r = s.rows[i].cells;
+            std::string number = r[1];
+            for (char& ch : number) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(number + "|" + r[3] + "|" + r[4] + ".0|" + r[2], best[i]) << from << " " << i;
+        }
+        const std::string films = t.value(
+            "select count(distinct 影片编号) from 交易记录 where 交易类型 = '出租' and 交易时间 >= ? and 交易时间 < ?",
+            range);
+        EXPECT_NE(s.note.find("共有 " + films + " 部"), std::string::npos) << s.note;
     }
-    const std::string films = t.value(
-        "select count(distinct 影片编号) from 交易记录 where 交易类型 = '出租' and 交易时间 >= '2026-02-01' "
-        "and 交易时间 < '2026-12-01'");
-    EXPECT_NE(s.note.find("共有 " + films + " 部"), std::string::npos) << s.note;
 
     o.range = {"2026-01-01", "2026-12-31"};
     s = runreport(t.db(), reportkind::out, o);
