@@ -1,0 +1,134 @@
+#include "shell/backup.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "data/dberror.h"
+#include "data/dblink.h"
+#include "data/schema.h"
+#include "data/store.h"
+#include "shell/access.h"
+#include "shell/copysteps.h"
+#include "shell/ports.h"
+#include "shell/restorecheck.h"
+#include "shell/serverbackup.h"
+
+namespace rentora {
+
+namespace fs = std::filesystem;
+using namespace copysteps;
+
+void dbcopy::prune() {
+    const auto copies = datedcopies(ctx_.db.folder());
+    for (std::size_t i = keptcopies; i < copies.size(); ++i) {
+        io_.unlink(copies[i].string());
+        io_.unlink(copies[i].string() + "-journal");
+    }
+}
+
+bool dbcopy::restore(const copyprogress& progress) {
+    const auto folder = choose();
+    if (!folder) return false;
+    const fs::path source = *folder + dbname;
+    const fs::path working = ctx_.db.file();
+    const std::string unchanged =
+        ctx_.db.copied_whole() ? "，当前的数据库没有改变！！！" : "，服务器上的数据没有改变！！！";
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+        ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
+        return false;
+    }
+    // The chosen file is read once, into a private copy in the program's
+    // folder: every check is made on that copy, and that copy is what goes in
+    // place, so that the file cannot be swapped between the check and the copy.
+    fs::path fresh;
+    const std::uint64_t size = fs::file_size(source, ec);
+    if (outcome failed = offloop(progress, 0, size, [&](const copyprogress& report) {
+            return stage(io_, source, working, fresh, report);
+        })) {
+        ctx_.msg.show("恢复数据库失败：" + reason(*failed, "程序文件夹", "所选的 cd.mdb") + unchanged,
+                      icon::information);
+        return false;
+    }
+    const auto discard = [&] {
+        io_.unlink(fresh.string());
+        io_.unlink(fresh.string() + "-journal");
+    };
+    const checkverdict verdict = offloop(progress, 0, 0, [&](const copyprogress& report) {
+        return check_in_child(checker_, fresh, ctx_.db.password(), [&] { return !report || report(0, 0); });
+    });
+    if (!verdict.accepted) {
+        discard();
+        ctx_.msg.show("恢复数据库失败：" + (verdict.cancelled ? std::string("已经取消") : verdict.reason) + unchanged,
+                      icon::information);
+        return false;
+    }
+    if (!ctx_.db.copied_whole()) {
+        const bool done = server_restore(ctx_, fresh, progress);
+        discard();
+        return done;
+    }
+    const std::string stamp = ctx_.clock.stamp();
+    if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
+                      ".bak。确定要恢复吗？")) {
+        discard();
+        return false;
+    }
+    // The question may have waited while the account was demoted elsewhere.
+    // A working file that can no longer be read holds no level to go by, and
+    // the restore is what mends it: the level read when the menu opened this
+    // stands then.
+    bool allowed = true;
+    try {
+        dblink l(ctx_.db);
+        allowed = issenior(l, ctx_.shared.adminrow);
+    } catch (const dberror&) {
+    }
+    if (!allowed) {
+        discard();
+        ctx_.msg.show(norights, icon::information);
+        return false;
+    }
+    settle();
+    fs::path kept;
+    const bool hasold = fs::exists(working, ec);
+    outcome failed;
+    if (hasold) {
+        failed = keepaside(io_, working, kept);
+        if (failed) io_.unlink(fresh.string());
+    }
+    if (!failed && io_.rename(fresh.string(), working.string()) != 0) {
+        failed = writefail();
+        io_.unlink(fresh.string());
+        if (hasold) io_.unlink(kept.string());
+    }
+    if (failed) {
+        ctx_.msg.show("恢复数据库失败：" + reason(*failed, "程序文件夹", "所选的 cd.mdb") + unchanged,
+                      icon::information);
+        return false;
+    }
+    // A name of its own for the replaced file; a restore in the same second
+    // takes the next free number instead of replacing the earlier copy.
+    const std::string dated = datedname(working, stamp).string();
+    const fs::path journal = working.string() + "-journal";
+    if (fs::exists(journal, ec)) {
+        // It rolls back the old bytes, so it goes with them; left here it would
+        // be played over the restored file.
+        if (io_.rename(journal.string(), dated + "-journal") != 0) io_.unlink(journal.string());
+    }
+    if (hasold && io_.rename(kept.string(), dated) != 0) {
+        ctx_.msg.show("数据库已经恢复，但原来的数据库没能改名为 " + fs::path(dated).filename().string() +
+                          "，它仍保存在 " + kept.filename().string() + "！！！",
+                      icon::information);
+    }
+    syncfolder(io_, working.parent_path().string());
+    prune();
+    try {
+        upgrade_database(ctx_.db);  // a file from before the journal gets it now
+    } catch (const dberror&) {
+        // The next action reports whatever keeps the file from being written.
+    }
+    return true;
+}
+
+}  // namespace rentora
