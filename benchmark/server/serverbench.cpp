@@ -333,6 +333,7 @@ int main(int argc, char** argv) {
         s.connect()->execute("analyze");
         std::fprintf(stderr, "serverbench: filled in %.0f s\n", us_since(began) / 1e6);
     }
+    upgrade_server_schema(s);  // as the program's start does, for a server kept from an older build
     {
         // The server's reindex, as `rentora-db reindex` and `migrate --to-server` fill it: every name's
         // initials written again from the client.
