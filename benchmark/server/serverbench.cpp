@@ -119,13 +119,23 @@ stats summary(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v[v.size() * 9 / 10]};
 }
 
-// Runs ours and the floor by turns, so that a neighbour's burst hits both alike.
-// Each round first does the action once untimed, to record its statements,
-// and replays them once untimed: the rows are then in the server's cache and
-// both server processes awake for the timed runs, which go first in turn, so
-// that neither pays alone for bringing a page in or for waking up.
-void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
-          const std::function<void(counterpc&, int)>& act) {
+// The connection the program's next action will use: the floor sends its
+// statements over it, raw, between the program's actions.
+PGconn* floor_connection(counterpc& pc) {
+    const auto conn = pc.db.connect();
+    return dynamic_cast<serverengine&>(*conn).session().handle();
+}
+
+// Runs ours and the floor by turns, so that a neighbour's burst hits both
+// alike, and on one connection: the floor is raw libpq sending the statements
+// the program sent to the very server process the program talks to. With a
+// connection of its own the floor had a server process of its own, and on a
+// machine busy with builds one of the two may sit on a busy processor for a
+// whole line (a lookup at 1.31 in one run, 0.96 and 1.11 in the next two, the
+// same statements each time). Each round first does the action once untimed,
+// to record its statements, and replays them once untimed: the rows are then
+// in the server's cache for the timed runs, which go first in turn.
+void line(const char* name, int films, int runs, counterpc& pc, const std::function<void(counterpc&, int)>& act) {
     std::vector<double> ours, floor;
     double ours_cpu = 0, floor_cpu = 0;
     for (int i = 0; i < runs; ++i) {
@@ -138,6 +148,7 @@ void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
             std::fprintf(stderr, "%s: %zu statements\n", name, statements.size());
             for (const auto& r : statements) std::fprintf(stderr, "  %s\n", r.sql.c_str());
         }
+        PGconn* raw = floor_connection(pc);
         replay(raw, statements);
         const auto timed_ours = [&] {
             const auto t = clk::now();
@@ -157,11 +168,6 @@ void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
             timed_ours();
             timed_floor();
         } else {
-            // Once more untimed, so that here too each timed run comes right
-            // after one run on the other connection: a server process that ran
-            // a moment ago answers faster on a busy machine than one that has
-            // waited, and the floor must not be the one that just ran.
-            act(pc, i);
             timed_floor();
             timed_ours();
         }
@@ -357,17 +363,17 @@ int main(int argc, char** argv) {
         PGconn* raw = PQconnectdb(("host=" + pgdir + " user=rentora dbname=postgres").c_str());
         settle(raw);
         auto spread = [films](int i) { return 1 + static_cast<int>((static_cast<long long>(i) * 7919) % films); };
-        line("server-counter-lookup", films, 300, pc, raw, [&](counterpc& p, int i) {
+        line("server-counter-lookup", films, 300, pc, [&](counterpc& p, int i) {
             p.form.txtselect = {control{"影片" + std::to_string(spread(i))}, control{"会员1"}};
             p.desk.search_click();
         });
-        line("server-counter-sale", films, 300, pc, raw,
+        line("server-counter-sale", films, 300, pc,
              [&](counterpc& p, int i) { p.click("销售光盘", spread(i), "会员1"); });
-        line("server-counter-rental", films, 300, pc, raw,
+        line("server-counter-rental", films, 300, pc,
              [&](counterpc& p, int i) { p.click("出租光盘", spread(i), "会员2"); });
-        line("server-counter-return", films, 300, pc, raw,
+        line("server-counter-return", films, 300, pc,
              [&](counterpc& p, int i) { p.click("归还光盘", spread(i), "会员2"); });
-        line("server-cdm-search-name", films, 300, pc, raw, [&](counterpc& p, int i) {
+        line("server-cdm-search-name", films, 300, pc, [&](counterpc& p, int i) {
             p.shared.curop = "光盘查询";
             cdm screen(p.ctx);
             screen.load();
