@@ -1,7 +1,7 @@
 // The counter and the catalogue with the data on the shop's server, each line
 // against raw libpq sending the very statements the program sent; then how
 // selling scales with 1, 2, 4 and 8 counters at once.
-//   rentora-serverbench [--films N] [--seconds S] [--keep]
+//   rentora-serverbench [--films N] [--seconds S] [--keep] [--show]
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -57,22 +58,31 @@ struct counterpc {
 };
 
 // The statements of one action, as the server got them, to be sent again raw.
+// The values go with the types the program gave them (a number as int8, a
+// text untyped), so that the server parses and plans the very same statement.
 struct recorded {
     std::string sql;
     std::vector<std::optional<std::string>> values;
+    std::vector<unsigned int> types;
 };
 std::vector<recorded> tape;
+bool show = false;  // --show: each line's statements, once, on stderr
 bool record(void*, const tapped& st) {
-    recorded r{st.sql, {}};
+    recorded r{st.sql, {}, {}};
     for (const auto& v : st.params) {
-        if (std::holds_alternative<std::monostate>(v))
+        unsigned int type = 0;
+        if (std::holds_alternative<std::monostate>(v)) {
             r.values.emplace_back(std::nullopt);
-        else if (const auto* s = std::get_if<std::string>(&v))
+        } else if (const auto* s = std::get_if<std::string>(&v)) {
             r.values.emplace_back(*s);
-        else if (const auto* n = std::get_if<long long>(&v))
+        } else if (const auto* n = std::get_if<long long>(&v)) {
             r.values.emplace_back(std::to_string(*n));
-        else
+            type = 20;  // int8
+        } else {
             r.values.emplace_back(std::to_string(std::get<double>(v)));
+            type = 701;  // float8
+        }
+        r.types.push_back(type);
     }
     tape.push_back(std::move(r));
     return true;
@@ -82,7 +92,7 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
     for (const auto& r : statements) {
         std::vector<const char*> values;
         for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
-        PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+        PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
         for (int row = 0; row < PQntuples(res); ++row) {
             for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
@@ -93,6 +103,14 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
 
 double us_since(clk::time_point t) { return std::chrono::duration<double, std::micro>(clk::now() - t).count(); }
 
+// The time this thread spent on a processor: the client's own work, without
+// the waits for the server.
+double cpu_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 struct stats {
     double median, min, p90;
 };
@@ -101,29 +119,49 @@ stats summary(std::vector<double> v) {
     return {v[v.size() / 2], v.front(), v[v.size() * 9 / 10]};
 }
 
-// Runs ours and the floor by turns, so that a neighbour's burst hits both alike.
-// Each round first does the action once untimed, to record its statements,
-// and replays them once untimed: the rows are then in the server's cache and
-// both server processes awake for the timed runs, which go first in turn, so
-// that neither pays alone for bringing a page in or for waking up.
-void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
-          const std::function<void(counterpc&, int)>& act) {
+// The connection the program's next action will use: the floor sends its
+// statements over it, raw, between the program's actions.
+PGconn* floor_connection(counterpc& pc) {
+    const auto conn = pc.db.connect();
+    return dynamic_cast<serverengine&>(*conn).session().handle();
+}
+
+// Runs ours and the floor by turns, so that a neighbour's burst hits both
+// alike, and on one connection: the floor is raw libpq sending the statements
+// the program sent to the very server process the program talks to. With a
+// connection of its own the floor had a server process of its own, and on a
+// machine busy with builds one of the two may sit on a busy processor for a
+// whole line (a lookup at 1.31 in one run, 0.96 and 1.11 in the next two, the
+// same statements each time). Each round first does the action once untimed,
+// to record its statements, and replays them once untimed: the rows are then
+// in the server's cache for the timed runs, which go first in turn.
+void line(const char* name, int films, int runs, counterpc& pc, const std::function<void(counterpc&, int)>& act) {
     std::vector<double> ours, floor;
+    double ours_cpu = 0, floor_cpu = 0;
     for (int i = 0; i < runs; ++i) {
         tape.clear();
         set_statement_tap(record, nullptr);
         act(pc, i);
         set_statement_tap(nullptr, nullptr);
         const auto statements = tape;
+        if (show && i == 0) {
+            std::fprintf(stderr, "%s: %zu statements\n", name, statements.size());
+            for (const auto& r : statements) std::fprintf(stderr, "  %s\n", r.sql.c_str());
+        }
+        PGconn* raw = floor_connection(pc);
         replay(raw, statements);
         const auto timed_ours = [&] {
             const auto t = clk::now();
+            const double c = cpu_us();
             act(pc, i);
+            ours_cpu += cpu_us() - c;
             ours.push_back(us_since(t));
         };
         const auto timed_floor = [&] {
             const auto t = clk::now();
+            const double c = cpu_us();
             replay(raw, statements);
+            floor_cpu += cpu_us() - c;
             floor.push_back(us_since(t));
         };
         if (i % 2 == 0) {
@@ -135,33 +173,103 @@ void line(const char* name, int films, int runs, counterpc& pc, PGconn* raw,
         }
     }
     const stats o = summary(ours), f = summary(floor);
+    if (show) {
+        std::vector<double> oe, oo, fe, fo;
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            (k % 2 == 0 ? oe : oo).push_back(ours[k]);
+            (k % 2 == 0 ? fe : fo).push_back(floor[k]);
+        }
+        std::fprintf(stderr, "%s: ours first %.0f/%.0f=%.2f, floor first %.0f/%.0f=%.2f\n", name, summary(oe).median,
+                     summary(fe).median, summary(oe).median / summary(fe).median, summary(oo).median,
+                     summary(fo).median, summary(oo).median / summary(fo).median);
+    }
     std::printf(
         "bench: %s films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
-        "floor_p90_us=%.0f ratio=%.2f\n",
-        name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
+        "floor_p90_us=%.0f ratio=%.2f cpu_us=%.0f floor_cpu_us=%.0f\n",
+        name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median, ours_cpu / runs,
+        floor_cpu / runs);
     std::fflush(stdout);
 }
 
-double sales_per_second(const std::filesystem::path& folder, const serversettings& where, int counters, double seconds,
-                        int films) {
-    std::atomic<long long> done{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < counters; ++c) {
-        threads.emplace_back([&, c] {
-            counterpc pc(folder, where);
-            unsigned film = 1 + static_cast<unsigned>(c) * 7919u;
-            while (!stop) {
-                film = (film * 48271u) % static_cast<unsigned>(films) + 1;
-                pc.click("销售光盘", static_cast<int>(film), "会员1");
-                if (pc.msg.last == "销售光盘成功！！！") ++done;
-            }
-        });
+// The shop's counters, each its own connection, made and connected once.
+struct shop {
+    std::vector<std::unique_ptr<counterpc>> counters;
+    std::vector<unsigned> films;  // the film each counter sold last
+    int catalogue;
+    shop(const std::filesystem::path& folder, const serversettings& where, int n, int catalogue)
+        : catalogue(catalogue) {
+        for (int c = 0; c < n; ++c) {
+            counters.push_back(std::make_unique<counterpc>(folder, where));
+            films.push_back(1 + static_cast<unsigned>(c) * 7919u);
+            sell(c);  // the session opened and its statements known to the server
+        }
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    stop = true;
-    for (auto& t : threads) t.join();
-    return static_cast<double>(done) / seconds;
+    bool sell(int c) {
+        unsigned& film = films[static_cast<std::size_t>(c)];
+        film = (film * 48271u) % static_cast<unsigned>(catalogue) + 1;
+        counterpc& pc = *counters[static_cast<std::size_t>(c)];
+        pc.click("销售光盘", static_cast<int>(film), "会员1");
+        return pc.msg.last == "销售光盘成功！！！";
+    }
+    // The first n counters selling at once for a while: the sales made, and the
+    // seconds from the start until the last one had finished its sale.
+    std::pair<long long, double> sell_at_once(int n, double seconds) {
+        std::atomic<long long> done{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        const auto began = clk::now();
+        for (int c = 0; c < n; ++c) {
+            threads.emplace_back([&, c] {
+                while (!stop) {
+                    if (sell(c)) ++done;
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        stop = true;
+        for (auto& t : threads) t.join();
+        return {done.load(), us_since(began) / 1e6};
+    }
+};
+
+// Sales a second with 1, 2, 4 and 8 counters. The counts take turns in short
+// rounds, up and down (1, 2, 4, 8, 8, 4, 2, 1, ...), for `seconds` each in all:
+// the disc is shared with whatever else the machine does, and a burst of it
+// then slows every count alike instead of the one that happened to run then.
+void counters_line(const std::filesystem::path& folder, const serversettings& where, int films, double seconds) {
+    const std::vector<int> counts = {1, 2, 4, 8};
+    shop all(folder, where, counts.back(), films);
+    const int rounds = std::max(2, static_cast<int>(seconds / 0.5 + 0.5));
+    std::vector<long long> sales(counts.size(), 0);
+    std::vector<double> spent(counts.size(), 0);
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            const std::size_t at = r % 2 == 0 ? k : counts.size() - 1 - k;
+            const auto [n, secs] = all.sell_at_once(counts[at], seconds / rounds);
+            sales[at] += n;
+            spent[at] += secs;
+        }
+    }
+    const double one = static_cast<double>(sales[0]) / spent[0];
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        const double rate = static_cast<double>(sales[k]) / spent[k];
+        std::printf("bench: server-counters counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", counts[k], films,
+                    rate, rate / one);
+    }
+    std::fflush(stdout);
+}
+
+// What the fill and the reindex leave behind (millions of dead rows, gigabytes
+// of pages not yet written out) would otherwise be cleaned and written by the
+// server's own workers during the timed runs, on the same disc the commits
+// wait for: the counters are timed on a server at rest, as a shop's is.
+void settle(PGconn* raw) {
+    for (const char* sql : {"vacuum (analyze)", "checkpoint"}) {
+        PGresult* res = PQexec(raw, sql);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            std::fprintf(stderr, "serverbench: %s: %s", sql, PQerrorMessage(raw));
+        PQclear(res);
+    }
 }
 
 }  // namespace
@@ -178,6 +286,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         else if (a == "--keep")
             keep = true;
+        else if (a == "--show")
+            show = true;
     }
     // One server of its own for each size, kept with --keep for the next run.
     const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server-" + std::to_string(films));
@@ -229,6 +339,7 @@ int main(int argc, char** argv) {
         s.connect()->execute("analyze");
         std::fprintf(stderr, "serverbench: filled in %.0f s\n", us_since(began) / 1e6);
     }
+    upgrade_server_schema(s);  // as the program's start does, for a server kept from an older build
     {
         // The server's reindex, as `rentora-db reindex` and `migrate --to-server` fill it: every name's
         // initials written again from the client.
@@ -250,18 +361,19 @@ int main(int argc, char** argv) {
     {
         counterpc pc(folder, where);
         PGconn* raw = PQconnectdb(("host=" + pgdir + " user=rentora dbname=postgres").c_str());
+        settle(raw);
         auto spread = [films](int i) { return 1 + static_cast<int>((static_cast<long long>(i) * 7919) % films); };
-        line("server-counter-lookup", films, 300, pc, raw, [&](counterpc& p, int i) {
+        line("server-counter-lookup", films, 300, pc, [&](counterpc& p, int i) {
             p.form.txtselect = {control{"影片" + std::to_string(spread(i))}, control{"会员1"}};
             p.desk.search_click();
         });
-        line("server-counter-sale", films, 300, pc, raw,
+        line("server-counter-sale", films, 300, pc,
              [&](counterpc& p, int i) { p.click("销售光盘", spread(i), "会员1"); });
-        line("server-counter-rental", films, 300, pc, raw,
+        line("server-counter-rental", films, 300, pc,
              [&](counterpc& p, int i) { p.click("出租光盘", spread(i), "会员2"); });
-        line("server-counter-return", films, 300, pc, raw,
+        line("server-counter-return", films, 300, pc,
              [&](counterpc& p, int i) { p.click("归还光盘", spread(i), "会员2"); });
-        line("server-cdm-search-name", films, 300, pc, raw, [&](counterpc& p, int i) {
+        line("server-cdm-search-name", films, 300, pc, [&](counterpc& p, int i) {
             p.shared.curop = "光盘查询";
             cdm screen(p.ctx);
             screen.load();
@@ -271,13 +383,7 @@ int main(int argc, char** argv) {
         });
         PQfinish(raw);
     }
-    const double one = sales_per_second(folder, where, 1, seconds, films);
-    for (int n : {1, 2, 4, 8}) {
-        const double rate = n == 1 ? one : sales_per_second(folder, where, n, seconds, films);
-        std::printf("bench: server-counters counters=%d films=%d sales_per_s=%.0f scaling=%.2f\n", n, films, rate,
-                    rate / one);
-        std::fflush(stdout);
-    }
+    counters_line(folder, where, films, seconds);
     if (!keep) std::system(("'" + script + "' stop '" + pgdir + "'").c_str());
     return 0;
 }

@@ -55,7 +55,8 @@ void upgrade_server_schema(store& s) {
         auto conn = s.connect();
         bool complete = true;
         for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
-        complete = complete && server_has(*conn, "table", "检索待办") && server_has(*conn, "table", "导演名单");
+        complete = complete && server_has(*conn, "table", "检索待办") && server_has(*conn, "table", "导演名单") &&
+                   server_queue_flagged(*conn);
         if (complete) return;
     }
     // Another counter may be upgrading at the same moment: the writers' turn
@@ -71,6 +72,8 @@ void upgrade_server_schema(store& s) {
     if (!server_has(*conn, "table", "检索待办")) {
         for (const auto& statement : server_find_statements()) conn->execute(statement);
         fill = true;
+    } else if (!server_queue_flagged(*conn)) {
+        conn->execute(server_queue_function());
     }
     if (!server_has(*conn, "table", "导演名单")) {
         for (const auto& statement : server_people_statements()) conn->execute(statement);

@@ -108,6 +108,9 @@ public:
     bool intransaction() const { return intxn_; }
 
     pg_result* run(const pgstatement& st, const dbparams& params);
+    // The connection itself, for the bench's raw libpq floor to send the
+    // program's statements over the very same server process.
+    pg_conn* handle() const { return conn_; }
     // The program sends the same few statements again and again: each is marked once.
     const pgstatement& translated(const std::string& sql);
 
@@ -147,6 +150,7 @@ public:
     long catch_up_index(const find::rebuildprogress& progress = {}) override;
     // The server's index is read through its own indexes, which it keeps sound itself.
     bool mark_index_broken() override { return false; }
+    pgsession& session() const { return *session_; }
 
 private:
     void drain();

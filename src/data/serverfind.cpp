@@ -141,17 +141,37 @@ void name_tables(const source& s, std::vector<std::string>& out) {
                   s.name + "\" on \"" + s.table + "\" for each row execute function \"检索入队\"()");
 }
 
+// Said by each transaction that queues a name, for its own commit to see.
+constexpr const char* queued_flag = "rentora.queued";
+
 }  // namespace
+
+std::string server_queue_function() {
+    // The flag is the transaction's own (set_config's third argument): it is
+    // gone at its end, and no other session sees it.
+    return std::string(
+               "create or replace function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
+               "perform set_config('") +
+           queued_flag +
+           "', 'on', true); "
+           "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); "
+           "return old; "
+           "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end "
+           "$body$";
+}
+
+bool server_queue_flagged(dbconn& conn) {
+    dbstmt q(conn,
+             "select count(*) from pg_catalog.pg_proc where pronamespace = current_schema()::regnamespace and "
+             "proname = '检索入队' and position(? in prosrc) > 0",
+             {dbvalue(std::string(queued_flag))});
+    return q.step() && q.integer(0) > 0;
+}
 
 std::vector<std::string> server_find_statements() {
     std::vector<std::string> out = {"create extension if not exists pg_trgm"};
     out.push_back("create table \"检索待办\" (rowid bigserial primary key, \"表\" text, \"行号\" bigint)");
-    out.push_back(
-        "create function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
-        "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); "
-        "return old; "
-        "end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); return new; end "
-        "$body$");
+    out.push_back(server_queue_function());
     for (const source* s : {&films, &members}) name_tables(*s, out);
     return out;
 }
@@ -272,14 +292,21 @@ void drain_own_names(dbconn& conn) {
     // A row's xmin is the transaction that inserted it; the program makes no
     // savepoints, whose rows would carry a transaction number of their own.
     // A transaction that wrote nothing has no number and queued nothing.
-    fill_queued(conn,
-                "delete from \"检索待办\" where xmin = pg_current_xact_id_if_assigned()::xid "
-                "returning \"表\", \"行号\"");
+    // A transaction that queued nothing (every sale, rental and return) does
+    // not look at the queue at all: the flag is tested once, before any row
+    // is read. Without it, each commit read the whole table, and after a
+    // reindex or a large import its pages stay full of dead rows until the
+    // server's vacuum comes round: 80 ms a commit at 2 million names.
+    fill_queued(conn, std::string("delete from \"检索待办\" where current_setting('") + queued_flag +
+                          "', true) = 'on' and xmin = pg_current_xact_id_if_assigned()::xid "
+                          "returning \"表\", \"行号\"");
 }
 
 void drain_name_queue(dbconn& conn) { fill_queued(conn, "delete from \"检索待办\" returning \"表\", \"行号\""); }
 
 void requeue_all_names(dbconn& conn) {
+    // Queued here without the triggers: the commit is told as they would tell it.
+    conn.execute(std::string("select set_config('") + queued_flag + "', 'on', true)");
     for (const source* s : all_sources) {
         conn.execute(std::string("delete from \"") + s->prefix + "首字母\"");
         conn.execute(std::string("insert into \"检索待办\" (\"表\", \"行号\") select '") + s->table +

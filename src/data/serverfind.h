@@ -15,6 +15,11 @@ class dbconn;
 // tables of their own, which the server's triggers queue and the program fills
 // in the transaction of each write, just before it commits.
 std::vector<std::string> server_find_statements();
+// The trigger function that queues a changed name and tells its transaction
+// so; and whether the server's function does tell (a server made before it
+// gets it at its next start).
+std::string server_queue_function();
+bool server_queue_flagged(dbconn& conn);
 // The distinct directors and actors, counted by the server's triggers, and
 // their initials; a server made before them gets them at its next start.
 std::vector<std::string> server_people_statements();

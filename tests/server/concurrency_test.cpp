@@ -15,10 +15,14 @@
 #include "counter/undo.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
+#include "data/pgschema.h"
+#include "data/searchindex.h"
+#include "picks.h"
 #include "testdb.h"
 
 using namespace rentora;
 using rentora::testing::fixedclock;
+using rentora::testing::names;
 using rentora::testing::recordingmsg;
 using rentora::testing::scriptedfolders;
 using rentora::testing::testdb;
@@ -292,6 +296,47 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
         for (auto& th : threads) th.join();
         EXPECT_EQ(t.value("select count(*) from 管理员 where 级别 = '高级管理员'"), "1") << "round " << round;
     }
+}
+
+// The name queue: each write fills the initials of the names its own
+// transaction queued; a sale at another counter meanwhile, which queues none,
+// neither takes them nor a name another program renamed, which waits for the
+// next start. A server whose queuing trigger predates the flag it raises for
+// its transaction's commit gets the flag at start, or no rename would be filled.
+TEST(counters, each_commit_fills_its_own_names_and_a_sale_leaves_the_rest) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    t.addfilm("F1", "英雄");
+    t.addfilm("F2", "无间道");
+    t.exec(
+        "create or replace function \"检索入队\"() returns trigger language plpgsql as $body$ begin "
+        "if TG_OP = 'DELETE' then insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, old.rowid); "
+        "return old; end if; insert into \"检索待办\" (\"表\", \"行号\") values (TG_TABLE_NAME, new.rowid); "
+        "return new; end $body$");
+    upgrade_server_schema(t.db());
+    {
+        // Another program renames a film and commits without filling anything.
+        auto other = t.db().connect();
+        other->execute("BEGIN");
+        other->execute("update 影片资料 set 影片名称 = '银行家' where 影片编号 = 'F2'");
+        other->execute("COMMIT");
+    }
+    counterpc renamer(t), seller(t);
+    dbtxn rename(renamer.db, writescope::rows);
+    renamer.db.transaction_connection()->execute("update 影片资料 set 影片名称 = '大话西游' where 影片编号 = 'F1'");
+    {
+        dbtxn sale(seller.db, writescope::rows);
+        seller.db.transaction_connection()->execute("update 影片资料 set 总数 = 总数 - 1 where 影片编号 = 'F2'");
+        sale.commit();
+    }
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "1");
+    rename.commit();
+    EXPECT_EQ(names(pick_names(t.db(), "影片名称", "dhxy")), std::vector<std::string>{"大话西游"});
+    EXPECT_TRUE(pick_names(t.db(), "影片名称", "yhj").empty());
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "1");
+    refresh_search_index(t.db());
+    EXPECT_EQ(names(pick_names(t.db(), "影片名称", "yhj")), std::vector<std::string>{"银行家"});
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
 }
 
 }  // namespace
