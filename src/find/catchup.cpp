@@ -104,16 +104,15 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
     // Each row touched ends holding its name as it is now, whatever came
     // between: the program's own writes may have indexed some of the queued
     // names already, or a later row may have taken the rowid of a deleted one.
-    // Every name the row may still hold is removed (removing runs that are not
+    // The row leaves the full-text index whatever it held there, the initials
+    // of every name it may still hold are removed (removing keys that are not
     // there leaves nothing behind), then its current name is added.
     std::map<std::pair<long long, long long>, std::vector<std::string>> held;
     std::vector<std::pair<long long, long long>> order;
-    std::vector<bool> touched(all.size(), false);
     for (const auto& q : queue) {
         if (q.which < 0 || q.which >= static_cast<long long>(all.size())) {
             throw dberror(dberror::kind::engine, "search index: queued name of no subject");
         }
-        touched[static_cast<std::size_t>(q.which)] = true;
         const auto key = std::make_pair(q.which, q.row);
         auto [at, fresh] = held.try_emplace(key);
         if (fresh) order.push_back(key);
@@ -121,12 +120,6 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
             if (n != nullptr && std::find(at->second.begin(), at->second.end(), *n) == at->second.end())
                 at->second.push_back(*n);
         }
-    }
-    run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!touched[i]) continue;
-        run(db, std::string("drop view ") + all[i].prefix + "检索源");
-        run(db, source_view(all[i], i, true));
     }
     const int rows = static_cast<int>(order.size());
     int done = 0;
@@ -141,19 +134,10 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
         auto& names = held[key];
         const auto now = current_name(db, s, row);
         if (now && std::find(names.begin(), names.end(), *now) == names.end()) names.push_back(*now);
-        for (const auto& n : names) {
-            check(db, step_once(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, n}));
-            check(db, remove_name(db, s, row, n));
-        }
+        check(db, remove_row(db, s, row));
+        for (const auto& n : names) check(db, remove_initials(db, s, row, n));
         if (now) check(db, add_name(db, s, row, *now));
     }
-    // The views go back to exactly what the file held.
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!touched[i]) continue;
-        run(db, std::string("drop view ") + all[i].prefix + "检索源");
-        run(db, source_view(all[i], i, false));
-    }
-    run(db, "drop table 检索旧名");
     run(db, "delete from 检索待办 where rowid <= " + std::to_string(queue.back().rowid));
     return static_cast<long>(queue.size());
 }

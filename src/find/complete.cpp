@@ -170,9 +170,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         }
     }
     if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db,
-                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                    (g.n == 2 ? "名二" : "名三") + " match ?1",
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
                 {narrowed(g, rarest(g, sample, false))});
         collect(q, rank::contains, text, limit, seen, out);
     }
@@ -182,9 +180,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         out.push_back(std::move(e));
     }
     if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db,
-                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                    (g.n == 2 ? "首二" : "首三") + " match ?1",
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
                 {narrowed(g, rarest(g, sample, true))});
         collect(q, rank::initials_contain, text, limit, seen, out);
     }
