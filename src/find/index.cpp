@@ -110,7 +110,7 @@ int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<l
     return rc;
 }
 
-int remove_row(sqlite3* db, const subject& s, long long rowid) {
+int remove_runs(sqlite3* db, const subject& s, long long rowid) {
     return step_once(db, ("delete from " + std::string(s.prefix) + "检索 where rowid = ?").c_str(), {rowid});
 }
 
@@ -125,7 +125,7 @@ int remove_initials(sqlite3* db, const subject& s, long long rowid, const std::s
 }
 
 int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
-    const int rc = remove_row(db, s, rowid);
+    const int rc = remove_runs(db, s, rowid);
     return rc != SQLITE_OK ? rc : remove_initials(db, s, rowid, name);
 }
 
@@ -141,6 +141,21 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     return rc;
 }
 
+// The view a full-text table reads a name's runs from. The index removes a
+// row by reading its runs back, so the catch-up, which removes names another
+// tool has already changed or deleted, reads them for a moment from the old
+// names the index holds (检索旧名, made and dropped in its transaction).
+std::string source_view(const subject& s, std::size_t i, bool with_old) {
+    const std::string t = s.table, c = s.column, p = s.prefix;
+    const auto runs = [](const std::string& x) { return "rentora_runs(" + x + ") as 词"; };
+    std::string sql = "create view " + p + "检索源 as select rowid as rowid, " + runs(c) + " from " + t + " where " +
+                      c + " is not null";
+    if (!with_old) return sql;
+    const std::string n = std::to_string(i);
+    return sql + " and rowid not in (select 行号 from 检索旧名 where 对象 = " + n +
+           ") union all select 行号 as rowid, " + runs("名") + " from 检索旧名 where 对象 = " + n;
+}
+
 // A full-text table merges its segments as it grows, so that many single
 // writes stay as small and quick as one rebuild.
 std::string merging(const std::string& table) {
@@ -148,7 +163,8 @@ std::string merging(const std::string& table) {
 }
 
 const char* const index_now =
-    "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 begin "
+    "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 "
+    "when not exists (select 1 from 检索待办 where 对象 = new.对象 and 行号 = new.行号 and rowid < new.rowid) begin "
     "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
     "delete from 检索待办 where rowid = new.rowid; end";
 
@@ -253,12 +269,13 @@ const std::vector<std::string>& index_ddl() {
         for (std::size_t i = 0; i < subjects().size(); ++i) {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
-            // The full-text index keeps each run's rows and little else: no copy of the names (it removes a
-            // row by its number, whatever the row held when it was indexed), no positions (a query asks for the
-            // rows holding every run, and the rule checks each row), no columns (the runs of initials are
-            // marked apart).
-            out.push_back("create virtual table " + p +
-                          "检索 using fts5(词, content='', contentless_delete=1, detail=none, tokenize=ascii)");
+            // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
+            // rebuild) instead of keeping a copy of its own. It keeps each run's rows and nothing else: no
+            // positions (a query asks for the rows holding every run, and the rule checks each row), no columns
+            // (the runs of initials are marked apart), no lengths.
+            out.push_back(source_view(s, i, false));
+            out.push_back("create virtual table " + p + "检索 using fts5(词, content=\"" + p +
+                          "检索源\", detail=none, columnsize=0, tokenize=ascii)");
             out.push_back(merging(p + "检索"));
             out.push_back("create table " + p +
                           "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
@@ -287,21 +304,21 @@ const std::vector<std::string>& older_index_ddl() {
         for (const auto& statement : index_ddl()) {
             if (statement.find(" using fts5(") != std::string::npos) continue;
             if (statement.find("('automerge', 8)") != std::string::npos) continue;
-            out.push_back(statement);
-            if (statement.compare(0, 13, "create table ") != 0) continue;
+            if (statement.compare(0, 12, "create view ") != 0) {
+                out.push_back(statement);
+                continue;
+            }
             // Version 3: runs of two and of three, of the name and of the initials, each in a column of an
-            // FTS4 table with positions, read from a view of the names; made before the initials' table.
+            // FTS4 table with positions.
             for (const auto& s : subjects()) {
                 const std::string t = s.table, c = s.column, p = s.prefix;
-                if (statement.compare(13, p.size() + 10, p + "首字母 ") != 0) continue;
-                out.pop_back();
+                if (statement.compare(12, p.size() + 10, p + "检索源 ") != 0) continue;
                 out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
                               ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
                               ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
                               " is not null");
                 out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
                               "检索源\", 名二, 名三, 首二, 首三)");
-                out.push_back(statement);
             }
         }
         return out;
@@ -475,9 +492,7 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
         tell("正在为" + t + "的名称建立检索");
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('delete-all'); insert into " + p +
-                    "检索 (rowid, 词) select rowid, rentora_runs(" + c + ") from " + t + " where " + c +
-                    " is not null");
+        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
         tell("正在为" + t + "的名称建立首字母");
         run(db, "delete from " + p + "首字母; insert or ignore into " + p +
                     "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +

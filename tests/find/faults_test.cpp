@@ -226,8 +226,9 @@ TEST_F(faults, demo_films_and_members) {
 }
 
 // Names written by another tool, some of them written again by the program
-// before the next start: the start indexes just what was queued, rebuilds
-// nothing, and leaves the index holding exactly the names of the tables.
+// before the next start: the start indexes just what was queued (the
+// program's own writes of those rows too), rebuilds nothing, and leaves the
+// index holding exactly the names of the tables.
 TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
     struct row {
         const char* what;
@@ -246,12 +247,12 @@ TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
         {"a film deleted, its rowid taken again by the program",
          {"delete from 影片资料 where 影片编号 = 'F2'"},
          {"insert into 影片资料 (影片编号, 影片名称) values ('F41', '长江七号')"},
-         2,  // the film and its director, who leaves the list
+         3,  // the film and its director, who leaves the list; the program's write waits behind them
          {"fcjqh", {"长江七号"}}},
         {"renamed elsewhere, then again by the program",
          {"update 影片资料 set 影片名称 = '英雄' where 影片编号 = 'F1'"},
          {"update 影片资料 set 影片名称 = '卧虎藏龙' where 影片编号 = 'F1'"},
-         2,
+         4,  // the program leaves a row alone that has writes queued, and queues its own
          {"fyx", {}}},
         {"a member renamed twice, an actor added",
          {"update 客户 set 客户姓名 = '王五' where 客户号 = '1'",
