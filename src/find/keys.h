@@ -6,16 +6,16 @@
 
 namespace rentora::find {
 
-// The full-text index sees a name as its runs of two and of three
-// characters, each run one token, all in one column: a part of two characters
-// is one token, a longer part the rows holding each of its runs of three (the
-// rule then checks each row). Runs are far more telling than single
-// characters, so that even "0001" among a million numbered names reads short
-// lists. The last character of a name also stands as a run of two with an end
-// mark, so that one character typed is found anywhere. Letters fold to lower
-// case as COLLATE NOCASE does; other ASCII characters (space, %, _, quotes, *)
-// are spelt "x" and two hex digits, so that they are matched as themselves and
-// never read as query syntax.
+// The full-text index sees a name as its runs of three characters, each run
+// one token, all in one column: a part of three characters or more is the
+// rows holding each of its runs (the rule then checks each row). Runs are far
+// more telling than single characters, so that even "0001" among a million
+// numbered names reads short lists. The last two characters of a name, and
+// its last one, also stand as runs with an end mark, so that a part of one or
+// two characters typed is the start of some run wherever it stands: a prefix
+// query. Letters fold to lower case as COLLATE NOCASE does; other ASCII
+// characters (space, %, _, quotes, *) are spelt "x" and two hex digits, so
+// that they are matched as themselves and never read as query syntax.
 //
 // The runs of every spelling of the initials follow, those holding a letter
 // marked apart from the runs of names. A run of digits only is left as it is:
@@ -29,10 +29,10 @@ std::string name_runs(std::string_view name, const std::vector<std::string>& var
 std::string older_name_grams(std::string_view name, int n);
 std::string older_initials_grams(const std::vector<std::string>& variants, int n);
 
-// A query for text typed over the runs above: "" for empty text; one
-// character is a prefix query over the runs of two.
+// A query for text typed over the runs above: "" for empty text; one or two
+// characters are a prefix query over the runs.
 struct gramquery {
-    int n = 0;  // 2 or 3
+    int n = 0;  // 2 for a prefix query, 3 for runs of three
     std::string match;
     // For runs of three: each run's token, and the text it stands for
     // (folded), so that a query can be narrowed to its rarest runs.
