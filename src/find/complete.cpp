@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -97,20 +98,25 @@ std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sam
     const std::size_t last = g.parts.size() - 1, first = last - held[0].second;
     // The second: the one sharing the fewest characters with the first among
     // the rare (held by at most one in a hundred of the sample, whose counts
-    // say little apart), else the rarest.
-    // A run the text holds twice is as near as its nearer place.
-    const auto nearest = [&](std::size_t at) {
-        std::size_t apart = 3;
-        for (std::size_t i = 0; i < g.parts.size(); ++i) {
-            for (std::size_t j = 0; j < g.parts.size(); ++j) {
-                if (g.parts[i] == g.parts[at] && g.parts[j] == g.parts[first])
-                    apart = std::min(apart, i > j ? i - j : j - i);
-            }
+    // say little apart), else the rarest. How far each place is from the
+    // nearest place of the first run's text, in two sweeps; a run the text
+    // holds twice is as near as its nearer place.
+    std::vector<std::size_t> apart(g.parts.size(), 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t from = 3;
+        for (std::size_t k = 0; k < g.parts.size(); ++k) {
+            const std::size_t i = pass == 0 ? k : g.parts.size() - 1 - k;
+            from = g.parts[i] == g.parts[first] ? 0 : std::min<std::size_t>(from + 1, 3);
+            apart[i] = std::min(apart[i], from);
         }
-        return apart;
-    };
+    }
+    std::map<std::string, std::size_t> nearest;
+    for (std::size_t i = 0; i < g.parts.size(); ++i) {
+        auto [at, fresh] = nearest.try_emplace(g.parts[i], apart[i]);
+        if (!fresh) at->second = std::min(at->second, apart[i]);
+    }
     const auto order = [&](const std::pair<std::size_t, std::size_t>& h) {
-        const std::size_t shared = 3 - nearest(last - h.second);
+        const std::size_t shared = 3 - nearest[g.parts[last - h.second]];
         return std::make_tuple(h.first * 100 <= sample.size() ? 0 : h.first, shared, h.first, h.second);
     };
     const auto second = std::min_element(held.begin() + 1, held.end(),
