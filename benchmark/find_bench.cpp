@@ -96,16 +96,16 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
                           {low}, listed);
     }
     if (const auto g = find::name_query(text); g.n > 0 && listed < 20) {
-        listed = steprows(db,
-                          select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
-                              (g.n == 2 ? "名二" : "名三") + " match ?1",
-                          {g.match}, listed);
+        listed = steprows(
+            db,
+            select + prefix + "检索 s join " + table + " f on f.rowid = s.rowid where s." + prefix + "检索 match ?1",
+            {g.match}, listed);
     }
     if (const auto g = find::initials_query(low); letters && g.n > 0 && listed < 20) {
-        steprows(db,
-                 select + prefix + "检索 s join " + table + " f on f.rowid = s.docid where s." +
-                     (g.n == 2 ? "首二" : "首三") + " match ?1",
-                 {g.match}, listed);
+        steprows(
+            db,
+            select + prefix + "检索 s join " + table + " f on f.rowid = s.rowid where s." + prefix + "检索 match ?1",
+            {g.match}, listed);
     }
     rawclose(db);
 }

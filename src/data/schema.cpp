@@ -243,7 +243,14 @@ const std::vector<schemaobject>& reference() {
         for (const char* statement : ddl) conn->execute(statement);
         for (const auto& a : additions) conn->execute(a.ddl);
         for (const auto& statement : find::index_ddl()) conn->execute(statement);
-        return objects(*conn);
+        auto out = objects(*conn);
+        // A file whose index the previous version made is the shop's own until its next start rebuilds it.
+        auto older = fileengine::scratch();
+        for (const char* statement : ddl) older->execute(statement);
+        for (const auto& a : additions) older->execute(a.ddl);
+        for (const auto& statement : find::older_index_ddl()) older->execute(statement);
+        for (auto& o : objects(*older)) out.push_back(std::move(o));
+        return out;
     }();
     return made;
 }
@@ -377,8 +384,12 @@ std::vector<std::string> integrity_problems(dbconn& conn) {
         // The engine also compares each full-text index with the names it reads
         // them from (or cannot, on a connection without the index's functions);
         // the tables under the index are checked as every table is.
-        if (line == "ok" || line.starts_with("malformed inverted index for FTS4 table main.") ||
-            line.starts_with("unable to validate the inverted index for FTS4 table main.")) {
+        const auto about_index = [&line](const char* what) {
+            return line.starts_with(std::string(what) + "FTS4 table main.") ||
+                   line.starts_with(std::string(what) + "FTS5 table main.");
+        };
+        if (line == "ok" || about_index("malformed inverted index for ") ||
+            about_index("unable to validate the inverted index for ")) {
             continue;
         }
         out.push_back(line);

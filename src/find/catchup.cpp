@@ -102,54 +102,65 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
     if (queue.empty()) return 0;
     const auto& all = subjects();
     // Each row touched ends holding its name as it is now, whatever came
-    // between: the program's own writes may have indexed some of the queued
-    // names already, or a later row may have taken the rowid of a deleted one.
-    // Every name the row may still hold is removed (removing runs that are not
-    // there leaves nothing behind), then its current name is added.
-    std::map<std::pair<long long, long long>, std::vector<std::string>> held;
+    // between. The index still holds the name the row had before the first
+    // write queued for it (none when that write made the row): from then on
+    // every write of the row was queued, the program's own too, since its
+    // trigger leaves a row alone that has writes queued. Those runs leave the
+    // full-text index, read back from the old name; the initials of every
+    // name the row may have held are removed (keys that are not there cost
+    // nothing); then its current name is added.
+    struct touched {
+        std::optional<std::string> held;
+        std::vector<std::string> names;
+    };
+    std::map<std::pair<long long, long long>, touched> rows;
     std::vector<std::pair<long long, long long>> order;
-    std::vector<bool> touched(all.size(), false);
+    std::vector<bool> subject_touched(all.size(), false);
     for (const auto& q : queue) {
         if (q.which < 0 || q.which >= static_cast<long long>(all.size())) {
             throw dberror(dberror::kind::engine, "search index: queued name of no subject");
         }
-        touched[static_cast<std::size_t>(q.which)] = true;
+        subject_touched[static_cast<std::size_t>(q.which)] = true;
         const auto key = std::make_pair(q.which, q.row);
-        auto [at, fresh] = held.try_emplace(key);
-        if (fresh) order.push_back(key);
+        auto [at, fresh] = rows.try_emplace(key);
+        if (fresh) {
+            order.push_back(key);
+            if (q.hasold) at->second.held = q.oldname;
+        }
+        auto& names = at->second.names;
         for (const std::string* n : {q.hasold ? &q.oldname : nullptr, q.hasnew ? &q.newname : nullptr}) {
-            if (n != nullptr && std::find(at->second.begin(), at->second.end(), *n) == at->second.end())
-                at->second.push_back(*n);
+            if (n != nullptr && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
         }
     }
     run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!touched[i]) continue;
+        if (!subject_touched[i]) continue;
         run(db, std::string("drop view ") + all[i].prefix + "检索源");
         run(db, source_view(all[i], i, true));
     }
-    const int rows = static_cast<int>(order.size());
+    const int count = static_cast<int>(order.size());
     int done = 0;
     for (const auto& key : order) {
         // Told only when it is long enough to be shown.
-        if (progress && rows > catchup_at_once && done % 200 == 0) {
-            progress(done, rows, "正在为其他程序写入的名称建立索引");
+        if (progress && count > catchup_at_once && done % 200 == 0) {
+            progress(done, count, "正在为其他程序写入的名称建立索引");
         }
         ++done;
         const auto [which, row] = key;
         const subject& s = all[static_cast<std::size_t>(which)];
-        auto& names = held[key];
+        auto& r = rows[key];
         const auto now = current_name(db, s, row);
-        if (now && std::find(names.begin(), names.end(), *now) == names.end()) names.push_back(*now);
-        for (const auto& n : names) {
-            check(db, step_once(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, n}));
-            check(db, remove_name(db, s, row, n));
+        if (now && std::find(r.names.begin(), r.names.end(), *now) == r.names.end()) r.names.push_back(*now);
+        if (r.held) {
+            check(db, step_once(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, *r.held}));
+            check(db, remove_runs(db, s, row));
         }
+        for (const auto& n : r.names) check(db, remove_initials(db, s, row, n));
         if (now) check(db, add_name(db, s, row, *now));
     }
     // The views go back to exactly what the file held.
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!touched[i]) continue;
+        if (!subject_touched[i]) continue;
         run(db, std::string("drop view ") + all[i].prefix + "检索源");
         run(db, source_view(all[i], i, false));
     }

@@ -3,7 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "base/dberror.h"
 #include "find/keys.h"
@@ -63,13 +65,17 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
-// The runs of the text to look up: the two that the fewest of the sample
+// The runs of the text to look up: the one that the fewest of the sample
 // hold, the later ones first among equals (the start of what one types is
-// the part most names share). The index reads every entry of each run it is
+// the part most names share), and a rare one that shares as few characters
+// with it as can be. The index reads every entry of each run it is
 // asked for, so a run that nearly every name holds (影片 in "影片05432", the
 // initials yp0 of a million films) would cost more than all the rest; the
-// rule then checks each row the two runs lead to. `sample` holds folded
-// names; for the runs of initials, their spellings are what is counted.
+// rule then checks each row the two runs lead to. Two runs that overlap are
+// held by nearly the same rows ("435" and "354" both by every name holding
+// "4354"), so together they leave a thousand rows of 3M names to check where
+// two apart leave a few. `sample` holds folded names; for the runs of
+// initials, their spellings are what is counted.
 std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials) {
     constexpr std::size_t asked = 2;
     std::vector<bool> keep(g.terms.size(), g.terms.size() <= asked);
@@ -89,7 +95,33 @@ std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sam
         held.emplace_back(n, g.parts.size() - 1 - i);
     }
     std::sort(held.begin(), held.end());
-    for (std::size_t k = 0; k < asked; ++k) keep[g.parts.size() - 1 - held[k].second] = true;
+    const std::size_t last = g.parts.size() - 1, first = last - held[0].second;
+    // The second: the one sharing the fewest characters with the first among
+    // the rare (held by at most one in a hundred of the sample, whose counts
+    // say little apart), else the rarest. How far each place is from the
+    // nearest place of the first run's text, in two sweeps; a run the text
+    // holds twice is as near as its nearer place.
+    std::vector<std::size_t> apart(g.parts.size(), 3);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t from = 3;
+        for (std::size_t k = 0; k < g.parts.size(); ++k) {
+            const std::size_t i = pass == 0 ? k : g.parts.size() - 1 - k;
+            from = g.parts[i] == g.parts[first] ? 0 : std::min<std::size_t>(from + 1, 3);
+            apart[i] = std::min(apart[i], from);
+        }
+    }
+    std::map<std::string, std::size_t> nearest;
+    for (std::size_t i = 0; i < g.parts.size(); ++i) {
+        auto [at, fresh] = nearest.try_emplace(g.parts[i], apart[i]);
+        if (!fresh) at->second = std::min(at->second, apart[i]);
+    }
+    const auto order = [&](const std::pair<std::size_t, std::size_t>& h) {
+        const std::size_t shared = 3 - nearest[g.parts[last - h.second]];
+        return std::make_tuple(h.first * 100 <= sample.size() ? 0 : h.first, shared, h.first, h.second);
+    };
+    const auto second = std::min_element(held.begin() + 1, held.end(),
+                                         [&](const auto& a, const auto& b) { return order(a) < order(b); });
+    keep[first] = keep[last - second->second] = true;
     return keep;
 }
 
@@ -170,9 +202,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         }
     }
     if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db,
-                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                    (g.n == 2 ? "名二" : "名三") + " match ?1",
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
                 {narrowed(g, rarest(g, sample, false))});
         collect(q, rank::contains, text, limit, seen, out);
     }
@@ -182,9 +212,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         out.push_back(std::move(e));
     }
     if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db,
-                select + p + "检索 s join " + s.table + " f on f.rowid = s.docid where s." +
-                    (g.n == 2 ? "首二" : "首三") + " match ?1",
+        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
                 {narrowed(g, rarest(g, sample, true))});
         collect(q, rank::initials_contain, text, limit, seen, out);
     }

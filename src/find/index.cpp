@@ -47,19 +47,30 @@ struct spellcache {
     }
 };
 
-// rentora_grams(name, n) and rentora_initial_grams(name, n): the tokens of a
-// name and of its initials for the full-text index.
-void grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// rentora_runs(name): the tokens of a name and of its initials for the
+// full-text index.
+void runs_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
-    const std::string out = name_grams(text_arg(argv[0]), static_cast<int>(sqlite3_value_int64(argv[1])));
+    auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
+    const std::string name = text_arg(argv[0]);
+    const std::string out = name_runs(name, cache->of(name));
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
-void initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// rentora_grams(name, n) and rentora_initial_grams(name, n): what the views
+// of an index of the previous version read, so that a file not yet rebuilt
+// is checked as it was.
+void older_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string out = older_name_grams(text_arg(argv[0]), static_cast<int>(sqlite3_value_int64(argv[1])));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void older_initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
     auto* cache = static_cast<spellcache*>(sqlite3_user_data(ctx));
     const std::string out =
-        initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
+        older_initials_grams(cache->of(text_arg(argv[0])), static_cast<int>(sqlite3_value_int64(argv[1])));
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -99,9 +110,13 @@ int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<l
     return rc;
 }
 
-int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+int remove_runs(sqlite3* db, const subject& s, long long rowid) {
+    return step_once(db, ("delete from " + std::string(s.prefix) + "检索 where rowid = ?").c_str(), {rowid});
+}
+
+int remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
-    int rc = step_once(db, ("delete from " + p + "检索 where docid = ?").c_str(), {rowid});
+    int rc = SQLITE_OK;
     for (const auto& v : initials_variants(name, spellings)) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("delete from " + p + "首字母 where 首字母 = ? and 行号 = ?").c_str(), {v, rowid});
@@ -109,12 +124,16 @@ int remove_name(sqlite3* db, const subject& s, long long rowid, const std::strin
     return rc;
 }
 
+int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+    const int rc = remove_runs(db, s, rowid);
+    return rc != SQLITE_OK ? rc : remove_initials(db, s, rowid, name);
+}
+
 int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
     const auto variants = initials_variants(name, spellings);
-    int rc = step_once(
-        db, ("insert into " + p + "检索 (docid, 名二, 名三, 首二, 首三) values (?, ?, ?, ?, ?)").c_str(),
-        {rowid, name_grams(name, 2), name_grams(name, 3), initials_grams(variants, 2), initials_grams(variants, 3)});
+    int rc = step_once(db, ("insert into " + p + "检索 (rowid, 词) values (?, ?)").c_str(),
+                       {rowid, name_runs(name, variants)});
     for (const auto& v : variants) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
@@ -125,13 +144,10 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
 // The view a full-text table reads a name's runs from. The index removes a
 // row by reading its runs back, so the catch-up, which removes names another
 // tool has already changed or deleted, reads them for a moment from the old
-// names it was queued with (检索旧名, made and dropped in its transaction).
+// names the index holds (检索旧名, made and dropped in its transaction).
 std::string source_view(const subject& s, std::size_t i, bool with_old) {
     const std::string t = s.table, c = s.column, p = s.prefix;
-    const auto runs = [](const std::string& x) {
-        return "rentora_grams(" + x + ", 2) as 名二, rentora_grams(" + x + ", 3) as 名三, rentora_initial_grams(" + x +
-               ", 2) as 首二, rentora_initial_grams(" + x + ", 3) as 首三";
-    };
+    const auto runs = [](const std::string& x) { return "rentora_runs(" + x + ") as 词"; };
     std::string sql = "create view " + p + "检索源 as select rowid as rowid, " + runs(c) + " from " + t + " where " +
                       c + " is not null";
     if (!with_old) return sql;
@@ -140,8 +156,15 @@ std::string source_view(const subject& s, std::size_t i, bool with_old) {
            ") union all select 行号 as rowid, " + runs("名") + " from 检索旧名 where 对象 = " + n;
 }
 
+// A full-text table merges its segments as it grows, so that many single
+// writes stay as small and quick as one rebuild.
+std::string merging(const std::string& table) {
+    return "insert into " + table + " (" + table + ", rank) values ('automerge', 8)";
+}
+
 const char* const index_now =
-    "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 begin "
+    "create temp trigger if not exists 检索待办_即办 after insert on main.检索待办 "
+    "when not exists (select 1 from 检索待办 where 对象 = new.对象 and 行号 = new.行号 and rowid < new.rowid) begin "
     "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
     "delete from 检索待办 where rowid = new.rowid; end";
 
@@ -168,7 +191,7 @@ void add_missing(sqlite3* db) {
         if (there) continue;
         run(db, statement);
         // A full-text table merges as it grows, set once when it is made.
-        if (kind == "create virtual table ") run(db, "insert into " + name + " (" + name + ") values ('automerge=8')");
+        if (kind == "create virtual table ") run(db, merging(name));
     }
 }
 
@@ -191,6 +214,17 @@ void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     sqlite3_result_null(ctx);
+}
+
+// True when the file's index is of this version, one row read.
+bool current(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "select 版本 = " + std::to_string(index_version) + " from 检索状态";
+    bool out = false;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
+        out = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
+    sqlite3_finalize(st);
+    return out;
 }
 
 }  // namespace detail
@@ -236,12 +270,13 @@ const std::vector<std::string>& index_ddl() {
             const subject& s = subjects()[i];
             const std::string t = s.table, c = s.column, p = s.prefix, n = std::to_string(i);
             // The full-text index reads a name's runs from this view when it needs them (to remove a row, to
-            // check a common run, to rebuild) instead of keeping a copy of its own: half the index's size.
+            // rebuild) instead of keeping a copy of its own. It keeps each run's rows and nothing else: no
+            // positions (a query asks for the rows holding every run, and the rule checks each row), no columns
+            // (the runs of initials are marked apart), no lengths.
             out.push_back(source_view(s, i, false));
-            out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
-                          "检索源\", 名二, 名三, 首二, 首三)");
-            // Merges its segments as it grows, so that many single writes stay as small and quick as one rebuild.
-            out.push_back("insert into " + p + "检索 (" + p + "检索) values ('automerge=8')");
+            out.push_back("create virtual table " + p + "检索 using fts5(词, content=\"" + p +
+                          "检索源\", detail=none, columnsize=0, tokenize=ascii)");
+            out.push_back(merging(p + "检索"));
             out.push_back("create table " + p +
                           "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
@@ -263,6 +298,34 @@ const std::vector<std::string>& index_ddl() {
     return ddl;
 }
 
+const std::vector<std::string>& older_index_ddl() {
+    static const std::vector<std::string> ddl = [] {
+        std::vector<std::string> out;
+        for (const auto& statement : index_ddl()) {
+            if (statement.find(" using fts5(") != std::string::npos) continue;
+            if (statement.find("('automerge', 8)") != std::string::npos) continue;
+            if (statement.compare(0, 12, "create view ") != 0) {
+                out.push_back(statement);
+                continue;
+            }
+            // Version 3: runs of two and of three, of the name and of the initials, each in a column of an
+            // FTS4 table with positions.
+            for (const auto& s : subjects()) {
+                const std::string t = s.table, c = s.column, p = s.prefix;
+                if (statement.compare(12, p.size() + 10, p + "检索源 ") != 0) continue;
+                out.push_back("create view " + p + "检索源 as select rowid as rowid, rentora_grams(" + c +
+                              ", 2) as 名二, rentora_grams(" + c + ", 3) as 名三, rentora_initial_grams(" + c +
+                              ", 2) as 首二, rentora_initial_grams(" + c + ", 3) as 首三 from " + t + " where " + c +
+                              " is not null");
+                out.push_back("create virtual table " + p + "检索 using fts4(content=\"" + p +
+                              "检索源\", 名二, 名三, 首二, 首三)");
+            }
+        }
+        return out;
+    }();
+    return ddl;
+}
+
 bool has_index(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = '检索待办'", -1, &st,
@@ -279,24 +342,29 @@ bool has_index(sqlite3* db) {
 }
 
 void detach(sqlite3* db) {
-    for (const char* name : {"rentora_grams", "rentora_initial_grams", "rentora_initial"}) {
-        sqlite3_create_function_v2(db, name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr);
+    for (const auto& [name, args] : {std::pair{"rentora_runs", 1}, std::pair{"rentora_initial", 2},
+                                     std::pair{"rentora_grams", 2}, std::pair{"rentora_initial_grams", 2}}) {
+        sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
     }
 }
 
 void attach(sqlite3* db) {
     auto* cache = new spellcache;
-    // The index's views call these three, so they are marked harmless: they
-    // read their arguments and nothing else. The fourth writes the index and
-    // runs only from the program's own temporary trigger.
+    // The index and the views of an older one call these, so they are marked
+    // harmless: they read their arguments and nothing else. rentora_index
+    // writes the index and runs only from the program's own temporary trigger.
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function_v2(db, "rentora_grams", 2, pure, nullptr, grams_fn, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, pure, cache, initial_grams_fn, nullptr, nullptr,
+    sqlite3_create_function_v2(db, "rentora_runs", 1, pure, cache, runs_fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_grams", 2, pure, nullptr, older_grams_fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_initial_grams", 2, pure, cache, older_initial_grams_fn, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db, "rentora_initial", 2, pure, cache, initial_fn, nullptr, nullptr,
                                [](void* p) { delete static_cast<spellcache*>(p); });
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
+    // An index of another version is left as it is, its tables perhaps of
+    // another kind: the names stay queued for the rebuild the start makes.
+    if (!current(db)) return;
     // The file's triggers queue every write of a name; on the program's own
     // connections this one trigger indexes it at once and takes it off the
     // queue, in the same statement as the write. A file without the index
@@ -328,6 +396,45 @@ bool stale(sqlite3* db) {
     return !current;
 }
 
+namespace {
+
+// Drops a full-text table. The engine builds the table's object from the
+// record of its segments before it can drop it, so a damaged record would
+// keep the table for good: that record is then made the one of an empty
+// table first. Only here are the index's own tables written directly, the
+// connection's guard against that lifted for the one statement.
+void drop_fulltext(sqlite3* db, const std::string& name) {
+    const std::string drop = "drop table if exists \"" + name + "\"";
+    try {
+        run(db, drop);
+        return;
+    } catch (const dberror&) {
+        sqlite3_stmt* st = nullptr;
+        const std::string data = name + "_data";
+        bool there =
+            sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = ?", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_bind_text(st, 1, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (!there) throw;
+    }
+    int guarded = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &guarded);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    try {
+        // A cookie and no levels, no segments, no writes.
+        run(db, "update \"" + name + "_data\" set block = x'00000000000000' where id = 10");
+    } catch (const dberror&) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, guarded, nullptr);
+        throw;
+    }
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, guarded, nullptr);
+    run(db, drop);
+}
+
+}  // namespace
+
 void drop_index(sqlite3* db) {
     // Triggers first, so that no drop below fires one; a full-text table
     // drops its own tables with it.
@@ -336,14 +443,19 @@ void drop_index(sqlite3* db) {
                                                                 {"create view ", "view"},
                                                                 {"create table ", "table"},
                                                                 {"create index ", "index"}};
-    const auto& ddl = index_ddl();
+    std::vector<std::string> ddl = index_ddl();
+    // And what the previous version made that this one does not.
+    for (const auto& statement : older_index_ddl()) ddl.push_back(statement);
     for (const auto& [lead, kind] : kinds) {
         const std::string prefix = lead;
         for (const auto& statement : ddl) {
             if (statement.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string name =
                 statement.substr(prefix.size(), statement.find(' ', prefix.size()) - prefix.size());
-            run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
+            if (prefix == "create virtual table ")
+                drop_fulltext(db, name);
+            else
+                run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
         }
     }
 }
@@ -356,6 +468,9 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
         ++step;
     };
     tell("正在建立名称索引");
+    // An index of another version may keep its runs in tables of another
+    // kind: it goes whole, and is made again as this version makes it.
+    if (has_index(db) && !current(db)) drop_index(db);
     if (!has_index(db)) {
         for (const auto& statement : index_ddl()) run(db, statement);
         attach(db);

@@ -30,6 +30,9 @@ const std::vector<roll>& rolls();
 // names written, in plain SQL, so that another tool writing the file keeps
 // working and leaves the index visibly behind.
 const std::vector<std::string>& index_ddl();
+// What the previous version of the index made, as a file made then still
+// holds it until its next start: a copy of such a file is the shop's own.
+const std::vector<std::string>& older_index_ddl();
 
 // Sets up a connection: the key functions and the temporary trigger that
 // indexes each queued film and member name in the same statement, and so the

@@ -55,19 +55,18 @@ std::string disagreement(testdb& t) {
             const std::string name = names.get(1).value_or("");
             const auto variants = find::initials_variants(name);
             want_rows.insert(rowid);
-            std::set<std::string> terms;
-            for (int n : {2, 3}) {
-                for (const auto& w : words(find::name_grams(name, n))) terms.insert(w);
-                for (const auto& w : words(find::initials_grams(variants, n))) terms.insert(w);
-            }
-            for (const auto& w : terms) ++want_terms[w];
+            for (const auto& w : words(find::name_runs(name, variants))) ++want_terms[w];
             for (const auto& v : variants) keys.emplace(v, rowid);
         }
-        conn->execute("create virtual table temp.aux" + std::string(s.prefix) + " using fts4aux(main, " + p + "检索)");
-        dbstmt terms(*conn, "select term, documents from temp.aux" + p + " where col = '*'");
+        conn->execute("create virtual table temp.aux" + p + " using fts5vocab(main, " + p + "检索, row)");
+        dbstmt terms(*conn, "select term, doc from temp.aux" + p);
         while (terms.step()) have_terms[terms.get(0).value_or("")] = terms.integer(1);
-        dbstmt rows(*conn, "select docid from " + p + "检索_docsize");
-        while (rows.step()) have_rows.insert(rows.integer(0));
+        // The rows the index knows: those its terms lead to.
+        for (const auto& [term, count] : have_terms) {
+            dbstmt rows(*conn, "select rowid from " + p + "检索 where " + p + "检索 match ?",
+                        {dbvalue("\"" + term + "\"")});
+            while (rows.step()) have_rows.insert(rows.integer(0));
+        }
         dbstmt k(*conn, "select 首字母, 行号 from " + p + "首字母");
         while (k.step()) stored.emplace(k.get(0).value_or(""), k.integer(1));
         if (want_rows != have_rows) return table + ": the full-text rows differ";
@@ -227,8 +226,9 @@ TEST_F(faults, demo_films_and_members) {
 }
 
 // Names written by another tool, some of them written again by the program
-// before the next start: the start indexes just what was queued, rebuilds
-// nothing, and leaves the index holding exactly the names of the tables.
+// before the next start: the start indexes just what was queued (the
+// program's own writes of those rows too), rebuilds nothing, and leaves the
+// index holding exactly the names of the tables.
 TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
     struct row {
         const char* what;
@@ -247,12 +247,12 @@ TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
         {"a film deleted, its rowid taken again by the program",
          {"delete from 影片资料 where 影片编号 = 'F2'"},
          {"insert into 影片资料 (影片编号, 影片名称) values ('F41', '长江七号')"},
-         2,  // the film and its director, who leaves the list
+         3,  // the film and its director, who leaves the list; the program's write waits behind them
          {"fcjqh", {"长江七号"}}},
         {"renamed elsewhere, then again by the program",
          {"update 影片资料 set 影片名称 = '英雄' where 影片编号 = 'F1'"},
          {"update 影片资料 set 影片名称 = '卧虎藏龙' where 影片编号 = 'F1'"},
-         2,
+         4,  // the program leaves a row alone that has writes queued, and queues its own
          {"fyx", {}}},
         {"a member renamed twice, an actor added",
          {"update 客户 set 客户姓名 = '王五' where 客户号 = '1'",

@@ -91,9 +91,7 @@ void craftfile(const fs::path& file, craft kind) {
     const std::string pw = "jq";
     switch (kind) {
         case craft::badsegment:
-            exec_raw(file, pw,
-                     {"update 演员检索_segments set block = randomblob(length(block))",
-                      "update 演员检索_segdir set root = randomblob(length(root)) where length(root) > 0"});
+            exec_raw(file, pw, {"update 演员检索_data set block = randomblob(length(block)) where id > 10"});
             return;
         case craft::createas:
             exec_raw(file, pw, {"create table t as select 1"});
@@ -109,8 +107,9 @@ void craftfile(const fs::path& file, craft kind) {
             return;
         case craft::hugeendblock:
             exec_raw(file, pw,
-                     {"update 演员检索_segdir set end_block = 9223372036854775000, "
-                      "leaves_end_block = 9223372036854775000"});
+                     // The structure record: one level of one segment, its last page a number of nine bytes.
+                     {"update 演员检索_data set block = x'00000000010101000101' || x'01ffffffffffffffff7f' "
+                      "where id = 10"});
             return;
     }
 }

@@ -59,7 +59,7 @@ private slots:
         w.loaded();
         w.show();
         // Pages of the name index as damage leaves them, which the restore's check once let pass.
-        t.exec_elsewhere({"update 影片检索_segdir set root = x'0a0b0c0d0e0f'"});
+        t.exec_elsewhere({"update 影片检索_data set block = x'0a0b0c0d0e0f' where id = 10"});
         auto* field = child<QLineEdit>(w, "txtselect(0)");
         auto* list = child<QListWidget>(w, "txtselect(0)-picks");
         field->setFocus();
