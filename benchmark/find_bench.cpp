@@ -8,6 +8,7 @@
 
 #include "data/demo.h"
 #include "data/searchindex.h"
+#include "find/complete.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 #include "harness.h"
@@ -73,7 +74,10 @@ int steprows(sqlite3* db, const std::string& sql, const std::vector<std::string>
 }
 
 // Rank by rank, the statements the pick list runs, raw, stopping at the same
-// 20 rows, without the program's own check of each row.
+// 20 rows, without the program's own check of each row: the first rows read
+// by the same statement and stopped once as many hold the text as are still
+// wanted, their first names the sample the index's runs are chosen over, and
+// the index asked for the same two runs.
 void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, const std::string& name,
               const std::string& detail, const std::string& text) {
     sqlite3* db = rawopen(b);
@@ -89,23 +93,33 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
                               " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                           {low, low + "\x7f"}, listed);
     }
+    std::vector<std::string> sample;
     if (listed < 20) {
-        listed = steprows(db,
-                          select + table + " f where f.rowid in (select rowid from " + table +
-                              " order by rowid limit 2000) and instr(lower(f." + name + "), ?1) > 0",
-                          {low}, listed);
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = select + table + " f order by f.rowid limit " + std::to_string(find::first_rows);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
+        int read = 0, held = 0;
+        while (held < 20 - listed && sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            std::string folded = find::fold(p != nullptr ? p : "");
+            sqlite3_column_text(st, 2);
+            held += folded.find(low) != std::string::npos && folded.compare(0, low.size(), low) != 0;
+            if (++read <= find::first_initials) sample.push_back(std::move(folded));
+        }
+        sqlite3_finalize(st);
+        listed += held;
     }
     if (const auto g = find::name_query(text); g.n > 0 && listed < 20) {
         listed = steprows(
             db,
             select + prefix + "检索 s join " + table + " f on f.rowid = s.rowid where s." + prefix + "检索 match ?1",
-            {g.match}, listed);
+            {find::narrowed(g, find::rarest(g, sample, false))}, listed);
     }
-    if (const auto g = find::initials_query(low); letters && g.n > 0 && listed < 20) {
+    if (const auto g = find::initials_query(text); letters && g.n > 0 && listed < 20) {
         steprows(
             db,
             select + prefix + "检索 s join " + table + " f on f.rowid = s.rowid where s." + prefix + "检索 match ?1",
-            {g.match}, listed);
+            {find::narrowed(g, find::rarest(g, sample, true))}, listed);
     }
     rawclose(db);
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "find/keys.h"
+
 struct sqlite3;
 
 namespace rentora::find {
@@ -23,6 +25,17 @@ enum class rank { starts = 0, initials_start = 1, contains = 2, initials_contain
 rank rank_of(std::string_view name, std::string_view text);
 
 constexpr int pick_limit = 20;
+
+// The rows read before the index, and the fewer of them whose initials are
+// worked out too (the dearer check): a part held by one name in a hundred is
+// met among the first, and a part rarer than that has a short list in the
+// index; initials held by one name in ten, likewise.
+constexpr int first_rows = 2000;
+constexpr int first_initials = 200;
+
+// The two runs of a long text that the index is asked for, chosen over
+// `sample` (the first names read, folded): see complete.cpp.
+std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials);
 
 // The films and members whose name matches `text`, best rank first, at most
 // `limit`, from the search index. Nothing for empty text.
