@@ -1,5 +1,6 @@
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,16 +95,27 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
                           {low, low + "\x7f"}, listed);
     }
     std::vector<std::string> sample;
+    int in_initials = 0;  // found by their initials among the first rows: listed after the index's names
     if (listed < 20) {
         sqlite3_stmt* st = nullptr;
         const std::string sql = select + table + " f order by f.rowid limit " + std::to_string(find::first_rows);
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
+        const int wanted = 20 - listed;
         int read = 0, held = 0;
-        while (held < 20 - listed && sqlite3_step(st) == SQLITE_ROW) {
+        while (held < wanted && sqlite3_step(st) == SQLITE_ROW) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            std::string folded = find::fold(p != nullptr ? p : "");
+            const std::string found = p != nullptr ? p : "";
+            std::string folded = find::fold(found);
             sqlite3_column_text(st, 2);
-            held += folded.find(low) != std::string::npos && folded.compare(0, low.size(), low) != 0;
+            const bool holds = folded.find(low) != std::string::npos;
+            held += holds && folded.compare(0, low.size(), low) != 0;
+            if (!holds && letters && read < find::first_initials && in_initials < wanted) {
+                for (const auto& v : find::initials_variants(found)) {
+                    if (v.find(low) == std::string::npos) continue;
+                    ++in_initials;
+                    break;
+                }
+            }
             if (++read <= find::first_initials) sample.push_back(std::move(folded));
         }
         sqlite3_finalize(st);
@@ -115,6 +127,7 @@ void rawpicks(benchdb& b, const std::string& table, const std::string& prefix, c
             select + prefix + "检索 s join " + table + " f on f.rowid = s.rowid where s." + prefix + "检索 match ?1",
             {find::narrowed(g, find::rarest(g, sample, false))}, listed);
     }
+    listed = std::min(20, listed + in_initials);
     if (const auto g = find::initials_query(text); letters && g.n > 0 && listed < 20) {
         steprows(
             db,
