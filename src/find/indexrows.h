@@ -1,7 +1,8 @@
 #pragma once
 
-// The index's own statements, shared by the files that keep it (index.cpp
-// builds and attaches it, catchup.cpp indexes what another tool queued).
+// The index's own statements, shared by the files that keep it (ddl.cpp
+// says what it is made of, index.cpp builds and attaches it, catchup.cpp
+// indexes what another tool queued).
 // Not for use outside src/find.
 
 #include <sqlcipher/sqlite3.h>
@@ -38,6 +39,8 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
 // The statement of subject i's source view; `with_old` also reads the names
 // held for the moment in 检索旧名.
 std::string source_view(const subject& s, std::size_t i, bool with_old);
+// The statement that makes a full-text table merge its segments as it grows.
+std::string merging(const std::string& table);
 // True when the file's index is of this version.
 bool current(sqlite3* db);
 
