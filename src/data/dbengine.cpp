@@ -7,15 +7,10 @@
 
 #include "data/dberror.h"
 #include "data/fileengine.h"
+#include "data/pageone.h"
 #include "data/serverengine.h"
 
 namespace rentora {
-
-namespace {
-
-constexpr std::size_t salt_size = 16;
-
-}  // namespace
 
 fileopener::fileopener(std::filesystem::path main, const std::string& password)
     : main_(std::move(main)), password_(password) {}

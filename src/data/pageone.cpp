@@ -13,7 +13,6 @@ namespace rentora {
 
 namespace {
 
-constexpr std::size_t salt_size = 16;
 constexpr std::size_t key_size = 32;
 
 std::string hex(const unsigned char* data, std::size_t n) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,10 @@ namespace rentora {
 // release carry SQLCipher 3's (1024-byte pages, SHA-1); every file written now
 // carries SQLCipher 4's (4096-byte pages, SHA-512).
 enum class cipherformat { current, legacy };
+
+// The bytes at the start of every encrypted file that its keys are derived
+// with: they are stored in the clear.
+constexpr std::size_t salt_size = 16;
 
 // The raw key of a file: the password stretched with its format's key
 // derivation over the file's salt, in the x'…' form the engine takes.

@@ -8,12 +8,6 @@
 
 namespace rentora {
 
-namespace {
-
-constexpr std::size_t salt_size = 16;
-
-}  // namespace
-
 std::string filesalt(const std::filesystem::path& file) {
     std::string salt = read_head(file, salt_size);
     if (salt.size() != salt_size)

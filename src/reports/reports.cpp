@@ -93,9 +93,7 @@ std::string periodtext(const period& p) { return p.from == p.to ? p.from : p.fro
 
 std::string folded(std::string_view s) {
     std::string out(s);
-    for (char& ch : out) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
+    for (char& ch : out) ch = folded(ch);
     return out;
 }
 

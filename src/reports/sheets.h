@@ -24,6 +24,7 @@ std::string number(long long n);
 // A period as a note names it: one day, or its first and last.
 std::string periodtext(const period& p);
 // The ASCII letters folded, as the engine's case rule compares film numbers.
+inline char folded(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 std::string folded(std::string_view s);
 
 // The rentals of a period that were undone, by film number folded: their

@@ -27,9 +27,7 @@ struct rented {
 // every line without a string of their own.
 void foldinto(std::string& key, std::string_view number) {
     key.assign(number);
-    for (char& ch : key) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
+    for (char& ch : key) ch = folded(ch);
 }
 
 // The best `k` films seen so far, best first: rented most, then by number.
@@ -81,7 +79,7 @@ private:
     static bool foldedbelow(std::string_view number, std::string_view key) {
         const std::size_t n = std::min(number.size(), key.size());
         for (std::size_t i = 0; i < n; ++i) {
-            const char ch = number[i] >= 'A' && number[i] <= 'Z' ? static_cast<char>(number[i] - 'A' + 'a') : number[i];
+            const char ch = folded(number[i]);
             if (ch != key[i]) return static_cast<unsigned char>(ch) < static_cast<unsigned char>(key[i]);
         }
         return number.size() < key.size();
@@ -110,7 +108,7 @@ public:
     // false when the table is full (16 million films) and the line not counted.
     bool add(std::string_view number, long long charged, long long row) {
         std::uint32_t h = 2166136261u;  // FNV-1a over the number folded
-        for (const char ch : number) h = (h ^ static_cast<unsigned char>(fold(ch))) * 16777619u;
+        for (const char ch : number) h = (h ^ static_cast<unsigned char>(folded(ch))) * 16777619u;
         // Three slots in four may be taken: a slot holds 8 bits of its film's
         // hash beside its index, so that a probe past another film reads
         // nothing else.
@@ -143,12 +141,11 @@ private:
     static constexpr std::size_t perblock = 1024;      // films
     static constexpr std::size_t textblock = 1 << 16;  // bytes; a longer number has a block of its own
     film& entry(std::size_t i) { return blocks_[i / perblock][i % perblock]; }
-    static char fold(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
     bool same(const film& f, std::string_view number) const {
         if (f.size != number.size()) return false;
         const std::string_view kept = this->number(f);
         for (std::size_t i = 0; i < number.size(); ++i) {
-            if (fold(kept[i]) != fold(number[i])) return false;
+            if (folded(kept[i]) != folded(number[i])) return false;
         }
         return true;
     }

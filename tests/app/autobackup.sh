@@ -11,7 +11,6 @@ unset RENTORA_DB_PASSWORD
 . "$(dirname "$0")/checks.sh"
 work=$folder/work stick=$folder/stick
 mkdir -p "$work" "$stick"
-rows() { printf "PRAGMA key='jq';\n%s\n" "$2" | sqlcipher "$1" 2>/dev/null | tail -n 1; }
 dated() { ls "$1" | grep -c '^cd\.mdb\.[0-9]\{8\}-[0-9]\{6\}\(-[0-9]*\)\?$'; }
 
 check "init" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$work' init --admin 店长 --password-stdin"
@@ -30,7 +29,7 @@ for n in 1 2 3; do
 done
 [ "$(dated "$stick")" = 2 ] || { echo "FAIL: keep=2 kept $(ls "$stick")"; fails=$((fails + 1)); }
 for copy in "$stick"/cd.mdb.*; do
-  [ "$(rows "$copy" 'select count(*) from 影片资料;')" = 30 ] || { echo "FAIL: $copy does not hold the films"; fails=$((fails + 1)); }
+  [ "$(lastrow "$copy" 'select count(*) from 影片资料;')" = 30 ] || { echo "FAIL: $copy does not hold the films"; fails=$((fails + 1)); }
   [ "$(stat -c %a "$copy")" = 600 ] || { echo "FAIL: $copy is readable by others"; fails=$((fails + 1)); }
 done
 grep -q '^lastgood=' "$work/autobackup.state" || { echo "FAIL: the last good copy was not noted"; fails=$((fails + 1)); }
@@ -40,7 +39,7 @@ says "restore from a folder of dated copies" "30 部影片"
 check "demo after the copies" 0 "$tool" --dir "$work" demo --films 5
 newest=$(ls "$stick"/cd.mdb.* | sort | tail -n 1)
 check "restore of one dated copy" 0 "$tool" --dir "$work" restore "$newest" --yes
-[ "$(rows "$work/cd.mdb" 'select count(*) from 影片资料;')" = 30 ] || { echo "FAIL: the restore did not bring the copy's films"; fails=$((fails + 1)); }
+[ "$(lastrow "$work/cd.mdb" 'select count(*) from 影片资料;')" = 30 ] || { echo "FAIL: the restore did not bring the copy's films"; fails=$((fails + 1)); }
 ls -A "$work" | grep -q '^\.' && { echo "FAIL: restore left a private file: $(ls -A "$work")"; fails=$((fails + 1)); }
 
 # kill -9 at moments through a copy of a larger file: never part of a copy under a dated name.

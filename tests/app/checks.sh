@@ -30,3 +30,6 @@ chinese() {  # chinese DESCRIPTION [WORD...]: the last command's output holds no
     fails=$((fails + 1))
   fi
 }
+lastrow() {  # lastrow FILE SQL: the last line the sqlcipher shell prints for SQL on FILE, keyed with the tests' jq
+  printf "PRAGMA key='jq';\n%s\n" "$2" | sqlcipher "$1" 2>/dev/null | tail -n 1
+}

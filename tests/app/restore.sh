@@ -10,7 +10,6 @@ unset RENTORA_DB_PASSWORD
 . "$(dirname "$0")/checks.sh"
 work=$folder/work backup=$folder/backup
 mkdir -p "$work" "$backup"
-rows() { printf "PRAGMA key='jq';\n%s\n" "$2" | sqlcipher "$1" 2>/dev/null | tail -n 1; }
 
 check "init" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$work' init --admin 店长 --password-stdin"
 check "init of the backup" 0 sh -c "printf 'pw1\n' | '$tool' --dir '$backup' init --admin 店长 --password-stdin"
@@ -36,7 +35,7 @@ says "a restore answered no" "没有恢复"
 check "a restore from a folder without cd.mdb" 1 "$tool" --dir "$work" restore "$folder" --yes
 says "a restore from a folder without cd.mdb" "所选文件夹中没有 cd.mdb 文件"
 check "a restore" 0 "$tool" --dir "$work" restore "$backup" --yes
-[ "$(rows "$work/cd.mdb" 'select count(*) from 影片资料;')" = 7 ] || { echo "FAIL: the restore did not bring the films"; fails=$((fails + 1)); }
+[ "$(lastrow "$work/cd.mdb" 'select count(*) from 影片资料;')" = 7 ] || { echo "FAIL: the restore did not bring the films"; fails=$((fails + 1)); }
 kept=$(ls "$work" | grep -c '^cd\.mdb\.[0-9]\{8\}-[0-9]\{6\}\.bak$')
 [ "$kept" = 1 ] || { echo "FAIL: the replaced file was not kept under a dated name: $(ls "$work")"; fails=$((fails + 1)); }
 [ "$(sha256sum < "$backup/cd.mdb")" = "$chosen" ] || { echo "FAIL: restore changed the chosen file"; fails=$((fails + 1)); }
