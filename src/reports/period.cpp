@@ -86,6 +86,17 @@ period monthof(const std::string& iso) {
     return {format(year_month(d.year(), d.month()) / day(1)), format(d.year() / d.month() / last)};
 }
 
+period fillperiod(const std::string& from, const std::string& to, const std::string& today) {
+    if (from.empty() && to.empty()) return isdate(today) ? monthof(today) : period{};
+    if (from.empty()) return {isdate(to) ? monthof(to).from : from, to};
+    if (to.empty()) {
+        if (!isdate(from)) return {from, to};
+        const std::string end = monthof(from).to;
+        return {from, isdate(today) && today < end && today >= from ? today : end};
+    }
+    return {from, to};
+}
+
 period today(const clockport& clock) { return {clock.today(), clock.today()}; }
 
 period thismonth(const clockport& clock) { return monthof(clock.today()); }

@@ -35,6 +35,13 @@ std::vector<std::string> monthsof(const period& p);
 // The calendar month a valid date lies in.
 period monthof(const std::string& iso);
 
+// A period with one end left empty, filled as a person who named one day
+// means it: a lone end day starts at the first of its month; a lone first day
+// ends with its month, or today when that comes first (and not before the
+// first day). Neither end: the month of `today`. Ends that are no dates are
+// left as they are, for the check to name.
+period fillperiod(const std::string& from, const std::string& to, const std::string& today);
+
 period today(const clockport& clock);
 period thismonth(const clockport& clock);
 

@@ -65,8 +65,12 @@ std::optional<long long> reportsdesk::chosenline(int row) {
 bool reportsdesk::show_click() {
     if (range.selected != 2) range_click();  // "today" may have moved on since the screen opened
     reportoptions o;
-    o.range = {from.text, to.text};
     o.today = ctx_.clock.today();
+    // One end of a typed period left empty is filled from the other, and
+    // shown filled, so the screen says which days the report covers.
+    o.range = fillperiod(from.text, to.text, o.today);
+    from.text = o.range.from;
+    to.text = o.range.to;
     if (!count(days.text, o.days) || !count(atmost.text, o.atmost)) {
         ctx_.msg.show("天数和总数请输入整数！！！", icon::information);
         return false;

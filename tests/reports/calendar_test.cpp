@@ -104,3 +104,24 @@ TEST(calendar, a_period_of_two_months_goes_by_day_and_a_longer_one_by_month) {
 }
 
 }  // namespace
+
+TEST(calendar, one_end_of_a_period_speaks_of_that_ends_month) {
+    const struct {
+        const char *from, *to, *today, *wantfrom, *wantto;
+    } cases[] = {
+        {"", "2026-12-31", "2027-01-04", "2026-12-01", "2026-12-31"},  // a lone end, asked in the next year
+        {"", "2027-01-01", "2026-12-31", "2027-01-01", "2027-01-01"},  // a lone end on New Year's Day
+        {"2026-12-05", "", "2027-01-04", "2026-12-05", "2026-12-31"},  // a lone start in an ended month
+        {"2027-01-02", "", "2027-01-04", "2027-01-02", "2027-01-04"},  // this month: up to today
+        {"2027-01-10", "", "2027-01-04", "2027-01-10", "2027-01-31"},  // a start after today: its month
+        {"2028-02-03", "", "2028-03-01", "2028-02-03", "2028-02-29"},  // a leap February
+        {"", "", "2027-12-31", "2027-12-01", "2027-12-31"},            // neither: today's month
+        {"2026-11-02", "2026-11-05", "2027-01-04", "2026-11-02", "2026-11-05"},
+        {"", "2026-02-30", "2027-01-04", "", "2026-02-30"},  // no date: left for the check to name
+    };
+    for (const auto& c : cases) {
+        const period p = fillperiod(c.from, c.to, c.today);
+        EXPECT_EQ(p.from, c.wantfrom) << c.from << " " << c.to << " " << c.today;
+        EXPECT_EQ(p.to, c.wantto) << c.from << " " << c.to << " " << c.today;
+    }
+}

@@ -31,16 +31,15 @@ void cmd_report(cmdcontext& ctx) {
 
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
-    // This month unless told otherwise, as the reports screen starts.
-    o.range = monthof(o.today);
+    std::string from, to;
     std::string csv;
     bool force = false;
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--from")
-            o.range.from = a.value(w);
+            from = a.value(w);
         else if (w == "--to")
-            o.range.to = a.value(w);
+            to = a.value(w);
         else if (w == "--days")
             o.days = number(a.value(w), w);
         else if (w == "--max")
@@ -54,6 +53,9 @@ void cmd_report(cmdcontext& ctx) {
         else
             fail("report：未知的选项 " + w, 2);
     }
+    // This month unless told otherwise, as the reports screen starts; one end
+    // given speaks of that end's month.
+    o.range = fillperiod(from, to, o.today);
     if (const std::string why = checkoptions(o); !why.empty()) fail(why, 2);
     const reportsheet sheet = runreport(ctx.db, kind, o);
     if (csv.empty()) {
