@@ -19,9 +19,27 @@ bool nametaken(const fs::path& file) {
     return ::lstat(file.c_str(), &st) == 0;
 }
 
+std::string unfit_target(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    const char* what = S_ISLNK(st.st_mode)                          ? "符号链接"
+                       : S_ISDIR(st.st_mode)                        ? "文件夹"
+                       : S_ISFIFO(st.st_mode)                       ? "命名管道"
+                       : S_ISSOCK(st.st_mode)                       ? "套接字"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "设备"
+                                                                    : "特殊文件";
+    return file.string() + " 是" + what + "，不是普通的文件，没有写入它";
+}
+
 savedfile::savedfile(fs::path final) : final_(std::move(final)) {
+    // Only a regular file is ever replaced: a rename over a device, a pipe or
+    // a link would put a file where the system keeps something else, and
+    // nothing is made beside such a name either.
+    if (const std::string why = unfit_target(final_); !why.empty()) throw std::runtime_error(why);
     const fs::path folder = final_.has_parent_path() ? final_.parent_path() : fs::path(".");
-    std::string name = (folder / ("." + final_.filename().string() + ".XXXXXX")).string();
+    // A short name of its own, so that a final name as long as a name may be
+    // still has room for it beside it.
+    std::string name = (folder / ".rentora-save.XXXXXX").string();
     std::vector<char> templ(name.begin(), name.end());
     templ.push_back('\0');
     // mkstemp creates the name exclusively with mode 0600; an umask only narrows it.
@@ -55,7 +73,8 @@ void savedfile::put(bool replace) {
     fd_ = -1;
     if (::close(fd) != 0) failed("写入时出错：", errno);
     if (replace) {
-        // A rename replaces a link in the way, never the file it points to.
+        // Looked at again just before the rename, which never follows a link.
+        if (const std::string why = unfit_target(final_); !why.empty()) throw std::runtime_error(why);
         if (::rename(temp_.c_str(), final_.c_str()) != 0) failed("无法写入 ", errno);
     } else {
         // A hard link takes the name only when nothing has it, as one step.

@@ -9,7 +9,7 @@ namespace rentora {
 // private temporary name beside it, created anew (never through a link
 // planted there) and readable by its owner only, as it holds customers'
 // names. Nothing lies under the final name until put() has synced the whole
-// file and its folder. Leaving the scope without put() removes the
+// file and its folder, and only a regular file there is ever replaced. Leaving the scope without put() removes the
 // temporary file. Throws std::runtime_error with the Chinese reason.
 class savedfile {
 public:
@@ -39,5 +39,8 @@ private:
 
 // Whether anything (a file, a folder, a link) has that name.
 bool nametaken(const std::filesystem::path& file);
+// Why a saved file may not take that name (something other than a regular
+// file has it: a link, a pipe, a device, a folder), in Chinese; empty when it may.
+std::string unfit_target(const std::filesystem::path& file);
 
 }  // namespace rentora

@@ -38,10 +38,24 @@ check "a CSV file that exists" 1 "$tool" --dir "$folder" report top --from 2026-
 says "a CSV file that exists" "--force"
 ln -s "$folder/victim" "$folder/linked.csv"
 check "a CSV over a link without --force" 1 "$tool" --dir "$folder" report stock --csv "$folder/linked.csv"
-check "a CSV over a link with --force" 0 "$tool" --dir "$folder" report stock --csv "$folder/linked.csv" --force
 check "a CSV replaced with --force" 0 "$tool" --dir "$folder" report top --from 2026-11-01 --to 2026-11-30 --csv "$folder/top.csv" --force
+# --force replaces a regular file only: a link, a pipe or a device is refused as what it is and left alone.
+mkfifo "$folder/pipe.csv"
+ln -s /proc/self/fd/1 "$folder/stdout.csv"
+for target in linked.csv:符号链接 stdout.csv:符号链接 pipe.csv:命名管道 /dev/null:设备 /dev/full:设备; do
+  name=${target%%:*} kind=${target#*:}
+  case $name in /*) path=$name ;; *) path=$folder/$name ;; esac
+  check "a CSV with --force onto $path" 1 "$tool" --dir "$folder" report stock --csv "$path" --force
+  says "a CSV with --force onto $path" "$path 是$kind，不是普通的文件，没有写入它"
+  grep -q 已保存到 "$out" && { echo "FAIL: $path said it was saved"; fails=$((fails + 1)); }
+done
 [ "$(cat "$folder/victim")" = precious ] || { echo "FAIL: the link's target was written"; fails=$((fails + 1)); }
-[ -L "$folder/linked.csv" ] && { echo "FAIL: the link is still there"; fails=$((fails + 1)); }
+[ -L "$folder/linked.csv" ] && [ -L "$folder/stdout.csv" ] && [ -p "$folder/pipe.csv" ] ||
+  { echo "FAIL: a link or a pipe was replaced: $(ls -l "$folder")"; fails=$((fails + 1)); }
+[ -c /dev/null ] || { echo "FAIL: /dev/null is no longer a device"; fails=$((fails + 1)); }
+long=$(printf 'a%.0s' $(seq 250)).csv
+check "a CSV of a name 254 characters long" 0 "$tool" --dir "$folder" report stock --csv "$folder/$long"
+[ -f "$folder/$long" ] || { echo "FAIL: the long name was not saved"; fails=$((fails + 1)); }
 # A name that begins like a formula stays text in the spreadsheet.
 sql "update 影片资料 set 影片名称 = '=HYPERLINK(\"http://x\")' where 影片编号 = 'F0000001';" >/dev/null
 check "a formula-like name" 0 "$tool" --dir "$folder" report stock --max 9 --csv "$folder/stock.csv"

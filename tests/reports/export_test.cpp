@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -142,14 +145,80 @@ TEST(csv, a_planted_link_is_replaced_itself_and_its_target_kept) {
     EXPECT_EQ(slurp(target), "precious");
     std::filesystem::create_symlink(target, out.path() / "l.csv");
     EXPECT_THROW(savecsv(out.path() / "l.csv", t.db(), sheet, o), std::runtime_error);
-    savecsv(out.path() / "l.csv", t.db(), sheet, o, true);
+    // Told to replace, it is refused still: only a regular file is ever replaced.
+    EXPECT_THROW(savecsv(out.path() / "l.csv", t.db(), sheet, o, true), std::runtime_error);
     EXPECT_EQ(slurp(target), "precious");
-    EXPECT_FALSE(std::filesystem::is_symlink(out.path() / "l.csv"));
-    for (const char* name : {"r.csv", "l.csv"}) {
-        EXPECT_EQ(std::filesystem::status(out.path() / name).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
-            << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(out.path() / "l.csv"));
+    EXPECT_EQ(std::filesystem::status(out.path() / "r.csv").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// What a saved file may land on, told to replace: a regular file or a free
+// name, whatever its length up to the system's limit; never a device, a pipe,
+// a link (even one to a regular file) or a folder, each refused by what it is.
+TEST(csv, only_a_regular_file_or_a_free_name_takes_a_saved_report) {
+    testdb t;
+    t.addfilm("F1", "英雄", 1);
+    tempfolder out;
+    const auto o = december();
+    const auto sheet = runreport(t.db(), reportkind::stock, o);
+    namespace fs = std::filesystem;
+    const fs::path dir = out.path();
+    std::ofstream(dir / "old.csv") << "old";
+    std::ofstream(dir / "victim") << "precious";
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    fs::create_symlink(dir / "victim", dir / "link.csv");
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout.csv");
+    fs::create_directory(dir / "folder.csv");
+    const std::string longest(254, 'a'), toolong(256, 'a');
+    struct target {
+        fs::path file;
+        std::string refused;  // empty: saved there
+    };
+    const target cases[] = {
+        {dir / "new.csv", ""},
+        {dir / "old.csv", ""},
+        {dir / longest, ""},
+        {dir / (longest + "b"), ""},
+        {dir / "pipe.csv", "是命名管道，不是普通的文件，没有写入它"},
+        {dir / "link.csv", "是符号链接，不是普通的文件，没有写入它"},
+        {dir / "stdout.csv", "是符号链接，不是普通的文件，没有写入它"},
+        {dir / "folder.csv", "是文件夹，不是普通的文件，没有写入它"},
+        {"/dev/null", "是设备，不是普通的文件，没有写入它"},
+        {"/dev/full", "是设备，不是普通的文件，没有写入它"},
+        {dir / toolong, "文件名太长"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        struct stat before {};
+        const bool was = ::lstat(c.file.c_str(), &before) == 0;
+        std::string said;
+        try {
+            savecsv(c.file, t.db(), sheet, o, true);
+        } catch (const std::runtime_error& e) {
+            said = e.what();
+        }
+        if (c.refused.empty()) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.file)));
+            EXPECT_EQ(parsecsv(slurp(c.file).substr(3)).back(), (std::vector<std::string>{"F1", "英雄", "1"}));
+            continue;
+        }
+        EXPECT_NE(said.find(c.refused), std::string::npos) << said;
+        struct stat after {};
+        ASSERT_EQ(::lstat(c.file.c_str(), &after) == 0, was);
+        if (was) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
     }
+    EXPECT_EQ(slurp(dir / "victim"), "precious");
+    // Nothing is left beside the names, refused or saved.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{longest, longest + "b", "folder.csv", "link.csv", "new.csv", "old.csv",
+                                              "pipe.csv", "stdout.csv", "victim"}));
 }
 
 TEST(csv, a_cell_that_begins_like_a_formula_stays_text) {
