@@ -73,6 +73,11 @@ void engine_defences(sqlite3* db) {
 
 namespace {
 
+// The cipher's own log writes English to the terminal (a damaged page's
+// "hmac check failed" among it) beside the Chinese reason the program gives.
+// Its level is the process's, and keying a connection may set it anew.
+void quiet_engine(dbconn& conn) { conn.execute("PRAGMA cipher_log_level = NONE"); }
+
 class filecursor final : public dbcursor {
 public:
     filecursor(sqlite3* db, const std::string& sql, const dbparams& params) : db_(db) {
@@ -178,6 +183,7 @@ std::shared_ptr<fileengine> fileengine::open(const std::filesystem::path& path, 
     if (sqlite3_key(db, rawkey.data(), static_cast<int>(rawkey.size())) != SQLITE_OK) {
         raise_engine(db, SQLITE_ERROR, "key");
     }
+    quiet_engine(*conn);
     // A file of the first release, read until it is migrated.
     if (how.format == cipherformat::legacy) conn->execute("PRAGMA cipher_compatibility = 3");
     if (how.busy != nullptr) sqlite3_busy_handler(db, how.busy, how.busyarg);
@@ -203,6 +209,7 @@ std::shared_ptr<fileengine> fileengine::create(const std::filesystem::path& path
     engine_defences(db);
     rc = sqlite3_key(db, password.data(), static_cast<int>(password.size()));
     if (rc != SQLITE_OK) raise_engine(db, rc, "key");
+    quiet_engine(*conn);
     return conn;
 }
 
