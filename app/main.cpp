@@ -11,6 +11,7 @@
 #include "data/store.h"
 #include "data/userfolder.h"
 #include "shell/instance.h"
+#include "shell/leftovers.h"
 #include "shell/ports.h"
 #include "shell/session.h"
 #include "shell/splash.h"
@@ -90,6 +91,8 @@ int main(int argc, char* argv[]) {
                     break;
             }
             privatefiles(folder);
+            // What runs killed in the middle of a copy, a check or a restore left behind.
+            sweep_leftovers(folder);
             try {
                 settle_password(db);
             } catch (const std::exception&) {

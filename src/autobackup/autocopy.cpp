@@ -1,7 +1,6 @@
 #include "autobackup/autocopy.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "autobackup/dated.h"
+#include "autobackup/rules.h"
 #include "autobackup/state.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -17,6 +17,7 @@
 #include "data/store.h"
 #include "shell/access.h"
 #include "shell/backup.h"
+#include "shell/leftovers.h"
 #include "shell/ports.h"
 #include "shell/session.h"
 
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* partialtag = ".cd.mdb.auto-";
 constexpr const char* stagingtag = ".autobackup-";
 
 // The menu's backup speaks to a person through these: here its one message
@@ -82,32 +82,18 @@ std::string why(int err, const fs::path& folder) {
     return "写入" + f + " 时出错（错误代码 " + std::to_string(err) + "）";
 }
 
-bool alive(const std::string& pid) {
-    try {
-        return ::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno == EPERM;
-    } catch (const std::exception&) {
-        return false;
+// This machine's name as a file's name may carry it: a backup folder on a
+// shared disc may hold another machine's copy in progress, whose process
+// number means nothing here.
+std::string machine() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) return "host";
+    std::string out;
+    for (const char* c = host; *c != '\0' && out.size() < 64; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        out += plain ? *c : '_';
     }
-}
-
-// What a copy stopped by a crash or a kill left under its hidden names: a
-// name carries the number of the process that made it, and a process still
-// running keeps its own.
-void sweep(const fs::path& folder, const std::string& tag, diskio& io) {
-    std::error_code ec;
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(tag, 0) != 0) continue;
-        const std::string pid = name.substr(tag.size(), name.find('-', tag.size()) - tag.size());
-        if (pid == std::to_string(getpid()) || !alive(pid)) stale.push_back(it->path());
-    }
-    for (const auto& p : stale) {
-        if (fs::is_directory(p, ec))
-            fs::remove_all(p, ec);
-        else
-            io.unlink(p.string());
-    }
+    return out.empty() ? std::string("host") : out;
 }
 
 std::string unique(const std::string& tag) {
@@ -158,17 +144,27 @@ int carry(diskio& io, const fs::path& from, const fs::path& to, const std::funct
 
 }  // namespace
 
+std::string partialtag() { return std::string(".cd.mdb.auto-") + machine() + "-"; }
+
 copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std::string& stamp, diskio& io,
                             const std::function<bool()>& keepgoing) {
     copyoutcome out;
     const fs::path folder = settings.folder;
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        out.reason = why(fs::exists(folder, ec) ? ENOTDIR : ENOENT, folder);
+    // The rules the screen keeps hold wherever the setting came from.
+    if (const std::string problem = backup_settings_problem(settings, db.folder()); !problem.empty()) {
+        out.reason = problem;
         return out;
     }
-    sweep(folder, partialtag, io);
-    sweep(db.folder(), stagingtag, io);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        // Something else under the folder's name is no stick that was left out.
+        out.reason = fs::exists(folder, ec) ? "备份文件夹 " + folder.string() + " 不是文件夹" : why(ENOENT, folder);
+        return out;
+    }
+    // What a copy of this program on this machine left when it was stopped
+    // by a crash or a kill: a process still running keeps its own.
+    sweep_leftovers(folder, partialtag(), true, true);
+    sweep_leftovers(db.folder(), stagingtag, true);
     const fs::path staging = db.folder() / unique(stagingtag);
     if (!fs::create_directory(staging, ec)) {
         out.reason = "程序文件夹 " + db.folder().string() + " 中不能建立备份的临时文件夹";
@@ -181,7 +177,7 @@ copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std
         shared.adminrow = senior_row(db);
     } catch (const dberror& e) {
         cleanup();
-        out.reason = describe(e);
+        out.reason = bare(describe(e));
         return out;
     }
     notedmsg msg;
@@ -194,7 +190,7 @@ copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std
         out.reason = msg.said.empty() ? why(ECANCELED, folder) : bare(msg.said);
         return out;
     }
-    const fs::path partial = folder / unique(partialtag);
+    const fs::path partial = folder / unique(partialtag());
     if (const int err = carry(io, staging / "cd.mdb", partial, keepgoing)) {
         io.unlink(partial.string());
         cleanup();
@@ -219,7 +215,6 @@ copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std
         return out;
     }
     syncfolder(io, folder.string());
-    rotate_copies(folder, settings.keep, io);
     out.made = true;
     out.copy = dated;
     return out;
@@ -227,6 +222,12 @@ copyoutcome make_dated_copy(store& db, const backupsettings& settings, const std
 
 copyoutcome backup_and_record(store& db, const backupsettings& settings, const std::string& stamp,
                               const std::string& moment, diskio& io, const std::function<bool()>& keepgoing) {
+    // A copy that could not be noted could never be rotated, nor its failure told.
+    if (const std::string unfit = state_unfit(db.folder()); !unfit.empty()) {
+        copyoutcome out;
+        out.reason = unfit;
+        return out;
+    }
     copyoutcome out = make_dated_copy(db, settings, stamp, io, keepgoing);
     backupstate state = read_backup_state(db.folder());
     if (out.made) {
@@ -235,12 +236,14 @@ copyoutcome backup_and_record(store& db, const backupsettings& settings, const s
         state.failed.clear();
         state.failedat.clear();
         state.told = false;
+        if (const auto made = as_made(out.copy)) state.made.push_back(*made);
+        rotate_copies(settings.folder, settings.keep, state.made, out.copy, io);
     } else if (out.reason != why(ECANCELED, settings.folder)) {
         state.failed = out.reason;
         state.failedat = moment;
         state.told = false;
     }
-    write_backup_state(db.folder(), state, io);
+    out.recorded = write_backup_state(db.folder(), state, io);
     return out;
 }
 

@@ -1,6 +1,9 @@
 #include "autobackup/dated.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <regex>
 #include <system_error>
 
@@ -36,12 +39,51 @@ fs::path free_dated_name(const fs::path& folder, const std::string& stamp) {
     return name;
 }
 
-std::vector<fs::path> rotate_copies(const fs::path& folder, int keep, diskio& io) {
+namespace {
+
+// The folder a recorded copy lies in is this one: the same folder on the disc,
+// however its name was written.
+bool samefolder(const fs::path& a, const fs::path& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// How many copies the record remembers at most, those of other folders included.
+constexpr std::size_t recorded = 4096;
+
+}  // namespace
+
+std::vector<fs::path> rotate_copies(const fs::path& folder, int keep, std::vector<madecopy>& made,
+                                    const fs::path& justmade, diskio& io) {
     std::vector<fs::path> removed;
-    const auto copies = dated_copies(folder);
-    for (std::size_t i = static_cast<std::size_t>(std::max(keep, 1)); i < copies.size(); ++i) {
-        if (io.unlink(copies[i].file.string()) == 0) removed.push_back(copies[i].file);
+    std::vector<std::size_t> here;  // indexes into `made` of this folder's copies still whole, oldest first
+    std::vector<madecopy> kept;
+    for (const auto& m : made) {
+        const fs::path file = m.file;
+        if (samefolder(file.parent_path(), folder)) {
+            const auto now = as_made(file);
+            if (!now || now->device != m.device || now->inode != m.inode || now->size != m.size) continue;
+            here.push_back(kept.size());
+        }
+        kept.push_back(m);
     }
+    const std::size_t keepn = static_cast<std::size_t>(std::max(keep, 1));
+    std::vector<bool> gone(kept.size(), false);
+    for (std::size_t i = 0; i + keepn < here.size(); ++i) {
+        const madecopy& m = kept[here[i]];
+        if (!justmade.empty() && fs::path(m.file) == justmade) continue;
+        if (io.unlink(m.file) == 0 || errno == ENOENT) {
+            removed.push_back(m.file);
+            gone[here[i]] = true;
+        }
+    }
+    made.clear();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!gone[i]) made.push_back(std::move(kept[i]));
+    }
+    if (made.size() > recorded) made.erase(made.begin(), made.end() - static_cast<long>(recorded));
     if (!removed.empty()) syncfolder(io, folder.string());
     return removed;
 }

@@ -1,6 +1,7 @@
 #include "autobackup/setup.h"
 
-#include <filesystem>
+#include "autobackup/rules.h"
+
 #include <stdexcept>
 
 #include "data/dberror.h"
@@ -10,8 +11,6 @@
 #include "shell/ports.h"
 
 namespace rentora {
-
-namespace fs = std::filesystem;
 
 autobackupsetup::autobackupsetup(context& ctx, autobackupform& form) : ctx_(ctx), form_(form) {}
 
@@ -45,28 +44,10 @@ bool autobackupsetup::save() {
     s.atstart = form_.atstart;
     s.atexit = form_.atexit;
     if (!s.folder.empty()) {
-        for (char c : s.folder) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                return refuse("备份文件夹的名字中不能有控制字符！！！");
-        }
-        if (s.folder.front() == ' ' || s.folder.back() == ' ')
-            return refuse("备份文件夹的名字不能以空格开头或结尾！！！");
-        if (!fs::path(s.folder).is_absolute()) return refuse("请选择备份文件夹的完整路径！！！");
-        // A copy in the program's own folder dies with the same disc.
-        std::error_code ec;
-        if (fs::weakly_canonical(s.folder, ec) == fs::weakly_canonical(ctx_.db.folder(), ec))
-            return refuse("备份文件夹不能是程序本身的文件夹！！！");
+        if (const std::string why = backup_folder_problem(s.folder, ctx_.db.folder()); !why.empty())
+            return refuse(why + "！！！");
         if (!s.atstart && !s.atexit) return refuse("请选择何时自动备份：每天第一次启动、退出时，或两者！！！");
-        std::size_t used = 0;
-        int keep = 0;
-        try {
-            keep = std::stoi(form_.keep.text, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != form_.keep.text.size() || keep < 1 || keep > backupsettings::mostkept)
-            return refuse("保留的份数应是 1 到 " + std::to_string(backupsettings::mostkept) + " 之间的整数！！！");
-        s.keep = keep;
+        if (const std::string why = keep_problem(form_.keep.text, &s.keep); !why.empty()) return refuse(why + "！！！");
     }
     try {
         write_backup_settings(ctx_.db.folder(), s.folder.empty() ? std::nullopt : std::optional(s));

@@ -154,13 +154,22 @@ std::optional<backupsettings> read_backup_settings(const std::filesystem::path& 
         if (key == "folder") {
             s.folder = value;
         } else if (key == "keep") {
-            // A count the file cannot mean is read as the usual one, never as "keep none".
+            // A count the file cannot mean is never read as another one: "keep
+            // none" would remove every copy, and a guess keeps more or fewer
+            // than the shop asked for.
+            int n = 0;
+            std::size_t used = 0;
             try {
-                std::size_t used = 0;
-                const int n = std::stoi(value, &used);
-                if (used == value.size() && n >= 1) s.keep = std::min(n, backupsettings::mostkept);
+                n = std::stoi(value, &used);
             } catch (const std::exception&) {
+                used = 0;
             }
+            const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && used == value.size() && n >= 1 && n <= backupsettings::mostkept)
+                s.keep = n;
+            else
+                s.fault = "rentora.ini 的 [backup] 中 keep=" + value + " 不对：保留的份数应是 1 到 " +
+                          std::to_string(backupsettings::mostkept) + " 之间的整数";
         } else if (key == "when") {
             when = true;
             s.atstart = value.find("start") != std::string::npos;

@@ -46,6 +46,9 @@ struct backupsettings {
     int keep = defaultkeep;
     bool atstart = true;
     bool atexit = false;
+    // What the section holds that cannot be read as it stands (a count of
+    // copies that is no count), in Chinese; no copy is made while it does.
+    std::string fault;
     bool operator==(const backupsettings&) const = default;
 };
 std::optional<backupsettings> read_backup_settings(const std::filesystem::path& folder);

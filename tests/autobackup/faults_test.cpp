@@ -46,12 +46,17 @@ TEST_F(autobackups, a_folder_that_takes_no_copy_leaves_the_older_ones_whole_and_
 TEST_F(autobackups, a_folder_that_is_a_file_or_lies_under_one_is_refused) {
     RENTORA_FILE_ONLY(work);
     std::ofstream(stick.path() / "plain") << "a file";
-    for (const fs::path& folder : {stick.path() / "plain", stick.path() / "plain" / "below"}) {
+    // A file in the folder's place is said to be one, not a stick left out.
+    const std::pair<fs::path, std::string> cases[] = {
+        {stick.path() / "plain", " 不是文件夹"},
+        {stick.path() / "plain" / "below", " 不存在（U 盘或移动硬盘没有接好？）"},
+    };
+    for (const auto& [folder, told] : cases) {
         backupsettings s;
         s.folder = folder.string();
         const copyoutcome done = make_dated_copy(work.db(), s, "20261222-101500");
         EXPECT_FALSE(done.made);
-        EXPECT_EQ(done.reason, "备份文件夹 " + folder.string() + " 不存在（U 盘或移动硬盘没有接好？）");
+        EXPECT_EQ(done.reason, "备份文件夹 " + folder.string() + told);
     }
 }
 

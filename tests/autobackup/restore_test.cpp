@@ -85,12 +85,20 @@ TEST(backupsetting, is_read_as_written_and_leaves_the_rest_of_rentora_ini_alone)
     EXPECT_FALSE(read_backup_settings(f.path()).has_value());
     EXPECT_EQ(file_db_password(f.path()), "pw1");
     // As a person may write it by hand.
+    const auto bad = [](const std::string& keep) {
+        return "rentora.ini 的 [backup] 中 keep=" + keep + " 不对：保留的份数应是 1 到 1000 之间的整数";
+    };
     const std::pair<const char*, std::optional<backupsettings>> cases[] = {
-        {"[backup]\nfolder=/m\nkeep=3\n", backupsettings{"/m", 3, true, false}},
-        {"[backup]\nfolder=/m\nkeep=none\n", backupsettings{"/m", 14, true, false}},
-        {"[backup]\nfolder=/m\nkeep=0\n", backupsettings{"/m", 14, true, false}},
-        {"[backup]\nfolder=/m\nkeep=99999\nwhen=exit\n", backupsettings{"/m", 1000, false, true}},
-        {"[backup]\nfolder=/m\nwhen=start, exit\n", backupsettings{"/m", 14, true, true}},
+        {"[backup]\nfolder=/m\nkeep=3\n", backupsettings{"/m", 3, true, false, ""}},
+        {"[backup]\nfolder=/m\nkeep=1000\n", backupsettings{"/m", 1000, true, false, ""}},
+        // A count that is none is said, never read as another count.
+        {"[backup]\nfolder=/m\nkeep=none\n", backupsettings{"/m", 14, true, false, bad("none")}},
+        {"[backup]\nfolder=/m\nkeep=0\n", backupsettings{"/m", 14, true, false, bad("0")}},
+        {"[backup]\nfolder=/m\nkeep=-1\n", backupsettings{"/m", 14, true, false, bad("-1")}},
+        {"[backup]\nfolder=/m\nkeep=\n", backupsettings{"/m", 14, true, false, bad("")}},
+        {"[backup]\nfolder=/m\nkeep=1001\n", backupsettings{"/m", 14, true, false, bad("1001")}},
+        {"[backup]\nfolder=/m\nkeep=99999\nwhen=exit\n", backupsettings{"/m", 14, false, true, bad("99999")}},
+        {"[backup]\nfolder=/m\nwhen=start, exit\n", backupsettings{"/m", 14, true, true, ""}},
         {"[backup]\nfolder=/m\nwhen=\n", std::nullopt},
         {"[backup]\nkeep=3\n", std::nullopt},
     };

@@ -15,6 +15,7 @@
 #include "data/store.h"
 #include "data/userfolder.h"
 #include "shell/instance.h"
+#include "shell/leftovers.h"
 
 using namespace rentora;
 using namespace rentoradb;
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     // A [server] password typed into rentora.ini, or a copy made by hand, is
     // closed to others here as at the program's start, whichever runs first.
     privatefiles(folder);
+    // What runs killed in the middle of a copy, a check or a restore left behind.
+    sweep_leftovers(folder);
     store s(folder, read_db_password(folder));
     cmdcontext ctx{s, folder, a};
     try {

@@ -137,6 +137,9 @@ void cmd_restore(cmdcontext& ctx) {
     }
     if (!folder) fail("restore：请给出备份所在的文件夹，或自动备份的一份副本", 2);
     std::error_code ec;
+    // A pipe, a device or a socket is neither a folder to look in nor a copy to read.
+    if (fs::exists(*folder, ec) && !fs::is_directory(*folder, ec) && !fs::is_regular_file(*folder, ec))
+        fail("没有恢复：" + *folder + " 不是普通的文件，也不是文件夹");
     // A folder of dated copies without a cd.mdb: which copies there are, for the next command.
     if (fs::is_directory(*folder, ec) && !fs::exists(fs::path(*folder) / "cd.mdb", ec)) {
         const auto offered = offer_copies(ctx.db, *folder, checker_beside_program());
@@ -174,7 +177,10 @@ void cmd_restore(cmdcontext& ctx) {
     terminalclock clock;
     givenfolder folders(source->where().string());
     context c{ctx.db, shared, msg, clock, folders};
-    if (!dbcopy(c).restore()) {
+    const bool restored = dbcopy(c).restore();
+    // The private folder of a dated copy goes before any way out: an exit skips it.
+    source.reset();
+    if (!restored) {
         if (!msg.told) std::cerr << "rentora-db: 没有恢复，当前的数据库没有改变\n";
         std::exit(1);
     }
