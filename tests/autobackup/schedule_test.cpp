@@ -1,4 +1,8 @@
 // When the automatic copies are made, how many stay, and what each holds.
+#include <chrono>
+#include <thread>
+
+#include "autobackup/autocopy.h"
 #include "autobackup/state.h"
 #include "fixture.h"
 
@@ -60,6 +64,73 @@ TEST_F(autobackups, a_failure_is_said_in_the_status_bar_then_once_at_the_next_st
     EXPECT_EQ(read_backup_state(work.folder()).failed, "");
     EXPECT_EQ(session("2026-12-20", "13:00:00"), "");
     EXPECT_EQ(dated_copies(gone).size(), 1u);
+}
+
+// What autobackup.state says after each kind of end: a cancelled copy is no
+// failure (nothing went wrong, and no start should say so), a failure is said
+// at one start only, and an exit copy stops when the person will not wait.
+TEST_F(autobackups, a_cancel_is_no_failure_and_a_failure_is_said_at_one_start_only) {
+    RENTORA_FILE_ONLY(work);
+    set(14, true, false);
+    session("2026-12-20", "09:00:00");
+    const backupstate good = read_backup_state(work.folder());
+    ASSERT_EQ(good.lastgood, "2026-12-20T09:00:00");
+    // A cancel at any step of the copy: nothing made, nothing noted but what was there.
+    for (int steps = 0; steps < 4; ++steps) {
+        SCOPED_TRACE(steps);
+        int asked = 0;
+        backupsettings s = *read_backup_settings(work.folder());
+        const copyoutcome done = backup_and_record(work.db(), s, "20261220-100000", "2026-12-20T10:00:00",
+                                                   diskio::system(), [&] { return asked++ < steps; });
+        EXPECT_FALSE(done.made);
+        EXPECT_EQ(done.reason, "已经取消");
+        const backupstate after = read_backup_state(work.folder());
+        EXPECT_EQ(after.failed, "");
+        EXPECT_EQ(after.lastgood, good.lastgood);
+        EXPECT_EQ(after.made, good.made);
+        EXPECT_EQ(names(stick.path()), std::vector<std::string>{"cd.mdb.20261220-090000"});
+    }
+    // A failure, then two starts of the same day that make no copy (the day has one): said at the first alone.
+    backupsettings gone;
+    gone.folder = (stick.path() / "unplugged").string();
+    ASSERT_FALSE(backup_and_record(work.db(), gone, "20261220-110000", "2026-12-20T11:00:00").made);
+    const std::string why = "上次自动备份失败：备份文件夹 " + gone.folder + " 不存在（U 盘或移动硬盘没有接好？）";
+    EXPECT_EQ(session("2026-12-20", "12:00:00"), why);
+    EXPECT_EQ(session("2026-12-20", "13:00:00"), "");
+    EXPECT_EQ(session("2026-12-20", "14:00:00"), "");
+    EXPECT_EQ(copies().size(), 1u);
+}
+
+TEST_F(autobackups, an_exit_copy_the_person_will_not_wait_for_stops_and_leaves_nothing) {
+    RENTORA_FILE_ONLY(work);
+    set(14, false, true);
+    session("2026-12-20", "09:00:00");
+    ASSERT_EQ(copies().size(), 1u);
+    const backupstate before = read_backup_state(work.folder());
+    // The copy's first write waits a little, so that the exit is still waiting on it when the person gives up.
+    class slow : public diskio {
+    public:
+        ssize_t write(int fd, const void* b, std::size_t n) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return diskio::write(fd, b, n);
+        }
+    } io;
+    work.clock.now = "20261220-180000";
+    autobackupdesk desk(work.db(), work.clock, io);
+    desk.atstart();
+    int spins = 0;
+    desk.atexit([&] {
+        ++spins;
+        return false;
+    });
+    EXPECT_GT(spins, 0);
+    EXPECT_FALSE(desk.running());
+    EXPECT_EQ(copies().size(), 1u);
+    EXPECT_EQ(names(stick.path()), std::vector<std::string>{"cd.mdb.20261220-090000"});
+    for (const auto& n : names(work.folder())) EXPECT_NE(n.front(), '.') << n;
+    const backupstate after = read_backup_state(work.folder());
+    EXPECT_EQ(after.failed, "");
+    EXPECT_EQ(after.lastgood, before.lastgood);
 }
 
 }  // namespace
