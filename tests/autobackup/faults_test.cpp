@@ -95,5 +95,19 @@ TEST_F(autobackups, a_copy_that_fails_its_check_is_deleted) {
     EXPECT_EQ(filmsof(stick.path() / before.front()), films);
 }
 
+// The engine's reason comes without the screen's "！！！", which the backup's
+// own sentence around it would otherwise follow with its comma.
+TEST_F(autobackups, the_engines_reason_is_told_as_part_of_one_sentence) {
+    RENTORA_FILE_ONLY(work);
+    store wrong(work.folder(), "not the password", pwcost::minimum());
+    backupsettings s;
+    s.folder = stick.path().string();
+    const copyoutcome done = backup_and_record(wrong, s, "20261222-101500", "2026-12-22T10:15:00");
+    EXPECT_FALSE(done.made);
+    EXPECT_EQ(done.reason, "数据库密码错误，无法打开 cd.mdb");
+    EXPECT_EQ(read_backup_state(work.folder()).failed, done.reason);
+    EXPECT_TRUE(fs::is_empty(stick.path()));
+}
+
 }  // namespace
 }  // namespace rentora::testing
