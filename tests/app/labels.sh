@@ -70,5 +70,11 @@ check "a card of one member" 0 "$tool" --dir "$folder" cards m-77 --pdf "$folder
 printf '[labels]\npaper=A3\n' >> "$folder/rentora.ini"
 check "a paper that is none" 1 "$tool" --dir "$folder" cards --all --pdf "$folder/bad.pdf"
 says "a paper that is none" "paper=A3 不是 A4 或 roll"
+# --force replaces a regular file only, never a device.
+for device in /dev/null /dev/full; do
+  check "labels onto $device" 1 "$tool" --dir "$folder" labels F0000003 --pdf "$device" --force
+  says "labels onto $device" "$device 是设备，不是普通的文件，没有写入它"
+done
+[ -c /dev/null ] || { echo "FAIL: /dev/null is no longer a device"; fails=$((fails + 1)); }
 [ "$fails" -eq 0 ] && echo "rentora-db labels and cards: all checks hold"
 exit "$fails"

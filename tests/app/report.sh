@@ -53,6 +53,8 @@ done
 [ -L "$folder/linked.csv" ] && [ -L "$folder/stdout.csv" ] && [ -p "$folder/pipe.csv" ] ||
   { echo "FAIL: a link or a pipe was replaced: $(ls -l "$folder")"; fails=$((fails + 1)); }
 [ -c /dev/null ] || { echo "FAIL: /dev/null is no longer a device"; fails=$((fails + 1)); }
+check "a CSV onto a pipe without --force" 1 "$tool" --dir "$folder" report stock --csv "$folder/pipe.csv"
+says "a CSV onto a pipe without --force" "是命名管道，不是普通的文件，没有写入它"
 long=$(printf 'a%.0s' $(seq 250)).csv
 check "a CSV of a name 254 characters long" 0 "$tool" --dir "$folder" report stock --csv "$folder/$long"
 [ -f "$folder/$long" ] || { echo "FAIL: the long name was not saved"; fails=$((fails + 1)); }

@@ -44,6 +44,8 @@ void run(cmdcontext& ctx, labelkind kind) {
     }
     if (pdf.empty()) fail(c + "：请用 --pdf FILE 给出要保存的 PDF 文件", 2);
     if (all == !numbers.empty()) fail(c + "：请给出" + w.number + "，或者用 --all 打印全部" + w.things, 2);
+    // A pipe or a device under the name is no file --force could replace.
+    if (const std::string why = unfit_target(pdf); !why.empty()) fail(why);
     if (!force && nametaken(pdf)) fail(pdf + " 已经存在；要替换它，请加上 --force");
 
     const labelpaper paper = readlabelpaper(ctx.folder);

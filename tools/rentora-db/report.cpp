@@ -62,6 +62,8 @@ void cmd_report(cmdcontext& ctx) {
         writetable(std::cout, ctx.db, sheet, o);
         return;
     }
+    // A pipe or a device under the name is no file --force could replace.
+    if (const std::string why = unfit_target(csv); !why.empty()) fail(why);
     if (!force && nametaken(csv)) fail(csv + " 已经存在；要替换它，请加上 --force");
     savecsv(csv, ctx.db, sheet, o, force);
     std::cerr << "rentora-db: " << sheet.title << " 已保存到 " << csv << "\n";
