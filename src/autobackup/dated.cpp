@@ -64,7 +64,7 @@ std::vector<fs::path> rotate_copies(const fs::path& folder, int keep, std::vecto
         const fs::path file = m.file;
         if (samefolder(file.parent_path(), folder)) {
             const auto now = as_made(file);
-            if (!now || now->device != m.device || now->inode != m.inode || now->size != m.size) continue;
+            if (!now || now->size != m.size || now->mark != m.mark) continue;
             here.push_back(kept.size());
         }
         kept.push_back(m);

@@ -23,20 +23,27 @@ std::string oneline(std::string s) {
     return s;
 }
 
-// "device:inode:size:file"; the file's name may hold a colon of its own.
-std::string madeline(const madecopy& m) {
-    return std::to_string(m.device) + ":" + std::to_string(m.inode) + ":" + std::to_string(m.size) + ":" + m.file;
-}
+// "size:mark:file"; the file's name may hold a colon of its own.
+std::string madeline(const madecopy& m) { return std::to_string(m.size) + ":" + std::to_string(m.mark) + ":" + m.file; }
 
 std::optional<madecopy> parsemade(const std::string& value) {
     std::istringstream in(value);
     madecopy m;
-    char c1 = 0, c2 = 0, c3 = 0;
-    if (!(in >> m.device >> c1 >> m.inode >> c2 >> m.size >> c3) || c1 != ':' || c2 != ':' || c3 != ':')
-        return std::nullopt;
+    char c1 = 0, c2 = 0;
+    if (!(in >> m.size >> c1 >> m.mark >> c2) || c1 != ':' || c2 != ':') return std::nullopt;
     std::getline(in, m.file);
     if (m.file.empty()) return std::nullopt;
     return m;
+}
+
+// FNV-1a: a mark to know a file again by, not a guard against a forger.
+std::uint64_t markof(const char* data, std::size_t n) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(data[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
 }
 
 }  // namespace
@@ -50,10 +57,24 @@ std::string state_unfit(const fs::path& folder) {
 }
 
 std::optional<madecopy> as_made(const fs::path& file) {
+    // Never through a link, and never waiting on a pipe planted under the name.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return madecopy{file.string(), static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::uint64_t>(st.st_size)};
+    std::optional<madecopy> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char page[4096];
+        std::size_t got = 0;
+        while (got < sizeof page) {
+            const ssize_t n = ::read(fd, page + got, sizeof page - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        out = madecopy{file.string(), static_cast<std::uint64_t>(st.st_size), markof(page, got)};
+    }
+    ::close(fd);
+    return out;
 }
 
 fs::path state_file(const fs::path& folder) { return folder / "autobackup.state"; }

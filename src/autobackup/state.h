@@ -14,10 +14,13 @@ namespace rentora {
 // beside rentora.ini: a file of its own, so that a copy finishing in the
 // background never rewrites the file that holds the password.
 // A copy the automatic backup made, as it lay when it was made: a file at
-// that name is that copy only while it is still the same file of that size.
+// that name is that copy only while it has that size and that first page
+// (which every copy has of its own: the engine writes each page with a fresh
+// random vector). Neither the disc's device number nor the file's inode
+// number is kept: a USB stick's change from one plug-in to the next.
 struct madecopy {
     std::string file;
-    std::uint64_t device = 0, inode = 0, size = 0;
+    std::uint64_t size = 0, mark = 0;
     bool operator==(const madecopy&) const = default;
 };
 
