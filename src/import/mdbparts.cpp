@@ -12,7 +12,8 @@ namespace rentora::mdbparts {
 namespace {
 
 constexpr int offset_mask = 0x1fff;
-constexpr int deleted_flag = 0x4000;
+constexpr int deleted_flag = 0x8000;
+constexpr int moved_flag = 0x4000;
 
 int word(const unsigned char* pg, int at) { return pg[at] | (pg[at + 1] << 8); }
 
@@ -25,9 +26,13 @@ std::size_t questionmarks(const unsigned char* p, long n) {
 }  // namespace
 
 voice::voice() {
-    std::fflush(stderr);
     caught_ = std::tmpfile();
+    if (caught_ != nullptr) redirect();
+}
+
+void voice::redirect() {
     if (caught_ == nullptr) return;
+    std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);
     if (saved_ >= 0 && ::dup2(::fileno(caught_), STDERR_FILENO) >= 0) return;
     // Nothing to catch with: libmdb then speaks as it always did.
@@ -93,16 +98,26 @@ void heard(const std::vector<std::string>& lines, const std::filesystem::path& f
     throw importerror(file.string() + " 已损坏，其中有读取库 libmdb 无法读懂的部分，没有导入任何数据。", said);
 }
 
+int statedrows(const unsigned char* pg, int rowcount_offset) { return word(pg, rowcount_offset); }
+
 int slots(const unsigned char* pg, int rowcount_offset, int pagesize) {
     const int n = word(pg, rowcount_offset);
     return std::min(n, (pagesize - rowcount_offset - 2) / 2);
 }
 
-slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, std::size_t& len) {
+std::uint32_t pointer(const unsigned char* pg, int start) {
+    return static_cast<std::uint32_t>(pg[start]) | static_cast<std::uint32_t>(word(pg, start + 1)) << 8 |
+           static_cast<std::uint32_t>(pg[start + 3]) << 24;
+}
+
+slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, std::size_t& len, bool target) {
     const int w = word(pg, rco + 2 + 2 * r);
     // Access marks a deleted row in its slot and leaves the slot until the
     // file is compacted, often pointing at the page end: its bytes are no row.
-    if (w & deleted_flag) return slot::deleted;
+    // A deleted moved row keeps both marks.
+    if (!target && (w & deleted_flag)) return slot::deleted;
+    // A row is moved once, from its own slot: a pointer never names another.
+    if (target && (w & moved_flag)) return slot::bad;
     start = w & offset_mask;
     const int n = slots(pg, rco, pagesize);
     if (start < rco + 2 + 2 * n || start >= pagesize) return slot::bad;
@@ -113,6 +128,7 @@ slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, 
         if (k != r && other > start && other < end) end = other;
     }
     len = static_cast<std::size_t>(end - start);
+    if (w & moved_flag) return len >= 4 ? slot::moved : slot::bad;
     return slot::row;
 }
 
