@@ -163,7 +163,10 @@ tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesyste
     if (!map_readable(def.t))
         throw importerror("旧文件中表“" + name + "”的页表无法读取（文件已损坏），没有导入任何数据。");
     if (!maps_inside(def.t, pages)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
-    for (const std::uint32_t pg : mdbparts::datapages(mdb, def.t)) {
+    mdbparts::voice walking;
+    const auto data = mdbparts::datapages(mdb, def.t);
+    mdbparts::heard(walking.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));
+    for (const std::uint32_t pg : data) {
         if (pg >= pages) throw importerror(mdbparts::truncated(file, pg));
     }
     return def;
@@ -226,7 +229,9 @@ void jetfile::open(const std::string& codepage) {
         codepage_ = codepage;
         if (codepage_.empty()) codepage_ = encoding_of(mdb->f->code_page);
         if (!known_encoding(codepage_)) throw importerror("不认识的代码页：" + codepage_);
+        mdbparts::voice v;
         jet3_charset(mdb, codepage_);
+        mdbparts::heard(v.lines(), file_, pgsize);
     }
     mdb_set_date_fmt(mdb, "%Y-%m-%d");
     // The catalogue is a table too: its pages are checked as any other's first.
@@ -243,7 +248,9 @@ void jetfile::open(const std::string& codepage) {
 }
 
 jetfile::~jetfile() {
-    if (handle_) mdb_close(static_cast<MdbHandle*>(handle_));
+    if (!handle_) return;
+    mdbparts::voice v;  // nothing it could say at the end would change what was read
+    mdb_close(static_cast<MdbHandle*>(handle_));
 }
 
 bool jetfile::hastable(const std::string& name) const {
@@ -292,10 +299,10 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
     std::size_t position = 0;
     // The rows are read whatever the definition's count says: a file Access
     // did not close cleanly keeps a stale count over pages that hold the rows.
-    const std::vector<std::uint32_t> pages = mdbparts::datapages(mdb_, t);
     // libmdb speaks of a row it cannot crack, which is reported below; what
     // else it says is heard as for every other call.
     mdbparts::voice v;
+    const std::vector<std::uint32_t> pages = mdbparts::datapages(mdb_, t);
     std::vector<unsigned char> page(static_cast<std::size_t>(pgsize));
     const auto load = [&](std::uint32_t pg) {
         if (pg >= pages_ || mdb_read_pg(mdb_, pg) != pgsize) throw importerror(mdbparts::truncated(file_, pg));
