@@ -106,6 +106,10 @@ const damage damages[] = {
     {"no table of segments", "drop table 演员检索_data"},
     {"no table of settings", "drop table 影片检索_config"},
     {"no table of terms", "drop table 导演检索_idx"},
+    {"segments of random bytes", "update 演员检索_data set block = randomblob(length(block)) where id > 10"},
+    {"every record of the index gone", "delete from 客户检索_data"},
+    {"terms of junk", "update 影片检索_idx set term = randomblob(9), pgno = 77"},
+    {"settings of junk", "insert or replace into 演员检索_config values ('pgsz', 'x'), ('automerge', -5)"},
 };
 
 // The names the pick lists find in a file, each kind of name once.
