@@ -138,9 +138,8 @@ void basicdata_actions(std::vector<action>& out) {
                        s.screen.form().Text1[1].text = "5";
                        s.screen.qd_click();
                        if (!s.screen.closed() || !s.msg.last.empty()) fail("basicdata-save", s.msg.last);
-                       sqlite3* db = rawopen(b);
-                       const std::string saved = rawfirst(db, "select 购买价格 from 自定义");
-                       rawclose(db);
+                       // Read on the bench's kept connection, which costs no open.
+                       const std::string saved = rawfirst(keptopen(b), "select 购买价格 from 自定义");
                        if (saved != price) fail("basicdata-save", "saved " + saved + " for " + price);
                    },
                    [](benchdb& b, int run) {
