@@ -91,34 +91,6 @@ struct tabledef {
     }
 };
 
-// libmdb walks a usage map without looking at it: the map must be of a kind
-// it knows (0 holds the page bits itself, 1 names map pages) and hold the
-// header of its kind, the kind and a page number.
-bool map_readable(MdbTableDef* t) {
-    return t->usage_map != nullptr && t->map_sz >= 5 && (t->usage_map[0] == 0 || t->usage_map[0] == 1);
-}
-
-// The used-pages map's pointer in a definition names a page in the file and
-// a row that page holds.
-bool map_row_there(MdbHandle* mdb, unsigned long tdef, std::uintmax_t pages) {
-    const int pgsize = static_cast<int>(mdb->fmt->pg_size);
-    if (mdb_read_pg(mdb, tdef) != pgsize) return false;
-    const auto pg_row = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_usage_map_offset));
-    if ((pg_row >> 8) >= pages || mdb_read_pg(mdb, pg_row >> 8) != pgsize) return false;
-    return static_cast<int>(pg_row & 0xff) < mdbparts::slots(mdb->pg_buf, mdb->fmt->row_count_offset, pgsize);
-}
-
-// A large table's page list lives in map pages; libmdb ends the process when
-// one of them lies past the end of the file, so they are checked first.
-bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
-    if (t->usage_map[0] != 1) return true;
-    for (std::size_t at = 1; at + 4 <= t->map_sz; at += 4) {
-        const auto pg = static_cast<std::uint32_t>(mdb_get_int32(t->usage_map, static_cast<int>(at)));
-        if (pg >= pages) return false;
-    }
-    return true;
-}
-
 // The column types libmdb turns into text; it prints a warning for any other.
 bool readable_type(int type) {
     switch (type) {
@@ -152,7 +124,7 @@ tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesyste
     tabledef def{nullptr};
     mdbparts::voice v;
     // libmdb takes the row its used-pages map names without asking whether the page holds that row.
-    if (!map_row_there(mdb, entry->table_pg, pages)) {
+    if (!mdbparts::map_row_there(mdb, entry->table_pg, pages)) {
         v.lines();
         throw importerror("旧文件中表“" + name + "”的页表无法读取（文件已损坏），没有导入任何数据。");
     }
@@ -160,9 +132,10 @@ tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesyste
     const bool columns = def.t != nullptr && mdb_read_columns(def.t) != nullptr;
     mdbparts::heard(v.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));
     if (!columns) throw importerror("旧文件中表“" + name + "”的定义无法读取（文件已损坏）。");
-    if (!map_readable(def.t))
+    if (!mdbparts::map_readable(def.t))
         throw importerror("旧文件中表“" + name + "”的页表无法读取（文件已损坏），没有导入任何数据。");
-    if (!maps_inside(def.t, pages)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
+    if (!mdbparts::maps_inside(def.t, pages))
+        throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
     mdbparts::voice walking;
     const auto data = mdbparts::datapages(mdb, def.t);
     mdbparts::heard(walking.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));

@@ -132,6 +132,27 @@ slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, 
     return slot::row;
 }
 
+bool map_row_there(MdbHandle* mdb, unsigned long tdef, std::uintmax_t pages) {
+    const int pgsize = static_cast<int>(mdb->fmt->pg_size);
+    if (mdb_read_pg(mdb, tdef) != pgsize) return false;
+    const auto pg_row = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_usage_map_offset));
+    if ((pg_row >> 8) >= pages || mdb_read_pg(mdb, pg_row >> 8) != pgsize) return false;
+    return static_cast<int>(pg_row & 0xff) < slots(mdb->pg_buf, mdb->fmt->row_count_offset, pgsize);
+}
+
+bool map_readable(MdbTableDef* t) {
+    return t->usage_map != nullptr && t->map_sz >= 5 && (t->usage_map[0] == 0 || t->usage_map[0] == 1);
+}
+
+bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
+    if (t->usage_map[0] != 1) return true;
+    for (std::size_t at = 1; at + 4 <= t->map_sz; at += 4) {
+        const auto pg = static_cast<std::uint32_t>(mdb_get_int32(t->usage_map, static_cast<int>(at)));
+        if (pg >= pages) return false;
+    }
+    return true;
+}
+
 std::vector<std::uint32_t> datapages(MdbHandle* mdb, MdbTableDef* t) {
     std::vector<std::uint32_t> out;
     std::uint32_t at = 0;

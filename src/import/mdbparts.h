@@ -74,6 +74,16 @@ inline constexpr int max_rows_per_page = 256;
 // The page and row a moved row's pointer names.
 std::uint32_t pointer(const unsigned char* pg, int start);
 
+// A table's used-pages map, which libmdb walks without looking at it. The
+// pointer in the definition at page `tdef` names a row its page holds:
+bool map_row_there(MdbHandle* mdb, unsigned long tdef, std::uintmax_t pages);
+// the map is of a kind libmdb knows (0 holds the page bits itself, 1 names
+// map pages) and holds the header of its kind, the kind and a page number:
+bool map_readable(MdbTableDef* t);
+// and the map pages of a large table lie inside the file, since libmdb ends
+// the process when one lies past its end.
+bool maps_inside(MdbTableDef* t, std::uintmax_t pages);
+
 // The data pages the usage map of a table names, in order. Its map pages must
 // lie inside the file (see jetfile::read).
 std::vector<std::uint32_t> datapages(MdbHandle* mdb, MdbTableDef* t);
