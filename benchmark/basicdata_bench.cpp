@@ -6,12 +6,19 @@
 #include <map>
 
 #include "basicdata/setffscreen.h"
+#include "data/dbconn.h"
+#include "data/store.h"
 #include "harness.h"
 #include "shell/ports.h"
 
 namespace rentora::bench {
 
 namespace {
+
+void fail(const char* action, const std::string& why) {
+    std::fprintf(stderr, "bench %s: %s\n", action, why.c_str());
+    std::abort();
+}
 
 struct basicscreen {
     session shared;
@@ -21,7 +28,15 @@ struct basicscreen {
     context ctx;
     setffscreen screen;
 
-    explicit basicscreen(store& s) : ctx{s, shared, msg, clock, folders}, screen(ctx) {}
+    // The save is a senior administrator's: the bench's shop has one, logged in.
+    explicit basicscreen(store& s) : ctx{s, shared, msg, clock, folders}, screen(ctx) {
+        auto conn = s.connect();
+        dbstmt senior(*conn, "select rowid, 名字 from 管理员 where 级别 = ? order by rowid",
+                      {dbvalue(std::string("高级管理员"))});
+        if (!senior.step()) fail("basicdata", "no senior administrator in the bench's file");
+        shared.adminrow = senior.integer(0);
+        shared.curadmin = senior.get(1).value_or("");
+    }
 };
 
 using lists = std::array<std::vector<std::string>, 3>;
@@ -37,11 +52,6 @@ const lists& benchlists() {
         return out;
     }();
     return l;
-}
-
-void fail(const char* action, const std::string& why) {
-    std::fprintf(stderr, "bench %s: %s\n", action, why.c_str());
-    std::abort();
 }
 
 std::vector<std::string> rawcolumn(sqlite3* db, const std::string& table) {
@@ -122,10 +132,15 @@ void basicdata_actions(std::vector<action>& out) {
                        if (run < 0) arrange(b);
                        basicscreen s(b.db);
                        for (int i = 0; i < 3; ++i) s.screen.form().Combo1[i].items = benchlists()[i];
-                       s.screen.form().Text1[0].text = "30";
+                       // A price of its own each run, so that a save that wrote nothing shows.
+                       const std::string price = run % 2 == 1 ? "30" : "31";  // the last run leaves 30
+                       s.screen.form().Text1[0].text = price;
                        s.screen.form().Text1[1].text = "5";
                        s.screen.qd_click();
-                       if (!s.screen.closed()) fail("basicdata-save", s.msg.last);
+                       if (!s.screen.closed() || !s.msg.last.empty()) fail("basicdata-save", s.msg.last);
+                       // Read on the bench's kept connection, which costs no open.
+                       const std::string saved = rawfirst(keptopen(b), "select 购买价格 from 自定义");
+                       if (saved != price) fail("basicdata-save", "saved " + saved + " for " + price);
                    },
                    [](benchdb& b, int run) {
                        sqlite3* db = rawopen(b);

@@ -23,6 +23,7 @@ constexpr const char* twice = "这一笔交易已经撤销过了，不能重复�
 constexpr const char* backalready = "这次出租的光盘已经归还，请先撤销那一笔归还！！！";
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存，不能撤销！！！";
 constexpr const char* filmgone = "\n此影片已不在光盘资料中，影片总数无法更改。";
+constexpr const char* badamount = "这一笔的金额不是本系统能写下的金额，不能撤销！！！";
 
 std::shared_ptr<dbconn> txnconn(store& db) {
     const auto conn = db.transaction_connection();
@@ -110,6 +111,8 @@ std::optional<std::string> undodesk::refusal(const std::optional<journalline>& l
     if (line->kind.rfind(undoprefix, 0) == 0) return anundo;
     if (line->kind != "销售" && line->kind != "出租" && line->kind != "归还") return notundoable;
     if (line->when.substr(0, 10) != ctx_.clock.today()) return nottoday;
+    // The lowest integer has no negation to take off: no price the program takes comes near it.
+    if (const auto n = shifted(line->charged, 0); n && *n == std::numeric_limits<long long>::min()) return badamount;
     dbstmt undone(*conn, "select 撤销号 from 撤销记录 where 交易号 = ?", {dbvalue(line->rowid)});
     if (undone.step()) return twice;
     return std::nullopt;

@@ -3,6 +3,8 @@
 #include "base/syswords.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,10 +70,14 @@ void export_current(const fs::path& from, const fs::path& to, store& s, diskio& 
     conn.execute("ATTACH ? AS migrated KEY ?", {dbvalue(to.string()), dbvalue(s.password())});
     conn.execute("PRAGMA migrated.synchronous = EXTRA");
     dbstmt(conn, "select sqlcipher_export('migrated')").step();
-    if (census(conn, "main") != census(conn, "migrated")) {
-        throw dberror(dberror::kind::engine, "转换后的副本没有 " + from.string() + " 的全部记录");
-    }
     conn.execute("DETACH migrated");
+    // Counted from the disc through an attach of its own, not from what the
+    // engine's cache still holds of the export: a disc that lost writes it
+    // said it made shows here.
+    conn.execute("ATTACH ? AS migrated KEY ?", {dbvalue(to.string()), dbvalue(s.password())});
+    const bool whole = census(conn, "main") == census(conn, "migrated");
+    conn.execute("DETACH migrated");
+    if (!whole) throw dberror(dberror::kind::engine, "转换后的副本没有 " + from.string() + " 的全部记录");
     const int sync = io.open(to.string(), O_RDONLY | O_CLOEXEC, 0);
     if (sync < 0 || io.fsync(sync) != 0) {
         const int err = errno;
@@ -105,13 +111,54 @@ fs::path exported(store& s, const fs::path& file, diskio& io) {
     return temp;
 }
 
+// The names in the folder of `file` that start with `lead`.
+std::vector<fs::path> beside(const fs::path& file, const std::string& lead) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().compare(0, lead.size(), lead) == 0) out.push_back(it->path());
+    }
+    return out;
+}
+
+// The hidden copies that runs cut off before their end left (a kill, a power
+// cut): each is a whole copy of the shop's data. Only those of a process that
+// is gone; one still at work keeps its own.
+void sweep(const fs::path& file, diskio& io) {
+    const std::string lead = "." + file.filename().string() + ".migrating-";
+    for (const auto& p : beside(file, lead)) {
+        std::string pid = p.filename().string().substr(lead.size());
+        if (pid.ends_with("-journal")) pid.resize(pid.size() - 8);
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto n = static_cast<pid_t>(std::stol(pid));
+        if (n == ::getpid() || ::kill(n, 0) == 0 || errno != ESRCH) continue;
+        io.unlink(p.string());
+    }
+}
+
+// A run cut off between keeping the old bytes and putting the new file in
+// place left them under a dated name already: a link to the very same file.
+fs::path kept_already(const fs::path& file) {
+    struct stat self {};
+    if (::stat(file.c_str(), &self) != 0) return {};
+    for (const auto& p : beside(file, file.filename().string() + ".")) {
+        struct stat other {};
+        if (p.extension() == ".bak" && ::stat(p.c_str(), &other) == 0 && other.st_dev == self.st_dev &&
+            other.st_ino == self.st_ino)
+            return p;
+    }
+    return {};
+}
+
 }  // namespace
 
 bool needs_migration(store& s) { return !s.onserver() && islegacy(s, s.file()); }
 
 fs::path migrate_legacy(store& s, diskio& io) {
-    if (s.onserver() || !islegacy(s, s.file())) return {};
+    if (s.onserver()) return {};
     const fs::path file = s.file();
+    sweep(file, io);
+    if (!islegacy(s, file)) return {};
     // The write lock of the old file, held until the new one is in its place,
     // keeps every other copy of the program from writing what the copy would miss.
     auto guard = s.connect();
@@ -119,17 +166,19 @@ fs::path migrate_legacy(store& s, diskio& io) {
     // Another copy may have migrated the file while this one waited for the lock.
     if (!islegacy(s, file)) return {};
     const fs::path temp = exported(s, file, io);
-    const fs::path dated = datedname(file, localtime_text("%Y%m%d-%H%M%S"));
+    fs::path dated = kept_already(file);
+    const bool kept = !dated.empty();
+    if (!kept) dated = datedname(file, localtime_text("%Y%m%d-%H%M%S"));
     // The old bytes keep a name of their own first: a link costs nothing; where
     // the file system has none, nothing is renamed and the file stays as it was.
-    if (io.link(file.string(), dated.string()) != 0) {
+    if (!kept && io.link(file.string(), dated.string()) != 0) {
         const int err = errno;
         drop(temp);
         throw dberror(dberror::kind::notwritable, "无法把旧文件保留为 " + dated.string() + "：" + system_words(err));
     }
     if (io.rename(temp.string(), file.string()) != 0) {
         const int err = errno;
-        io.unlink(dated.string());
+        if (!kept) io.unlink(dated.string());
         drop(temp);
         throw dberror(dberror::kind::notwritable, "无法换上转换后的文件：" + system_words(err));
     }

@@ -116,9 +116,14 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
     std::map<std::pair<long long, long long>, touched> rows;
     std::vector<std::pair<long long, long long>> order;
     std::vector<bool> subject_touched(all.size(), false);
+    // A row of no subject this program indexes (another tool's, or a later
+    // version's) names nothing to index: it is left out, goes with the rest
+    // of the queue, and is told of once.
+    long unknown = 0;
     for (const auto& q : queue) {
         if (q.which < 0 || q.which >= static_cast<long long>(all.size())) {
-            throw dberror(dberror::kind::engine, "search index: queued name of no subject");
+            ++unknown;
+            continue;
         }
         subject_touched[static_cast<std::size_t>(q.which)] = true;
         const auto key = std::make_pair(q.which, q.row);
@@ -131,6 +136,10 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
         for (const std::string* n : {q.hasold ? &q.oldname : nullptr, q.hasnew ? &q.newname : nullptr}) {
             if (n != nullptr && std::find(names.begin(), names.end(), *n) == names.end()) names.push_back(*n);
         }
+    }
+    if (unknown > 0 && progress) {
+        progress(0, static_cast<int>(order.size()),
+                 "名称索引的待办中有 " + std::to_string(unknown) + " 条不属于任何名称，已跳过并删除");
     }
     run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -147,33 +147,6 @@ const char* const index_now =
     "select rentora_index(new.对象, new.行号, new.旧名, new.新名); "
     "delete from 检索待办 where rowid = new.rowid; end";
 
-// The objects a file with an older index lacks, each made from its own
-// statement: a table and what is built on it, or a trigger.
-void add_missing(sqlite3* db) {
-    for (const auto& statement : index_ddl()) {
-        static const std::string kinds[] = {"create table ", "create view ", "create virtual table ", "create trigger ",
-                                            "create index "};
-        std::string kind, name;
-        for (const auto& k : kinds) {
-            if (statement.compare(0, k.size(), k) != 0) continue;
-            kind = k;
-            name = statement.substr(k.size(), statement.find(' ', k.size()) - k.size());
-        }
-        if (name.empty()) continue;  // the settings written into a new table come with it
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where name = ?", -1, &st, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_bind_text(st, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        const bool there = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (rc != SQLITE_OK) run(db, "select 1");
-        if (there) continue;
-        run(db, statement);
-        // A full-text table merges as it grows, set once when it is made.
-        if (kind == "create virtual table ") run(db, merging(name));
-    }
-}
-
 // rentora_index(subject, rowid, old name, new name): called by the triggers
 // for each film or member written; a Null name is no name (insert, delete).
 void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -282,33 +255,57 @@ bool stale(sqlite3* db) {
 
 namespace {
 
-// Drops a full-text table. The engine builds the table's object from the
-// record of its segments before it can drop it, so a damaged record would
-// keep the table for good: that record is then made the one of an empty
-// table first. Only here are the index's own tables written directly, the
-// connection's guard against that lifted for the one statement.
+// The text a query of one row and column gives, empty for none.
+std::string one(sqlite3* db, const std::string& sql, const std::string& bound) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        out = p != nullptr ? p : "1";
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// The tables an FTS5 table of this index keeps its runs in (it reads its
+// names from a view and keeps no sizes), as the engine makes them.
+constexpr std::pair<const char*, const char*> fts5_shadows[] = {
+    {"_data", "(id INTEGER PRIMARY KEY, block BLOB)"},
+    {"_idx", "(segid, term, pgno, PRIMARY KEY(segid, term)) WITHOUT ROWID"},
+    {"_config", "(k PRIMARY KEY, v) WITHOUT ROWID"},
+};
+
+// Drops a full-text table. The engine builds the table's object from its
+// settings and the record of its segments before it can drop it, so a
+// damaged or missing one would keep the table for good: its own tables are
+// then made those of an empty table first (any that is gone made again, the
+// record of no segments, the settings of this engine's version), after which
+// the drop takes them all. Only here are the index's own tables written
+// directly, the connection's guard against that lifted for these statements.
 void drop_fulltext(sqlite3* db, const std::string& name) {
     const std::string drop = "drop table if exists \"" + name + "\"";
     try {
         run(db, drop);
         return;
     } catch (const dberror&) {
-        sqlite3_stmt* st = nullptr;
-        const std::string data = name + "_data";
-        bool there =
-            sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = ?", -1, &st, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_bind_text(st, 1, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        if (!there) throw;
+        const std::string made = one(db, "select sql from sqlite_master where type = 'table' and name = ?", name);
+        if (made.find("fts5(") == std::string::npos) throw;
     }
     int guarded = 1;
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &guarded);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     try {
-        // A cookie and no levels, no segments, no writes.
-        run(db, "update \"" + name + "_data\" set block = x'00000000000000' where id = 10");
+        for (const auto& [suffix, columns] : fts5_shadows) {
+            const std::string shadow = name + suffix;
+            if (one(db, "select 1 from sqlite_master where name = ?", shadow).empty())
+                run(db, "create table \"" + shadow + "\"" + columns);
+        }
+        // A cookie and no levels, no segments, no writes; and the version of the settings.
+        run(db, "insert or replace into \"" + name +
+                    "_data\" (id, block) values (10, x'00000000000000'); delete from \"" + name +
+                    "_config\"; insert into \"" + name + "_config\" (k, v) values ('version', 4)");
     } catch (const dberror&) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, guarded, nullptr);
         throw;
@@ -352,15 +349,12 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
         ++step;
     };
     tell("正在建立名称索引");
-    // An index of another version may keep its runs in tables of another
-    // kind: it goes whole, and is made again as this version makes it.
-    if (has_index(db) && !current(db)) drop_index(db);
-    if (!has_index(db)) {
-        for (const auto& statement : index_ddl()) run(db, statement);
-        attach(db);
-    } else {
-        add_missing(db);
-    }
+    // Whatever index the file holds goes whole, unread, and is made again as
+    // this version makes it: one of another version may keep its runs in
+    // tables of another kind, and a damaged one cannot be refilled.
+    if (has_index(db)) drop_index(db);
+    for (const auto& statement : index_ddl()) run(db, statement);
+    attach(db);
     // Every name is indexed below at once: the names the rolls write meanwhile
     // leave the queue as they come, and what another tool queued goes at the end.
     pause(db);

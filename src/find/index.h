@@ -72,7 +72,8 @@ enum class indexneed { none, catchup, long_catchup, rebuild };
 indexneed need(sqlite3* db);
 // Indexes the names the file's triggers queued, oldest first, and empties the
 // queue: time in proportion to the queue, not to the tables. How many queued
-// writes it indexed; `progress` is told every few hundred rows. The caller
+// writes it indexed; `progress` is told every few hundred rows, and once of
+// the queued rows of no subject, which are dropped unindexed. The caller
 // holds the transaction.
 long catch_up(sqlite3* db, const rebuildprogress& progress = {});
 

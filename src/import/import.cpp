@@ -35,6 +35,27 @@ void shoptables(const jetfile& old, const importoptions& o) {
                       lines);
 }
 
+// A file that holds some of the shop's tables but not all is named with every one it lacks.
+void alltables(const jetfile& old) {
+    std::string missing;
+    for (const auto& t : schema_tables()) {
+        if (!t.added && !old.hastable(t.name)) missing += (missing.empty() ? "“" : "、“") + t.name + "”";
+    }
+    if (!missing.empty()) throw importerror("旧文件中没有表" + missing + "，没有写入任何数据。");
+}
+
+// Access keeps a lock file of the same name beside a file it has open; what
+// it has not written yet is not in the file.
+std::filesystem::path accesslock(const std::filesystem::path& source) {
+    for (const char* ext : {".ldb", ".LDB"}) {
+        std::filesystem::path lock = source;
+        lock.replace_extension(ext);
+        std::error_code ec;
+        if (lock != source && std::filesystem::exists(lock, ec)) return lock;
+    }
+    return {};
+}
+
 // The new file must have an account that can manage the others: without one,
 // neither the program nor `passwd` and `level` could make one senior again.
 void senior(std::vector<newtable>& tables, store& target, const importoptions& o, importreport& report) {
@@ -80,6 +101,8 @@ importreport import_jet(store& target, const importoptions& o) {
         jetfile old(o.source, o.codepage);
         report.version = old.version();
         shoptables(old, o);
+        alltables(old);
+        report.lockfile = accesslock(o.source);
         for (const auto& name : old.tables()) {
             const table* known = find_table(name);
             if (known == nullptr || known->added) report.left.push_back("表“" + name + "”");
@@ -94,7 +117,7 @@ importreport import_jet(store& target, const importoptions& o) {
             oldtable rows = old.read(t.name, names, progress);
             for (const auto& c : rows.others) report.left.push_back("表“" + t.name + "”的列“" + c + "”");
             bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
-            report.counts.push_back({t.name, rows.seen, 0});
+            report.counts.push_back({t.name, rows.seen, 0, rows.stated});
             tables.push_back(convert(rows, bad, report.rounded));
             if (o.progress && rows.rows.size() >= 10000) {
                 o.progress("读取 " + t.name + " 完成：" + std::to_string(rows.rows.size()) + " 行");
@@ -139,8 +162,17 @@ std::vector<std::string> importreport::lines() const {
     out.push_back(version == 3   ? "旧文件：Jet 3（Access 97）"
                   : version == 4 ? "旧文件：Jet 4（Access 2000–2003）"
                                  : "旧文件：Access 2007 以后的格式");
+    if (!lockfile.empty()) {
+        out.push_back("注意：旧文件旁有 " + lockfile.filename().string() +
+                      "，Access 可能仍开着旧文件，尚未写入的修改不在导入的数据中；请关闭 Access 后再导入一次");
+    }
     for (const auto& c : counts) {
         out.push_back(c.table + "：读出 " + std::to_string(c.read) + " 行，写入 " + std::to_string(c.written) + " 行");
+        // Fewer rows than stated are a skipped row of their own (see jetfile::read).
+        if (c.read > c.stated) {
+            out.push_back(c.table + "：表的定义记有 " + std::to_string(c.stated) + " 行，数据页中有 " +
+                          std::to_string(c.read) + " 行（旧文件可能没有正常关闭），已全部读出");
+        }
     }
     for (const auto& r : renumbering) {
         if (r.table == "管理员") {

@@ -38,6 +38,7 @@ struct renumbered {
 struct tablecount {
     std::string table;
     std::size_t read = 0, written = 0;
+    std::size_t stated = 0;  // the row count in the old table's definition
 };
 
 struct importreport {
@@ -52,6 +53,7 @@ struct importreport {
     std::vector<std::string> left;           // tables and columns of the old file the new one has no place for
     std::vector<std::string> trimmedlevels;  // accounts whose level had blanks around it
     std::string addedadmin;                  // the senior administrator added with `admin`
+    std::filesystem::path lockfile;          // Access's .ldb beside the old file: it may still be open
     // The summary, one line each, in Chinese.
     std::vector<std::string> lines() const;
 };

@@ -91,17 +91,6 @@ struct tabledef {
     }
 };
 
-// A large table's page list lives in map pages; libmdb ends the process when
-// one of them lies past the end of the file, so they are checked first.
-bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
-    if (t->map_sz < 1 || t->usage_map[0] != 1) return true;
-    for (std::size_t at = 1; at + 4 <= t->map_sz; at += 4) {
-        const auto pg = static_cast<std::uint32_t>(mdb_get_int32(t->usage_map, static_cast<int>(at)));
-        if (pg >= pages) return false;
-    }
-    return true;
-}
-
 // The column types libmdb turns into text; it prints a warning for any other.
 bool readable_type(int type) {
     switch (type) {
@@ -134,12 +123,23 @@ tabledef definition(MdbHandle* mdb, MdbCatalogEntry* entry, const std::filesyste
         throw importerror(mdbparts::truncated(file, static_cast<std::uint32_t>(entry->table_pg)));
     tabledef def{nullptr};
     mdbparts::voice v;
+    // libmdb takes the row its used-pages map names without asking whether the page holds that row.
+    if (!mdbparts::map_row_there(mdb, entry->table_pg, pages)) {
+        v.lines();
+        throw importerror("旧文件中表“" + name + "”的页表无法读取（文件已损坏），没有导入任何数据。");
+    }
     def.t = mdb_read_table(entry);
     const bool columns = def.t != nullptr && mdb_read_columns(def.t) != nullptr;
     mdbparts::heard(v.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));
     if (!columns) throw importerror("旧文件中表“" + name + "”的定义无法读取（文件已损坏）。");
-    if (!maps_inside(def.t, pages)) throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
-    for (const std::uint32_t pg : mdbparts::datapages(mdb, def.t)) {
+    if (!mdbparts::map_readable(def.t))
+        throw importerror("旧文件中表“" + name + "”的页表无法读取（文件已损坏），没有导入任何数据。");
+    if (!mdbparts::maps_inside(def.t, pages))
+        throw importerror("旧文件中表“" + name + "”的页表指向文件以外（文件被截断）。");
+    mdbparts::voice walking;
+    const auto data = mdbparts::datapages(mdb, def.t);
+    mdbparts::heard(walking.lines(), file, static_cast<std::size_t>(mdb->fmt->pg_size));
+    for (const std::uint32_t pg : data) {
         if (pg >= pages) throw importerror(mdbparts::truncated(file, pg));
     }
     return def;
@@ -202,7 +202,9 @@ void jetfile::open(const std::string& codepage) {
         codepage_ = codepage;
         if (codepage_.empty()) codepage_ = encoding_of(mdb->f->code_page);
         if (!known_encoding(codepage_)) throw importerror("不认识的代码页：" + codepage_);
+        mdbparts::voice v;
         jet3_charset(mdb, codepage_);
+        mdbparts::heard(v.lines(), file_, pgsize);
     }
     mdb_set_date_fmt(mdb, "%Y-%m-%d");
     // The catalogue is a table too: its pages are checked as any other's first.
@@ -219,7 +221,9 @@ void jetfile::open(const std::string& codepage) {
 }
 
 jetfile::~jetfile() {
-    if (handle_) mdb_close(static_cast<MdbHandle*>(handle_));
+    if (!handle_) return;
+    mdbparts::voice v;  // nothing it could say at the end would change what was read
+    mdb_close(static_cast<MdbHandle*>(handle_));
 }
 
 bool jetfile::hastable(const std::string& name) const {
@@ -266,22 +270,53 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
     const int pgsize = static_cast<int>(mdb_->fmt->pg_size);
     const int rco = mdb_->fmt->row_count_offset;
     std::size_t position = 0;
-    for (const std::uint32_t pg : t->num_rows > 0 ? mdbparts::datapages(mdb_, t) : std::vector<std::uint32_t>{}) {
-        if (mdb_read_pg(mdb_, pg) != pgsize) throw importerror(mdbparts::truncated(file_, pg));
+    // The rows are read whatever the definition's count says: a file Access
+    // did not close cleanly keeps a stale count over pages that hold the rows.
+    // libmdb speaks of a row it cannot crack, which is reported below; what
+    // else it says is heard as for every other call.
+    mdbparts::voice v;
+    const std::vector<std::uint32_t> pages = mdbparts::datapages(mdb_, t);
+    std::vector<unsigned char> page(static_cast<std::size_t>(pgsize));
+    const auto load = [&](std::uint32_t pg) {
+        if (pg >= pages_ || mdb_read_pg(mdb_, pg) != pgsize) throw importerror(mdbparts::truncated(file_, pg));
         // A map can name a page the table no longer owns; libmdb passes over it too.
-        if (mdb_->pg_buf[0] != 0x01 || static_cast<unsigned long>(mdb_get_int32(mdb_->pg_buf, 4)) != entry->table_pg) {
-            continue;
+        return mdb_->pg_buf[0] == 0x01 && static_cast<unsigned long>(mdb_get_int32(mdb_->pg_buf, 4)) == entry->table_pg;
+    };
+    for (const std::uint32_t pg : pages) {
+        if (!load(pg)) continue;
+        const int stated = mdbparts::statedrows(mdb_->pg_buf, rco);
+        if (stated > mdbparts::max_rows_per_page) {
+            throw importerror("旧文件中表“" + name + "”的第 " + std::to_string(pg) + " 页已损坏（记有 " +
+                              std::to_string(stated) + " 行，一页最多 " + std::to_string(mdbparts::max_rows_per_page) +
+                              " 行），没有导入任何数据。");
         }
-        const int rows = mdbparts::slots(mdb_->pg_buf, rco, pgsize);
+        std::copy(mdb_->pg_buf, mdb_->pg_buf + pgsize, page.begin());
+        bool away = false;  // libmdb's buffer holds the page of a moved row
+        const int rows = mdbparts::slots(page.data(), rco, pgsize);
         for (int r = 0; r < rows; ++r) {
             int rowstart = 0;
             std::size_t len = 0;
-            const mdbparts::slot where = mdbparts::findrow(mdb_->pg_buf, rco, pgsize, r, rowstart, len);
+            mdbparts::slot where = mdbparts::findrow(page.data(), rco, pgsize, r, rowstart, len);
             if (where == mdbparts::slot::deleted) continue;  // not part of the table, as Access sees it
             ++position;
             if (where == mdbparts::slot::bad) {
                 out.bad.push_back({name, position, "行位置无效（第 " + std::to_string(pg) + " 页）"});
                 continue;
+            }
+            if (where == mdbparts::slot::moved) {
+                const std::uint32_t to = mdbparts::pointer(page.data(), rowstart);
+                away = true;
+                where =
+                    load(to >> 8) && static_cast<int>(to & 0xff) < mdbparts::slots(mdb_->pg_buf, rco, pgsize)
+                        ? mdbparts::findrow(mdb_->pg_buf, rco, pgsize, static_cast<int>(to & 0xff), rowstart, len, true)
+                        : mdbparts::slot::bad;
+                if (where != mdbparts::slot::row) {
+                    out.bad.push_back({name, position, "移动过的行找不到（第 " + std::to_string(pg) + " 页）"});
+                    continue;
+                }
+            } else if (away) {
+                load(pg);
+                away = false;
             }
             if (mdb_crack_row(t, rowstart, len, fields.data()) <= 0) {
                 out.bad.push_back({name, position, "行无法解读（第 " + std::to_string(pg) + " 页）"});
@@ -310,9 +345,14 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                 continue;
             }
             out.rows.push_back(std::move(row));
-            if (progress && out.rows.size() % 10000 == 0) progress(out.rows.size());
+            if (progress && out.rows.size() % 10000 == 0) v.outside([&] { progress(out.rows.size()); });
         }
     }
+    std::vector<std::string> said;
+    for (auto& l : v.lines()) {
+        if (l.find("mdb_crack_row") == std::string::npos) said.push_back(std::move(l));
+    }
+    mdbparts::heard(said, file_, static_cast<std::size_t>(pgsize));
     out.seen = position;
     if (position < out.stated) {
         out.bad.push_back({name, position + 1,

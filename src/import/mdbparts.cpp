@@ -12,7 +12,8 @@ namespace rentora::mdbparts {
 namespace {
 
 constexpr int offset_mask = 0x1fff;
-constexpr int deleted_flag = 0x4000;
+constexpr int deleted_flag = 0x8000;
+constexpr int moved_flag = 0x4000;
 
 int word(const unsigned char* pg, int at) { return pg[at] | (pg[at + 1] << 8); }
 
@@ -25,9 +26,13 @@ std::size_t questionmarks(const unsigned char* p, long n) {
 }  // namespace
 
 voice::voice() {
-    std::fflush(stderr);
     caught_ = std::tmpfile();
+    if (caught_ != nullptr) redirect();
+}
+
+void voice::redirect() {
     if (caught_ == nullptr) return;
+    std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);
     if (saved_ >= 0 && ::dup2(::fileno(caught_), STDERR_FILENO) >= 0) return;
     // Nothing to catch with: libmdb then speaks as it always did.
@@ -93,16 +98,26 @@ void heard(const std::vector<std::string>& lines, const std::filesystem::path& f
     throw importerror(file.string() + " 已损坏，其中有读取库 libmdb 无法读懂的部分，没有导入任何数据。", said);
 }
 
+int statedrows(const unsigned char* pg, int rowcount_offset) { return word(pg, rowcount_offset); }
+
 int slots(const unsigned char* pg, int rowcount_offset, int pagesize) {
     const int n = word(pg, rowcount_offset);
     return std::min(n, (pagesize - rowcount_offset - 2) / 2);
 }
 
-slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, std::size_t& len) {
+std::uint32_t pointer(const unsigned char* pg, int start) {
+    return static_cast<std::uint32_t>(pg[start]) | static_cast<std::uint32_t>(word(pg, start + 1)) << 8 |
+           static_cast<std::uint32_t>(pg[start + 3]) << 24;
+}
+
+slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, std::size_t& len, bool target) {
     const int w = word(pg, rco + 2 + 2 * r);
     // Access marks a deleted row in its slot and leaves the slot until the
     // file is compacted, often pointing at the page end: its bytes are no row.
-    if (w & deleted_flag) return slot::deleted;
+    // A deleted moved row keeps both marks.
+    if (!target && (w & deleted_flag)) return slot::deleted;
+    // A row is moved once, from its own slot: a pointer never names another.
+    if (target && (w & moved_flag)) return slot::bad;
     start = w & offset_mask;
     const int n = slots(pg, rco, pagesize);
     if (start < rco + 2 + 2 * n || start >= pagesize) return slot::bad;
@@ -113,7 +128,29 @@ slot findrow(const unsigned char* pg, int rco, int pagesize, int r, int& start, 
         if (k != r && other > start && other < end) end = other;
     }
     len = static_cast<std::size_t>(end - start);
+    if (w & moved_flag) return len >= 4 ? slot::moved : slot::bad;
     return slot::row;
+}
+
+bool map_row_there(MdbHandle* mdb, unsigned long tdef, std::uintmax_t pages) {
+    const int pgsize = static_cast<int>(mdb->fmt->pg_size);
+    if (mdb_read_pg(mdb, tdef) != pgsize) return false;
+    const auto pg_row = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, mdb->fmt->tab_usage_map_offset));
+    if ((pg_row >> 8) >= pages || mdb_read_pg(mdb, pg_row >> 8) != pgsize) return false;
+    return static_cast<int>(pg_row & 0xff) < slots(mdb->pg_buf, mdb->fmt->row_count_offset, pgsize);
+}
+
+bool map_readable(MdbTableDef* t) {
+    return t->usage_map != nullptr && t->map_sz >= 5 && (t->usage_map[0] == 0 || t->usage_map[0] == 1);
+}
+
+bool maps_inside(MdbTableDef* t, std::uintmax_t pages) {
+    if (t->usage_map[0] != 1) return true;
+    for (std::size_t at = 1; at + 4 <= t->map_sz; at += 4) {
+        const auto pg = static_cast<std::uint32_t>(mdb_get_int32(t->usage_map, static_cast<int>(at)));
+        if (pg >= pages) return false;
+    }
+    return true;
 }
 
 std::vector<std::uint32_t> datapages(MdbHandle* mdb, MdbTableDef* t) {

@@ -27,9 +27,22 @@ public:
     voice& operator=(const voice&) = delete;
     // Ends the catching and gives the lines caught.
     std::vector<std::string> lines();
+    // Runs `f` with standard error as it was, for what the program itself says.
+    template <class F>
+    void outside(F&& f) {
+        restore();
+        try {
+            f();
+        } catch (...) {
+            redirect();
+            throw;
+        }
+        redirect();
+    }
 
 private:
     void restore();
+    void redirect();
     int saved_ = -1;
     std::FILE* caught_ = nullptr;
 };
@@ -41,13 +54,35 @@ void heard(const std::vector<std::string>& lines, const std::filesystem::path& f
 // The message for a file in which page `page` is missing.
 std::string truncated(const std::filesystem::path& file, std::uint32_t page);
 
-// One row slot of a data page.
-enum class slot { row, deleted, bad };
+// One row slot of a data page. Jet marks a deleted row with 0x8000 in its
+// slot, and a row moved to another page with 0x4000: its slot then holds the
+// 4-byte pointer (row number, then page) to where the row now is, and that
+// slot is marked deleted so that a reader going page by page passes it by.
+enum class slot { row, deleted, moved, bad };
 // Where row `r` of the page in `pg` lies. A row ends where the nearest row
-// above it on the page starts, or at the page end.
-slot findrow(const unsigned char* pg, int rowcount_offset, int pagesize, int r, int& start, std::size_t& len);
+// above it on the page starts, or at the page end. A moved row's `start` and
+// `len` are those of its pointer. `target` reads the slot a pointer names,
+// which is marked deleted by design.
+slot findrow(const unsigned char* pg, int rowcount_offset, int pagesize, int r, int& start, std::size_t& len,
+             bool target = false);
 // The row slots a page holds, no more than fit on it.
 int slots(const unsigned char* pg, int rowcount_offset, int pagesize);
+// The row count a page states. A row is named by one byte, so a page that
+// states more than 256 rows is damaged.
+int statedrows(const unsigned char* pg, int rowcount_offset);
+inline constexpr int max_rows_per_page = 256;
+// The page and row a moved row's pointer names.
+std::uint32_t pointer(const unsigned char* pg, int start);
+
+// A table's used-pages map, which libmdb walks without looking at it. The
+// pointer in the definition at page `tdef` names a row its page holds:
+bool map_row_there(MdbHandle* mdb, unsigned long tdef, std::uintmax_t pages);
+// the map is of a kind libmdb knows (0 holds the page bits itself, 1 names
+// map pages) and holds the header of its kind, the kind and a page number:
+bool map_readable(MdbTableDef* t);
+// and the map pages of a large table lie inside the file, since libmdb ends
+// the process when one lies past its end.
+bool maps_inside(MdbTableDef* t, std::uintmax_t pages);
 
 // The data pages the usage map of a table names, in order. Its map pages must
 // lie inside the file (see jetfile::read).

@@ -51,17 +51,17 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
         const long long charged = q.null(2) ? 0 : q.integer(2);
         if (kind == sale) {
             ++at->sales;
-            at->salesum += charged;
+            at->salesum = plus(at->salesum, charged);
         } else if (kind == rental) {
             ++at->rentals;
-            at->rentsum += charged;
+            at->rentsum = plus(at->rentsum, charged);
         } else if (kind == undonesale) {
             --at->sales;
-            at->salesum += charged;
+            at->salesum = plus(at->salesum, charged);
             ++at->undos;
         } else if (kind == undonerental) {
             --at->rentals;
-            at->rentsum += charged;
+            at->rentsum = plus(at->rentsum, charged);
             ++at->undos;
         }
     }
@@ -102,13 +102,13 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
                    number(b.salesum),
                    number(b.rentals),
                    number(b.rentsum),
-                   number(b.salesum + b.rentsum)};
+                   number(plus(b.salesum, b.rentsum))};
         s.rows.push_back(std::move(r));
-        s.bars.push_back({months ? b.key : b.key.substr(5), b.salesum + b.rentsum});
+        s.bars.push_back({months ? b.key : b.key.substr(5), plus(b.salesum, b.rentsum)});
         sum.sales += b.sales;
-        sum.salesum += b.salesum;
+        sum.salesum = plus(sum.salesum, b.salesum);
         sum.rentals += b.rentals;
-        sum.rentsum += b.rentsum;
+        sum.rentsum = plus(sum.rentsum, b.rentsum);
         sum.undos += b.undos;
     }
     s.total = {sum.key,
@@ -116,9 +116,10 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
                number(sum.salesum),
                number(sum.rentals),
                number(sum.rentsum),
-               number(sum.salesum + sum.rentsum)};
+               number(plus(sum.salesum, sum.rentsum))};
     s.note = periodtext(o.range) + (months ? "，按月" : "，按日") + "：销售 " + number(sum.sales) + " 笔、出租 " +
-             number(sum.rentals) + " 笔，合计 " + number(sum.salesum + sum.rentsum) + " 元" + undonenote(sum.undos);
+             number(sum.rentals) + " 笔，合计 " + number(plus(sum.salesum, sum.rentsum)) + " 元" +
+             undonenote(sum.undos);
     return s;
 }
 

@@ -74,7 +74,7 @@ undonerentals undonein(dbconn& c, const dbparams& range) {
     while (q.step()) {
         undonecount& u = out[folded(q.text(0))];
         ++u.times;
-        if (!q.null(1)) u.sum += q.integer(1);
+        if (!q.null(1)) u.sum = plus(u.sum, q.integer(1));
     }
     return out;
 }

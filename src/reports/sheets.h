@@ -4,6 +4,7 @@
 #include "reports/query.h"
 #include "reports/reports.h"
 
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -21,6 +22,15 @@ reportsheet lines(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 
 std::string number(long long n);
+// Two amounts added, held at the ends of the range instead of wrapping round:
+// the program writes amounts of at most 2^31 a line, so only a file written
+// by other hands comes near them, and its total must not turn negative.
+inline long long plus(long long a, long long b) {
+    long long r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    return r;
+}
 // A period as a note names it: one day, or its first and last.
 std::string periodtext(const period& p);
 // The ASCII letters folded, as the engine's case rule compares film numbers.

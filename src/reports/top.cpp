@@ -43,7 +43,7 @@ public:
             foldinto(key_, number);
             if (const auto u = undone_->find(key_); u != undone_->end()) {
                 times -= u->second.times;
-                sum += u->second.sum;  // the undo lines carry the amounts negated
+                sum = plus(sum, u->second.sum);  // the undo lines carry the amounts negated
             }
         }
         if (times <= 0) return;
@@ -120,7 +120,7 @@ public:
             if ((slots_[slot] & ~indexbits) != tag) continue;
             film& f = entry((slots_[slot] & indexbits) - 1);
             if (same(f, number)) {
-                ++f.times, f.sum += charged, f.last = row;
+                ++f.times, f.sum = plus(f.sum, charged), f.last = row;
                 return true;
             }
         }
@@ -227,7 +227,7 @@ void byfilm(dbconn& c, const dbparams& range, const std::string* lo, const std::
             film = key;
             number.assign(q.text(0));
         }
-        if (!q.null(2)) sum += q.integer(2);
+        if (!q.null(2)) sum = plus(sum, q.integer(2));
         last = q.integer(3);
     }
     if (times > 0) out.offer(number, times, sum, last);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <string>
@@ -49,6 +50,40 @@ std::string refusal(const dberror& e) {
     return damaged;
 }
 
+// What the engine cannot tell apart from a wrong password: a file it cannot
+// read at all, and one whose first page is nothing but zeros (a disc or a
+// copy that wrote no data), which no encrypted file of ours can start with:
+// its first bytes are a random salt. Empty when the file may be tried.
+std::string unreadable(const fs::path& copy) {
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? "找不到所选的 cd.mdb" : "无法读取所选的 cd.mdb";
+    char page[4096];
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, page, sizeof page);
+    } while (got < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    if (got < 0) return err == EISDIR ? "找不到所选的 cd.mdb" : "无法读取所选的 cd.mdb";
+    if (got > 0 && std::all_of(page, page + got, [](char c) { return c == 0; }))
+        return "所选的 cd.mdb 不是本系统的数据库文件";
+    return {};
+}
+
+// The journal holds only what the counter writes: a film's price, which is a
+// whole number of 32 bits (at most 2^31 − 1, at least −2^31), or an undo's
+// amount, that price negated (at most 2^31). Anything else (a huge number, a
+// real, a text) would only come from other hands, and its sums would overflow.
+bool amounts_sound(dbconn& conn) {
+    // A file from before the journal gets it when it is opened.
+    if (!dbstmt(conn, "select 1 from sqlite_master where type = 'table' and name = '交易记录'").step()) return true;
+    dbstmt q(conn,
+             "select 1 from 交易记录 where 金额 is not null and "
+             "(typeof(金额) <> 'integer' or 金额 < ? or 金额 > ?) limit 1",
+             {dbvalue(-2147483648LL), dbvalue(2147483648LL)});
+    return !q.step();
+}
+
 // One step of the check as its own transaction.
 template <class F>
 void written(dbconn& conn, F step) {
@@ -68,6 +103,7 @@ void written(dbconn& conn, F step) {
 }  // namespace
 
 std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
+    if (auto why = unreadable(copy); !why.empty()) return why;
     try {
         // The first page is read and checked before the engine parses the file
         // (the store's connect), for the old format too.
@@ -84,6 +120,7 @@ std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
         // until a write walks it.
         written(*conn, [&] { conn->file()->drop_index(); });
         if (!integrity_problems(*conn).empty()) return damaged;
+        if (!amounts_sound(*conn)) return "所选的 cd.mdb 的交易记录中有本系统不会写下的金额";
         written(*conn, [&] { conn->file()->rebuild_index(); });
         if (!check_schema(*conn, nullptr)) return damaged;
         return {};

@@ -14,7 +14,8 @@ class store;
 // Readies a private copy of a file chosen for restore, in place: a file of
 // the first release's settings is rewritten in the current ones, its schema
 // must be the program's own, whatever search index it brought is dropped
-// unread, the engine's integrity check must pass, and the index is built
+// unread, the engine's integrity check must pass, the journal's amounts must
+// be ones the counter writes, and the index is built
 // again from the tables (which also proves the copy takes writes). Empty when
 // the copy is fit to be put in place; otherwise why not, in Chinese.
 std::string vet_restore_copy(store& keys, const std::filesystem::path& copy, diskio& io = diskio::system());

@@ -178,6 +178,24 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
               (std::vector<std::string>{"甄子丹"}));
 }
 
+// A queued row of a subject this program does not index (another tool's or
+// a later version's) is left out and dropped with the queue, told once.
+TEST_F(shop, a_queued_name_of_no_subject_is_dropped_and_told_once) {
+    t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
+                      "insert into 检索待办 values (9, 1, null, 'x'), (-1, 2, 'y', null), (9, 3, null, 'z')"});
+    std::vector<std::string> told;
+    const auto progress = [&](int, int, const std::string& what) { told.push_back(what); };
+    indexrefresh what;
+    EXPECT_FALSE(refresh_search_index(t.db(), &what, progress));
+    EXPECT_EQ(what.caught_up, 4);
+    EXPECT_EQ(told, std::vector<std::string>{"名称索引的待办中有 3 条不属于任何名称，已跳过并删除"});
+    EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"英雄", "银行风云", "西游降魔"}));
+    EXPECT_EQ(t.count("检索待办"), 0);
+    told.clear();
+    EXPECT_FALSE(refresh_search_index(t.db(), &what, progress));
+    EXPECT_TRUE(told.empty());
+}
+
 // The objects of the index whose statement names one of `parts`, newest first:
 // what a file made by an older program lacks.
 std::vector<std::string> drops(const std::vector<std::string>& parts) {

@@ -218,7 +218,8 @@ TEST(import_cases, a_row_that_access_marked_deleted_is_not_part_of_the_table_and
     shop s;
     std::string b = read_bytes(s.old);
     const std::size_t page = datapages(b, tdefof("客户")).at(0);
-    b[page + 0x0e + 3] = static_cast<char>(b[page + 0x0e + 3] | 0x40);  // the second row's deleted mark
+    b[page + 0x0e + 3] =
+        static_cast<char>(b[page + 0x0e + 3] | 0xc0);  // the second row's deleted mark, as Access sets it
     const std::size_t tdef = 4096 * tdefof("客户");
     b[tdef + 16] = 1;  // Access counts the rows left
     write_bytes(s.old, b);

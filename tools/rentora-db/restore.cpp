@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -37,17 +38,17 @@ namespace {
 // file given is read once, and never changed.
 fs::path privatecopy(const fs::path& folder, const fs::path& file) {
     const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) refused("找不到所选的 cd.mdb");
+    if (in < 0) refused(errno == ENOENT ? "找不到所选的 cd.mdb" : "无法读取所选的 cd.mdb");
     for (int n = 0; n < 100; ++n) {
         const fs::path copy = folder / (".cd.mdb.check-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (out < 0 && errno == EEXIST) continue;
         if (out < 0) break;
         char buffer[1 << 16];
-        bool ok = true;
+        bool ok = true, read = true;
         for (ssize_t got; ok && (got = ::read(in, buffer, sizeof buffer)) != 0;) {
             if (got < 0) {
-                ok = errno == EINTR;
+                ok = read = errno == EINTR;
                 continue;
             }
             ok = ::write(out, buffer, static_cast<std::size_t>(got)) == got;
@@ -56,6 +57,7 @@ fs::path privatecopy(const fs::path& folder, const fs::path& file) {
         ::close(in);
         if (!ok) {
             fs::remove(copy);
+            if (!read) refused("无法读取所选的 cd.mdb");
             fail("无法在 " + folder.string() + " 中复制所选的文件");
         }
         return copy;

@@ -72,6 +72,12 @@ public:
         put16(p, 2, static_cast<unsigned>(room(pg)));
         return (pg << 8) | static_cast<std::uint32_t>(n);
     }
+    // Ors `flags` into the slot of row `pg_row` (as place() gives it).
+    void mark(std::uint32_t pg_row, unsigned flags) {
+        bytes& p = pages[pg_row >> 8];
+        const std::size_t at = f_.rowcount() + 2 + (pg_row & 0xff) * 2;
+        put16(p, at, (p[at] | (p[at + 1] << 8)) | flags);
+    }
     // A slot as Access leaves it for a deleted row; gives its page.
     std::uint32_t deleted(std::uint32_t& current, std::uint32_t owner) {
         const std::uint32_t pg = page_for(current, owner, false, 0);
@@ -225,7 +231,8 @@ void writetdef(file& out, const laidtable& lt) {
     for (const auto& c : t.columns) nvar += !fixed(c.type);
     const std::size_t ncols = t.columns.size();
     const std::size_t b = 8;  // the definition block follows the page header
-    const auto live = static_cast<std::uint32_t>(t.rows.size() - t.deleted.size());
+    const auto live = static_cast<std::uint32_t>(t.stated >= 0 ? static_cast<std::size_t>(t.stated)
+                                                               : t.rows.size() - t.deleted.size());
     std::size_t at;
     if (f.jet4()) {
         put32(p, b + 8, live);
@@ -359,14 +366,30 @@ void write(const std::filesystem::path& path, const std::vector<table>& tables, 
     }
 
     for (auto& lt : laid) {
-        std::uint32_t current = 0, lvalpage = 0;
+        std::uint32_t current = 0, lvalpage = 0, away = 0;
         const auto& gone = lt.t->deleted;
+        const auto& moved = lt.t->moved;
+        const auto note = [&](std::uint32_t pg) {
+            if (std::find(lt.datapages.begin(), lt.datapages.end(), pg) == lt.datapages.end())
+                lt.datapages.push_back(pg);
+        };
         for (std::size_t i = 0; i < lt.t->rows.size(); ++i) {
-            const std::uint32_t pg =
-                std::find(gone.begin(), gone.end(), i) != gone.end()
-                    ? out.deleted(current, lt.tdef)
-                    : out.place(current, lt.tdef, false, encoderow(out, lvalpage, *lt.t, lt.t->rows[i])) >> 8;
-            if (lt.datapages.empty() || lt.datapages.back() != pg) lt.datapages.push_back(pg);
+            const bool isgone = std::find(gone.begin(), gone.end(), i) != gone.end();
+            if (std::find(moved.begin(), moved.end(), i) != moved.end()) {
+                if (current == 0) out.page_for(current, lt.tdef, false, 4);  // the pointer's page comes first
+                const bytes row = encoderow(out, lvalpage, *lt.t, lt.t->rows[i]);
+                const std::uint32_t to = out.place(away, lt.tdef, false, row);
+                out.mark(to, 0x8000);
+                bytes ptr;
+                add32(ptr, to);
+                const std::uint32_t from = out.place(current, lt.tdef, false, ptr);
+                out.mark(from, isgone ? 0xc000 : 0x4000);
+                note(from >> 8);
+                note(to >> 8);
+                continue;
+            }
+            note(isgone ? out.deleted(current, lt.tdef)
+                        : out.place(current, lt.tdef, false, encoderow(out, lvalpage, *lt.t, lt.t->rows[i])) >> 8);
         }
     }
     // Page 1 is an empty data page of owner 0; place() fills it, then more if needed.

@@ -40,6 +40,14 @@ struct table {
     // end for a page's first), and its bytes are gone, as Access leaves a page
     // until the file is compacted. The table's row count leaves them out.
     std::vector<std::size_t> deleted = {};
+    // Rows (by index) that Jet moved to a page of their own when they grew:
+    // the row's slot holds a pointer to the new place, marked 0x4000, and the
+    // new place is marked deleted (0x8000) so that a page-by-page reader does
+    // not meet the row twice. A moved row also in `deleted` is a deleted moved
+    // row: its pointer slot is marked 0xc000 and the row bytes stay behind.
+    std::vector<std::size_t> moved = {};
+    // The row count the definition states; below 0, the rows that are left.
+    long long stated = -1;
 };
 
 struct options {
