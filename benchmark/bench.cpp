@@ -27,7 +27,7 @@
 
 namespace rentora::bench {
 
-sqlite3* rawopen(benchdb& b) {
+sqlite3* freshopen(benchdb& b) {
     std::string salt(16, '\0');
     FILE* f = std::fopen(b.db.file().c_str(), "rb");
     if (f == nullptr || std::fread(salt.data(), 1, salt.size(), f) != salt.size()) std::abort();
@@ -43,7 +43,33 @@ sqlite3* rawopen(benchdb& b) {
     return db;
 }
 
-void rawclose(sqlite3* db) { sqlite3_close(db); }
+void freshclose(sqlite3* db) { sqlite3_close(db); }
+
+namespace {
+// The floors' connections that stay open between runs, as the program's do:
+// one per thread of a long scan at most. Closed before the file is put back.
+std::vector<sqlite3*> keptfree;
+std::vector<sqlite3*> keptall;
+std::string keptfile;
+}  // namespace
+
+sqlite3* rawopen(benchdb& b) {
+    if (keptfile != b.db.file().string()) keptclose();
+    keptfile = b.db.file().string();
+    if (!keptfree.empty()) {
+        sqlite3* db = keptfree.back();
+        keptfree.pop_back();
+        return db;
+    }
+    keptall.push_back(freshopen(b));
+    return keptall.back();
+}
+
+void rawclose(sqlite3* db) {
+    // The floor leaves nothing pending, as every action of the program must.
+    if (sqlite3_get_autocommit(db) == 0) std::abort();
+    keptfree.push_back(db);
+}
 
 namespace {
 
@@ -88,19 +114,19 @@ long rawrows(sqlite3* db, const std::string& sql, const std::vector<std::string>
     return read;
 }
 
-namespace {
-std::map<std::string, sqlite3*> kept;
-}  // namespace
-
 sqlite3* keptopen(benchdb& b) {
-    sqlite3*& db = kept[b.db.file().string()];
-    if (db == nullptr) db = rawopen(b);
-    return db;
+    static sqlite3* mine = nullptr;
+    if (mine == nullptr || keptfile != b.db.file().string()) {
+        mine = rawopen(b);  // one of the kept ones, for good
+    }
+    return mine;
 }
 
 void keptclose() {
-    for (auto& [file, db] : kept) sqlite3_close(db);
-    kept.clear();
+    for (sqlite3* db : keptall) sqlite3_close(db);
+    keptall.clear();
+    keptfree.clear();
+    keptfile.clear();
 }
 
 int spread(const benchdb& b, int run, int salt) {
@@ -231,9 +257,9 @@ int main(int argc, char** argv) {
             const auto f = alternate(bodies, b, a.runs);
             std::printf(
                 "bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
-                "floor_p90_us=%.1f ratio=%.2f",
+                "floor_p90_us=%.1f ratio=%.2f floor=%s",
                 a.name.c_str(), films, f[0].median, f[0].min, f[0].p90, f[1].median, f[1].min, f[1].p90,
-                f[0].median / f[1].median);
+                f[0].median / f[1].median, a.floorkind);
             for (std::size_t k = 0; k < a.physical.size(); ++k) {
                 std::printf(" %s_us=%.1f", a.physical[k].first.c_str(), f[k + 2].median);
             }

@@ -75,10 +75,24 @@ public:
     // The engine's own handle, for the name search's statements and for tests.
     sqlite3* handle() const { return db_; }
 
+    // What lets a connection stay open for the next action (dbengine.h).
+    // Ends what an action left: a statement still running is reset, an open
+    // transaction rolled back. False when the connection is not to be used
+    // again: it failed, its set-up was changed, or a statement outlives it.
+    bool settle();
+    // Before a kept connection serves another action: a connection opened
+    // while the file had no current index of names takes it up once the
+    // file has one.
+    void resume();
+
 private:
     explicit fileengine(sqlite3* db) : db_(db) {}
     void filecheck(const std::string& sql);
+    void noteindex();
     sqlite3* db_ = nullptr;
+    bool failed_ = false;    // an engine error other than a refused row, a busy file or a wrong statement
+    bool changed_ = false;   // the index's set-up of the connection was taken off or paused, or the key changed
+    bool indexing_ = false;  // the temporary trigger that indexes each write is there
 };
 
 // The kind of failure an engine result code means; a file that cannot be

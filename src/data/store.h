@@ -57,6 +57,10 @@ public:
     // Opens another file (a backup, a copy being checked) with this password.
     std::shared_ptr<dbconn> connect(const std::filesystem::path& other) { return files_.open(other); }
 
+    // How many times cd.mdb itself was opened: its connections stay open
+    // between actions, for tests.
+    std::size_t fileopens() const { return files_.mainopens(); }
+
     void setbusy(busypolicy p) { files_.setbusy(p); }
     // How many waits for a busy file have run out, for tests.
     std::size_t busywaits() const { return files_.busywaits(); }
