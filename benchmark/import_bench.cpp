@@ -112,7 +112,7 @@ void import_line(const std::filesystem::path& root) {
     for (const auto& c : report.counts) rows += c.written;
     std::printf(
         "bench: import films=%d actors=%d rentals=%d members=%d rows=%zu seconds=%.2f rows_per_s=%.0f "
-        "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
+        "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f floor=libmdb-read\n",
         films, 3 * films, films, films, rows, ours_s, rows / ours_s, reader_rows / reader_s, floor_rows / floor_s,
         (floor_rows / floor_s) / (rows / ours_s));
     std::fflush(stdout);

@@ -63,10 +63,12 @@ void rename_elsewhere(benchdb& b, int run) {
 void startstale(benchdb& b) {
     std::vector<double> stale, normal;
     long queued = 0;
-    const int runs = b.films >= 100000 ? 3 : 10;
+    // Nine pairs at least, each pair in the other order than the one before,
+    // so that neither kind of start always runs right after the other.
+    const int runs = b.films >= 100000 ? 9 : 11;
     start(b);  // whatever the build left, and the page cache warm
     for (int run = 0; run < runs; ++run) {
-        normal.push_back(start(b));
+        if (run % 2 == 0) normal.push_back(start(b));
         rename_elsewhere(b, run);
         queued = std::atol(one(b, "select count(*) from 检索待办").c_str());
         stale.push_back(start(b));
@@ -74,14 +76,15 @@ void startstale(benchdb& b) {
             std::fprintf(stderr, "bench start-stale: the queue was not emptied\n");
             std::abort();
         }
+        if (run % 2 == 1) normal.push_back(start(b));
     }
     // The program's splash shows for three seconds whatever the start does
     // meanwhile: a normal start is 3 s, a stale one 3 s plus what it adds.
     const double s = median(stale), n = median(normal);
     std::printf(
-        "bench: start-stale films=%d queued=%ld stale_ms=%.1f normal_ms=%.1f ratio=%.2f "
-        "with_splash_ratio=%.3f\n",
-        b.films, queued, s, n, s / n, (3000.0 + s) / (3000.0 + n));
+        "bench: start-stale films=%d starts=%d queued=%ld stale_ms=%.1f normal_ms=%.1f ratio=%.2f "
+        "with_splash_ratio=%.3f floor=normal-start\n",
+        b.films, runs, queued, s, n, s / n, (3000.0 + s) / (3000.0 + n));
     std::fflush(stdout);
 }
 
