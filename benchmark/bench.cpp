@@ -20,6 +20,7 @@
 
 #include "data/dbconn.h"
 #include "data/demo.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "harness.h"
@@ -36,8 +37,12 @@ sqlite3* freshopen(benchdb& b) {
     if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::abort();
     }
+    // The guards every connection of the program must run with, which a
+    // statement of the program pays on any engine that keeps them.
+    engine_defences(db);
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
     // Commits as durable as the program's own (see store::connect).
     sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     return db;
@@ -150,13 +155,16 @@ spreadfigures figures(std::vector<double> times) {
 
 using body = std::function<void(benchdb&, int)>;
 
-// Runs the program and its floors in turn, run after run, so that a burst of
-// a neighbour on the machine lands on all of them alike.
+// Runs the program and its floor in turn, run after run, so that a burst of
+// a neighbour on the machine lands on both alike; each goes first every other
+// run, so that neither always runs in the caches the other left (and in the
+// last run each in its own place, where a floor may put back what it found).
 std::vector<spreadfigures> alternate(const std::vector<const body*>& bodies, benchdb& b, int runs) {
     std::vector<std::vector<double>> times(bodies.size());
     for (const body* f : bodies) (*f)(b, -1);  // warm the page cache and the key cache
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t k = 0; k < bodies.size(); ++k) {
+        for (std::size_t j = 0; j < bodies.size(); ++j) {
+            const std::size_t k = (j + static_cast<std::size_t>(runs - 1 - i)) % bodies.size();
             const auto t0 = std::chrono::steady_clock::now();
             (*bodies[k])(b, i);
             const auto t1 = std::chrono::steady_clock::now();
@@ -252,9 +260,15 @@ int main(int argc, char** argv) {
                 a.custom(b);
                 continue;
             }
-            std::vector<const body*> bodies = {&a.ours, &a.floor};
-            for (const auto& p : a.physical) bodies.push_back(&p.second);
-            const auto f = alternate(bodies, b, a.runs);
+            auto f = alternate({&a.ours, &a.floor}, b, a.runs);
+            // The other floors apart: an open of the file leaves the processor's
+            // caches cold for whatever runs next.
+            std::vector<const body*> others;
+            for (const auto& p : a.physical) others.push_back(&p.second);
+            if (!others.empty()) {
+                const auto g = alternate(others, b, a.runs);
+                f.insert(f.end(), g.begin(), g.end());
+            }
             std::printf(
                 "bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
                 "floor_p90_us=%.1f ratio=%.2f floor=%s",

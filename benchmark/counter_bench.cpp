@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "counter/counter.h"
 #include "data/dblink.h"
@@ -26,6 +28,14 @@ struct desk {
 
     explicit desk(store& s) : ctx{s, shared, msg, clock, folders}, link(s), counter(ctx, form, link) {}
 };
+
+// The counter screen's desk lives as long as the screen: made once per file.
+desk& deskof(store& s) {
+    static std::map<store*, std::unique_ptr<desk>> desks;
+    auto& d = desks[&s];
+    if (!d) d = std::make_unique<desk>(s);
+    return *d;
+}
 
 // A statement of a floor: text or whole-number values, stepped once as the
 // program's cursor does, every column of that row read.
@@ -121,7 +131,7 @@ void counter_actions(std::vector<action>& out) {
     action lookup{"counter-lookup",
                   [](benchdb& b, int run) {
                       const int k = spread(b, run, 0);
-                      desk d(b.db);
+                      desk& d = deskof(b.db);
                       d.form.txtselect = {control{demo_name(k)}, control{holder(b, k)}};
                       d.counter.search_click();
                       if (run < 0 && (d.form.lstinfo.items.size() != 3 || d.form.Text1.text.empty())) {

@@ -223,17 +223,17 @@ void fileengine::noteindex() {
 }
 
 bool fileengine::settle() {
-    bool alone = true;
+    // The full-text tables keep statements of their own on the connection
+    // for as long as it is open; no statement of the program's steps after
+    // its connection is given back. One left running would hold the file's
+    // read lock.
     for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st != nullptr; st = sqlite3_next_stmt(db_, st)) {
-        // Nothing of the program steps a statement after its connection is
-        // given back; one left running would hold the file's read lock.
         if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
-        alone = false;
     }
     if (sqlite3_get_autocommit(db_) == 0 && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return false;
     }
-    return alone && !failed_ && !changed_ && sqlite3_get_autocommit(db_) != 0;
+    return !failed_ && !changed_ && sqlite3_get_autocommit(db_) != 0;
 }
 
 void fileengine::resume() {

@@ -78,7 +78,7 @@ public:
     // What lets a connection stay open for the next action (dbengine.h).
     // Ends what an action left: a statement still running is reset, an open
     // transaction rolled back. False when the connection is not to be used
-    // again: it failed, its set-up was changed, or a statement outlives it.
+    // again: it failed, or its set-up was changed.
     bool settle();
     // Before a kept connection serves another action: a connection opened
     // while the file had no current index of names takes it up once the

@@ -16,6 +16,7 @@
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/fileengine.h"
+#include "data/searchindex.h"
 #include "data/serverengine.h"
 #include "testdb.h"
 
@@ -150,6 +151,15 @@ TEST(keptconnections, the_file_stays_open_between_actions_and_is_opened_once) {
     const std::size_t before = t.db().fileopens();
     for (int i = 0; i < 20; ++i) EXPECT_EQ(films(t.db()), 1);
     EXPECT_LE(t.db().fileopens(), before + 1);
+    // The pick lists and the writes of names work through the full-text
+    // tables, which keep statements of their own on the connection.
+    const std::size_t reads = t.db().fileopens();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(pick_names(t.db(), "影片名称", "甲").size(), 1u);
+        t.db().connect()->execute("update 影片资料 set 影片名称 = ? where 影片编号 = 'A1'",
+                                  {dbvalue(std::string(i % 2 ? "甲" : "甲乙"))});
+    }
+    EXPECT_EQ(t.db().fileopens(), reads);
     // Two at once are two connections, and both are kept.
     {
         auto a = t.db().connect();
