@@ -1,9 +1,11 @@
 #include "data/dbengine.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sodium.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -38,17 +40,23 @@ struct keptfiles {
     std::mutex mutex;
     std::vector<keptconnection> free;
     unsigned long generation = 0;
-    // Enough for the report threads' connections to stay open too.
-    static constexpr std::size_t most = 4;
+    // Enough for a report's own and those of its four threads to stay open
+    // too, with a grid's beside them; each holds a page cache of about 2 MB.
+    static constexpr std::size_t most = 8;
 };
 
 namespace {
 
-std::optional<fileidentity> identity_of(const std::filesystem::path& file, unsigned long generation) {
+// The folder's cd.mdb looked up from the folder's own descriptor (one name
+// to resolve, not the whole path), or by its path before the folder is open.
+// A look at the folder's entry only: no descriptor of the file is opened, and
+// so none closed, which would drop this process's locks on it.
+std::optional<fileidentity> identity_of(int folder, const std::filesystem::path& file, unsigned long generation) {
     struct stat st {};
-    // A look at the folder's entry only: no descriptor of the file is opened,
-    // and so none closed, which would drop this process's locks on it.
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    // Once the folder opened holds no cd.mdb (it was removed), the path decides.
+    const bool found =
+        (folder >= 0 && ::fstatat(folder, file.filename().c_str(), &st, 0) == 0) || ::stat(file.c_str(), &st) == 0;
+    if (!found) return std::nullopt;
     return fileidentity{st.st_dev, st.st_ino, generation};
 }
 
@@ -75,7 +83,10 @@ void give_back(const std::weak_ptr<keptfiles>& to, const keptconnection& k) {
 fileopener::fileopener(std::filesystem::path main, const std::string& password)
     : main_(std::move(main)), kept_(std::make_shared<keptfiles>()), password_(password) {}
 
-fileopener::~fileopener() { wipekeys(); }
+fileopener::~fileopener() {
+    wipekeys();
+    if (folder_ >= 0) ::close(folder_);
+}
 
 void fileopener::wipekeys() {
     forget_connections();
@@ -97,7 +108,8 @@ std::shared_ptr<dbconn> fileopener::connect() {
     std::optional<keptconnection> taken;
     {
         const std::lock_guard lock(kept_->mutex);
-        now = identity_of(main_, kept_->generation);
+        if (folder_ < 0) folder_ = ::open(main_.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        now = identity_of(folder_, main_, kept_->generation);
         // A connection of a file that is no longer cd.mdb is closed here.
         std::erase_if(kept_->free, [&](const keptconnection& k) { return !now || k.identity != *now; });
         if (!keeps_connections()) kept_->free.clear();
@@ -111,7 +123,7 @@ std::shared_ptr<dbconn> fileopener::connect() {
         ++mainopens_;
         auto* file = opened->file();
         // Kept only when cd.mdb is still the file it was just before the open.
-        if (!now || file == nullptr || !keeps_connections() || identity_of(main_, now->generation) != now)
+        if (!now || file == nullptr || !keeps_connections() || identity_of(folder_, main_, now->generation) != now)
             return opened;
         taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now};
     } else {

@@ -97,6 +97,7 @@ private:
     std::filesystem::path main_;
     std::shared_ptr<keptfiles> kept_;
     std::size_t mainopens_ = 0;
+    int folder_ = -1;              // the folder of cd.mdb, opened only to look its entry up
     const std::string& password_;  // the store's, which outlives this
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;
