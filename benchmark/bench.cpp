@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
         refresh_search_index(s);  // or with a name index of an older kind
         benchdb b{s, films, films};
         for (const auto& a : actions) {
-            if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;
+            const bool asked = std::find(only.begin(), only.end(), a.name) != only.end();
+            if ((!only.empty() || a.named) && !asked) continue;
             std::optional<snapshot> keep;
             if (a.writes) keep.emplace(s.file());
             if (a.custom) {

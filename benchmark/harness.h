@@ -37,6 +37,8 @@ struct action {
     // What the floor runs, printed with the line: the same statements on
     // connections kept open, the program's own statements replayed, or a copy.
     const char* floorkind = "kept-open";
+    // Runs only when named on the command line.
+    bool named = false;
 };
 
 // The ports a screen needs in the bench: the last message kept, a fixed

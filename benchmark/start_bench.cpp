@@ -88,6 +88,55 @@ void startstale(benchdb& b) {
     std::fflush(stdout);
 }
 
+// The name index built anew, as `rentora-db reindex` and a start that finds it
+// missing or of another version do, against the engine's own rebuild of the
+// same full-text tables from their views and the lists of directors and
+// actors counted by one statement each: all but the initials' rows, whose
+// spellings only the program works out. Once per size (a minute at 1M).
+void reindexfloor(benchdb& b) {
+    sqlite3* db = rawopen(b);
+    find::attach(db);  // the full-text tables read the names through the program's views
+    rawexec(db, "BEGIN IMMEDIATE");
+    for (const auto& r : find::rolls()) {
+        const std::string l = r.list, t = r.table, c = r.column;
+        rawexec(db, "delete from " + l);
+        rawexec(db, "insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t + " where " + c +
+                        " <> '' group by " + c);
+    }
+    for (const auto& sub : find::subjects()) {
+        const std::string p = sub.prefix;
+        rawexec(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
+    }
+    rawexec(db, "COMMIT");
+    find::detach(db);
+    rawclose(db);
+}
+
+void reindexline(benchdb& b) {
+    std::vector<double> ours, floor;
+    const int runs = b.films >= 1000000 ? 1 : 3;
+    for (int run = 0; run < runs; ++run) {
+        // Each goes first in turn; the first of all warms the page cache.
+        for (int k = 0; k < 2; ++k) {
+            const bool program = (k == 0) == (run % 2 == 0);
+            const auto t0 = clk::now();
+            if (program)
+                reindex(b.db);
+            else
+                reindexfloor(b);
+            (program ? ours : floor).push_back(msince(t0));
+        }
+        if (one(b, "select count(*) from 检索待办") != "0" || one(b, "select count(*) from 影片首字母") == "0") {
+            std::fprintf(stderr, "bench reindex: the index was not built\n");
+            std::abort();
+        }
+    }
+    const double o = median(ours), f = median(floor);
+    std::printf("bench: reindex films=%d runs=%d seconds=%.2f floor_seconds=%.2f ratio=%.2f floor=engine-rebuild\n",
+                b.films, runs, o / 1000, f / 1000, o / f);
+    std::fflush(stdout);
+}
+
 // The size of a copy of the file once compacted, with or without the name index.
 double compacted_bytes(benchdb& b, bool with_index) {
     const auto folder = b.db.folder().parent_path() / ("size-" + std::to_string(b.films));
@@ -133,6 +182,12 @@ void start_actions(std::vector<action>& out) {
     stale.writes = true;
     stale.custom = startstale;
     out.push_back(stale);
+    // Only when asked for by name: it takes minutes at 1M.
+    action rebuild{"reindex", {}, {}};
+    rebuild.writes = true;
+    rebuild.custom = reindexline;
+    rebuild.named = true;
+    out.push_back(rebuild);
     action size{"size", {}, {}};
     size.custom = sizeline;
     out.push_back(size);
