@@ -126,6 +126,9 @@ std::shared_ptr<dbconn> fileopener::connect() {
         if (!now || file == nullptr || !keeps_connections() || identity_of(folder_, main_, now->generation) != now)
             return opened;
         taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now};
+    } else if (!taken->conn->samesalt()) {
+        taken.reset();  // closed here: another file was copied over cd.mdb in place
+        return connect();
     } else {
         taken->conn->resume();
     }

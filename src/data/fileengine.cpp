@@ -214,8 +214,22 @@ std::shared_ptr<fileengine> fileengine::open(const std::filesystem::path& path, 
     // The index's views read names through the program's functions.
     find::attach(db);
     conn->noteindex();
+    conn->salt_ = conn->salt();
     return conn;
 }
+
+std::string fileengine::salt() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr) {
+        return {};
+    }
+    std::string out(salt_size, '\0');
+    if (file->pMethods->xRead(file, out.data(), static_cast<int>(out.size()), 0) != SQLITE_OK) return {};
+    return out;
+}
+
+bool fileengine::samesalt() const { return !salt_.empty() && salt() == salt_; }
 
 void fileengine::noteindex() {
     filecursor q(db_, "select count(*) from temp.sqlite_master where type = 'trigger' and name = '检索待办_即办'", {});

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +191,29 @@ TEST(keptconnections, a_file_put_in_place_of_cd_mdb_is_read_at_once) {
     std::filesystem::rename(t.db().file(), t.folder() / "aside.mdb");
     EXPECT_THROW(films(t.db()), dberror);
     std::filesystem::rename(t.folder() / "aside.mdb", t.db().file());
+    EXPECT_EQ(films(t.db()), 1);
+    // Another tool writes something else over cd.mdb in place, the same inode:
+    // it is checked as any file is at its open, and refused as a fresh start
+    // of the program would refuse it.
+    const auto saved = t.folder() / "saved.mdb";
+    std::filesystem::copy_file(t.db().file(), saved);
+    {
+        std::ofstream junk(t.db().file(), std::ios::binary | std::ios::trunc);
+        junk << std::string(8192, 'x');
+    }
+    const auto refusal = [](store& s) {
+        try {
+            films(s);
+        } catch (const dberror& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    store fresh(t.folder(), testdb::dbpassword, pwcost::minimum());
+    fresh.adoptkeys(t.db());
+    EXPECT_EQ(refusal(t.db()), refusal(fresh));
+    EXPECT_NE(refusal(fresh), "read");
+    std::filesystem::copy_file(saved, t.db().file(), std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(films(t.db()), 1);
 }
 
