@@ -31,9 +31,17 @@ struct fileidentity {
     bool operator==(const fileidentity&) const = default;
 };
 
+// When cd.mdb was last written, as the connection last found it: a file
+// copied over it in place is looked at only after a write.
+struct filestamp {
+    long long seconds = 0, nanoseconds = 0, size = 0;
+    bool operator==(const filestamp&) const = default;
+};
+
 struct keptconnection {
     std::shared_ptr<fileengine> conn;
     fileidentity identity;
+    filestamp seen;
 };
 
 struct keptfiles {
@@ -51,12 +59,14 @@ namespace {
 // to resolve, not the whole path), or by its path before the folder is open.
 // A look at the folder's entry only: no descriptor of the file is opened, and
 // so none closed, which would drop this process's locks on it.
-std::optional<fileidentity> identity_of(int folder, const std::filesystem::path& file, unsigned long generation) {
+std::optional<fileidentity> identity_of(int folder, const std::filesystem::path& file, unsigned long generation,
+                                        filestamp* stamp = nullptr) {
     struct stat st {};
     // Once the folder opened holds no cd.mdb (it was removed), the path decides.
     const bool found =
         (folder >= 0 && ::fstatat(folder, file.filename().c_str(), &st, 0) == 0) || ::stat(file.c_str(), &st) == 0;
     if (!found) return std::nullopt;
+    if (stamp != nullptr) *stamp = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
     return fileidentity{st.st_dev, st.st_ino, generation};
 }
 
@@ -105,11 +115,12 @@ void fileopener::forget_connections() {
 
 std::shared_ptr<dbconn> fileopener::connect() {
     std::optional<fileidentity> now;
+    filestamp stamp;
     std::optional<keptconnection> taken;
     {
         const std::lock_guard lock(kept_->mutex);
         if (folder_ < 0) folder_ = ::open(main_.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        now = identity_of(folder_, main_, kept_->generation);
+        now = identity_of(folder_, main_, kept_->generation, &stamp);
         // A connection of a file that is no longer cd.mdb is closed here.
         std::erase_if(kept_->free, [&](const keptconnection& k) { return !now || k.identity != *now; });
         if (!keeps_connections()) kept_->free.clear();
@@ -123,13 +134,15 @@ std::shared_ptr<dbconn> fileopener::connect() {
         ++mainopens_;
         auto* file = opened->file();
         // Kept only when cd.mdb is still the file it was just before the open.
-        if (!now || file == nullptr || !keeps_connections() || identity_of(folder_, main_, now->generation) != now)
+        if (!now || file == nullptr || !keeps_connections() ||
+            identity_of(folder_, main_, now->generation, &stamp) != now)
             return opened;
-        taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now};
-    } else if (!taken->conn->samesalt()) {
+        taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now, stamp};
+    } else if (taken->seen != stamp && !taken->conn->samesalt()) {
         taken.reset();  // closed here: another file was copied over cd.mdb in place
         return connect();
     } else {
+        taken->seen = stamp;
         taken->conn->resume();
     }
     fileengine* raw = taken->conn.get();
