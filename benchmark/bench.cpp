@@ -20,6 +20,7 @@
 
 #include "data/dbconn.h"
 #include "data/demo.h"
+#include "data/fileengine.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
 #include "harness.h"
@@ -27,7 +28,7 @@
 
 namespace rentora::bench {
 
-sqlite3* rawopen(benchdb& b) {
+sqlite3* freshopen(benchdb& b) {
     std::string salt(16, '\0');
     FILE* f = std::fopen(b.db.file().c_str(), "rb");
     if (f == nullptr || std::fread(salt.data(), 1, salt.size(), f) != salt.size()) std::abort();
@@ -36,14 +37,44 @@ sqlite3* rawopen(benchdb& b) {
     if (sqlite3_open_v2(b.db.file().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         std::abort();
     }
+    // The guards every connection of the program must run with, which a
+    // statement of the program pays on any engine that keeps them.
+    engine_defences(db);
     const std::string& key = b.db.rawkey(salt);
     sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
     // Commits as durable as the program's own (see store::connect).
     sqlite3_exec(db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     return db;
 }
 
-void rawclose(sqlite3* db) { sqlite3_close(db); }
+void freshclose(sqlite3* db) { sqlite3_close(db); }
+
+namespace {
+// The floors' connections that stay open between runs, as the program's do:
+// one per thread of a long scan at most. Closed before the file is put back.
+std::vector<sqlite3*> keptfree;
+std::vector<sqlite3*> keptall;
+std::string keptfile;
+}  // namespace
+
+sqlite3* rawopen(benchdb& b) {
+    if (keptfile != b.db.file().string()) keptclose();
+    keptfile = b.db.file().string();
+    if (!keptfree.empty()) {
+        sqlite3* db = keptfree.back();
+        keptfree.pop_back();
+        return db;
+    }
+    keptall.push_back(freshopen(b));
+    return keptall.back();
+}
+
+void rawclose(sqlite3* db) {
+    // The floor leaves nothing pending, as every action of the program must.
+    if (sqlite3_get_autocommit(db) == 0) std::abort();
+    keptfree.push_back(db);
+}
 
 namespace {
 
@@ -88,19 +119,19 @@ long rawrows(sqlite3* db, const std::string& sql, const std::vector<std::string>
     return read;
 }
 
-namespace {
-std::map<std::string, sqlite3*> kept;
-}  // namespace
-
 sqlite3* keptopen(benchdb& b) {
-    sqlite3*& db = kept[b.db.file().string()];
-    if (db == nullptr) db = rawopen(b);
-    return db;
+    static sqlite3* mine = nullptr;
+    if (mine == nullptr || keptfile != b.db.file().string()) {
+        mine = rawopen(b);  // one of the kept ones, for good
+    }
+    return mine;
 }
 
 void keptclose() {
-    for (auto& [file, db] : kept) sqlite3_close(db);
-    kept.clear();
+    for (sqlite3* db : keptall) sqlite3_close(db);
+    keptall.clear();
+    keptfree.clear();
+    keptfile.clear();
 }
 
 int spread(const benchdb& b, int run, int salt) {
@@ -124,13 +155,16 @@ spreadfigures figures(std::vector<double> times) {
 
 using body = std::function<void(benchdb&, int)>;
 
-// Runs the program and its floors in turn, run after run, so that a burst of
-// a neighbour on the machine lands on all of them alike.
+// Runs the program and its floor in turn, run after run, so that a burst of
+// a neighbour on the machine lands on both alike; each goes first every other
+// run, so that neither always runs in the caches the other left (and in the
+// last run each in its own place, where a floor may put back what it found).
 std::vector<spreadfigures> alternate(const std::vector<const body*>& bodies, benchdb& b, int runs) {
     std::vector<std::vector<double>> times(bodies.size());
     for (const body* f : bodies) (*f)(b, -1);  // warm the page cache and the key cache
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t k = 0; k < bodies.size(); ++k) {
+        for (std::size_t j = 0; j < bodies.size(); ++j) {
+            const std::size_t k = (j + static_cast<std::size_t>(runs - 1 - i)) % bodies.size();
             const auto t0 = std::chrono::steady_clock::now();
             (*bodies[k])(b, i);
             const auto t1 = std::chrono::steady_clock::now();
@@ -219,21 +253,28 @@ int main(int argc, char** argv) {
         refresh_search_index(s);  // or with a name index of an older kind
         benchdb b{s, films, films};
         for (const auto& a : actions) {
-            if (!only.empty() && std::find(only.begin(), only.end(), a.name) == only.end()) continue;
+            const bool asked = std::find(only.begin(), only.end(), a.name) != only.end();
+            if ((!only.empty() || a.named) && !asked) continue;
             std::optional<snapshot> keep;
             if (a.writes) keep.emplace(s.file());
             if (a.custom) {
                 a.custom(b);
                 continue;
             }
-            std::vector<const body*> bodies = {&a.ours, &a.floor};
-            for (const auto& p : a.physical) bodies.push_back(&p.second);
-            const auto f = alternate(bodies, b, a.runs);
+            auto f = alternate({&a.ours, &a.floor}, b, a.runs);
+            // The other floors apart: an open of the file leaves the processor's
+            // caches cold for whatever runs next.
+            std::vector<const body*> others;
+            for (const auto& p : a.physical) others.push_back(&p.second);
+            if (!others.empty()) {
+                const auto g = alternate(others, b, a.runs);
+                f.insert(f.end(), g.begin(), g.end());
+            }
             std::printf(
                 "bench: %s films=%d median_us=%.1f min_us=%.1f p90_us=%.1f floor_us=%.1f floor_min_us=%.1f "
-                "floor_p90_us=%.1f ratio=%.2f",
+                "floor_p90_us=%.1f ratio=%.2f floor=%s",
                 a.name.c_str(), films, f[0].median, f[0].min, f[0].p90, f[1].median, f[1].min, f[1].p90,
-                f[0].median / f[1].median);
+                f[0].median / f[1].median, a.floorkind);
             for (std::size_t k = 0; k < a.physical.size(); ++k) {
                 std::printf(" %s_us=%.1f", a.physical[k].first.c_str(), f[k + 2].median);
             }

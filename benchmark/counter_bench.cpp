@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "counter/counter.h"
 #include "data/dblink.h"
@@ -26,6 +28,14 @@ struct desk {
 
     explicit desk(store& s) : ctx{s, shared, msg, clock, folders}, link(s), counter(ctx, form, link) {}
 };
+
+// The counter screen's desk lives as long as the screen: made once per file.
+desk& deskof(store& s) {
+    static std::map<store*, std::unique_ptr<desk>> desks;
+    auto& d = desks[&s];
+    if (!d) d = std::make_unique<desk>(s);
+    return *d;
+}
 
 // A statement of a floor: text or whole-number values, stepped once as the
 // program's cursor does, every column of that row read.
@@ -116,13 +126,12 @@ void rawlookup(sqlite3* db, const benchdb& b, int k) {
 
 void counter_actions(std::vector<action>& out) {
     const int runs = 200;
-    // The lookup: the film by name, its actors, this customer's open rental;
-    // three opens. Beside the same statements, the physical floors: the three
-    // on one open, and on a connection that stays open.
+    // The lookup: the film by name, its actors, this customer's open rental,
+    // each statement on a connection taken from those kept open.
     action lookup{"counter-lookup",
                   [](benchdb& b, int run) {
                       const int k = spread(b, run, 0);
-                      desk d(b.db);
+                      desk& d = deskof(b.db);
                       d.form.txtselect = {control{demo_name(k)}, control{holder(b, k)}};
                       d.counter.search_click();
                       if (run < 0 && (d.form.lstinfo.items.size() != 3 || d.form.Text1.text.empty())) {
@@ -144,13 +153,15 @@ void counter_actions(std::vector<action>& out) {
                       rawclose(db);
                   },
                   runs};
-    lookup.physical = {{"one_open",
-                        [](benchdb& b, int run) {
-                            sqlite3* db = rawopen(b);
-                            rawlookup(db, b, spread(b, run, 1));
-                            rawclose(db);
-                        }},
-                       {"kept_open", [](benchdb& b, int run) { rawlookup(keptopen(b), b, spread(b, run, 1)); }}};
+    // Beside it, what the three opens of each lookup cost when the file was
+    // opened for every statement.
+    lookup.physical = {{"three_opens", [](benchdb& b, int run) {
+                            for (int i = 0; i < 3; ++i) {
+                                sqlite3* db = freshopen(b);
+                                if (i == 0) rawlookup(db, b, spread(b, run, 1));
+                                freshclose(db);
+                            }
+                        }}};
     out.push_back(lookup);
     // The sale: the stock minus 1 and its journal line, one transaction.
     action sale{"counter-sale",

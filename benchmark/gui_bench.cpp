@@ -237,9 +237,11 @@ void backupline(benchdb& b) {
             std::fprintf(stderr, "bench backup: %s\n", msg.last.c_str());
             std::abort();
         }
-        std::printf("bench: backup films=%d run=%d mb=%.0f total_ms=%.1f copy_floor_ms=%.1f ratio=%.2f stall_ms=%.1f\n",
-                    b.films, run, std::filesystem::file_size(b.db.file()) / (1024.0 * 1024.0), total, floor,
-                    total / floor, stall);
+        std::printf(
+            "bench: backup films=%d run=%d mb=%.0f total_ms=%.1f copy_floor_ms=%.1f ratio=%.2f stall_ms=%.1f "
+            "floor=copy\n",
+            b.films, run, std::filesystem::file_size(b.db.file()) / (1024.0 * 1024.0), total, floor, total / floor,
+            stall);
         std::fflush(stdout);
     }
     std::filesystem::remove(floorcopy);

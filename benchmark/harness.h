@@ -34,6 +34,11 @@ struct action {
     std::vector<std::pair<std::string, std::function<void(benchdb&, int run)>>> physical{};
     // A line measured its own way (the views, start-up, backup): it prints itself.
     std::function<void(benchdb&)> custom{};
+    // What the floor runs, printed with the line: the same statements on
+    // connections kept open, the program's own statements replayed, or a copy.
+    const char* floorkind = "kept-open";
+    // Runs only when named on the command line.
+    bool named = false;
 };
 
 // The ports a screen needs in the bench: the last message kept, a fixed
@@ -51,13 +56,19 @@ struct nofolders : folderport {
     std::optional<std::string> pick(const std::string&) override { return std::nullopt; }
 };
 
-// Opens cd.mdb with the raw key, exactly as the program does, for a floor.
+// A floor's connection to cd.mdb: keyed with the raw key as the program's are,
+// opened once and kept open between runs (as the program keeps its own), one
+// more for each taken at once. rawclose gives it back and checks that nothing
+// is left pending on it.
 sqlite3* rawopen(benchdb& b);
-// One raw connection per bench database, opened once and kept, for the floors
-// that pay no open at all.
-sqlite3* keptopen(benchdb& b);
-void keptclose();
 void rawclose(sqlite3* db);
+// One of those kept for good, for a floor that never gives it back.
+sqlite3* keptopen(benchdb& b);
+// Closes them all: the file is about to be put back as it was.
+void keptclose();
+// Opens and closes cd.mdb for real, for a line whose work is the opening itself.
+sqlite3* freshopen(benchdb& b);
+void freshclose(sqlite3* db);
 // Runs one statement on a raw connection, stepping through every row.
 void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
 // Prepares, binds and steps once, reading the row, as opening a cursor does.

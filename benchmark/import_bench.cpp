@@ -1,11 +1,14 @@
 // The import of a large shop's old file: 100k films with 300k actors, 100k
 // open rentals and 100k members, against the floor of reading the same rows
-// through libmdb alone.
+// through libmdb and writing them with the engine.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include <sqlcipher/sqlite3.h>
+
 #include "data/demo.h"
+#include "data/pageone.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "harness.h"
@@ -71,6 +74,77 @@ std::size_t raw_read(const std::filesystem::path& file) {
     return rows;
 }
 
+// The same rows through libmdb's row loop, each written by the engine into a
+// new encrypted file with the program's tables and their indexes, in one
+// transaction with a durable commit: what an import cannot do with less. The
+// name index the import builds at its end has a line of its own (reindex).
+std::size_t raw_copy(const std::filesystem::path& file, const std::filesystem::path& target,
+                     const std::string& rawkey) {
+    std::filesystem::remove(target);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(target.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::abort();
+    }
+    sqlite3_key(db, rawkey.data(), static_cast<int>(rawkey.size()));
+    const auto exec = [db](const std::string& sql) {
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench import floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+            std::abort();
+        }
+    };
+    exec("PRAGMA synchronous = EXTRA");
+    for (const auto& statement : schema_statements()) exec(statement);
+    exec("BEGIN IMMEDIATE");
+    MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
+    if (mdb == nullptr) std::abort();
+    mdb_set_date_fmt(mdb, "%Y-%m-%d");
+    mdb_read_catalog(mdb, MDB_TABLE);
+    std::size_t rows = 0;
+    for (const char* name :
+         {"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式", "影片语言", "自定义"}) {
+        MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE);
+        mdb_read_columns(t);
+        std::vector<std::vector<char>> bound(t->num_cols, std::vector<char>(mdb->bind_size));
+        std::vector<int> lens(t->num_cols);
+        std::string names, marks;
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            mdb_bind_column(t, static_cast<int>(i) + 1, bound[i].data(), &lens[i]);
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+            names += std::string(i ? ", \"" : "\"") + col->name + "\"";
+            marks += i ? ", ?" : "?";
+        }
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = std::string("insert into \"") + name + "\" (" + names + ") values (" + marks + ")";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench import floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+            std::abort();
+        }
+        mdb_rewind_table(t);
+        while (mdb_fetch_row(t)) {
+            for (unsigned i = 0; i < t->num_cols; ++i) {
+                const int at = static_cast<int>(i) + 1;
+                if (lens[i] == 0)
+                    sqlite3_bind_null(st, at);
+                else
+                    sqlite3_bind_text(st, at, bound[i].data(), lens[i], SQLITE_STATIC);
+            }
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                std::fprintf(stderr, "bench import floor: %s: %s\n", name, sqlite3_errmsg(db));
+                std::abort();
+            }
+            sqlite3_reset(st);
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        mdb_free_tabledef(t);
+    }
+    mdb_close(mdb);
+    exec("COMMIT");
+    sqlite3_close(db);
+    return rows;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -102,6 +176,14 @@ void import_line(const std::filesystem::path& root) {
     }
     const double reader_s = seconds_since(t0);
 
+    // The floor's key is derived before its clock starts, as the program's is.
+    const std::string salt = "rentora-bench-16";
+    const std::string rawkey = derive_rawkey("jq", salt, cipherformat::current);
+    t0 = std::chrono::steady_clock::now();
+    const std::size_t copied = raw_copy(old, root / "import-floor.mdb", rawkey);
+    const double copy_s = seconds_since(t0);
+    std::filesystem::remove(root / "import-floor.mdb");
+
     store target(folder, "jq");
     importoptions o;
     o.source = old;
@@ -112,9 +194,14 @@ void import_line(const std::filesystem::path& root) {
     for (const auto& c : report.counts) rows += c.written;
     std::printf(
         "bench: import films=%d actors=%d rentals=%d members=%d rows=%zu seconds=%.2f rows_per_s=%.0f "
-        "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f ratio=%.2f\n",
+        "reader_rows_per_s=%.0f floor_libmdb_rows_per_s=%.0f floor_seconds=%.2f ratio=%.2f "
+        "floor=libmdb-read+engine-write\n",
         films, 3 * films, films, films, rows, ours_s, rows / ours_s, reader_rows / reader_s, floor_rows / floor_s,
-        (floor_rows / floor_s) / (rows / ours_s));
+        copy_s, ours_s / copy_s);
+    if (copied != floor_rows) {
+        std::fprintf(stderr, "bench import: the floor wrote %zu rows of %zu\n", copied, floor_rows);
+        std::abort();
+    }
     std::fflush(stdout);
 }
 

@@ -63,10 +63,12 @@ void rename_elsewhere(benchdb& b, int run) {
 void startstale(benchdb& b) {
     std::vector<double> stale, normal;
     long queued = 0;
-    const int runs = b.films >= 100000 ? 3 : 10;
+    // Nine pairs at least, each pair in the other order than the one before,
+    // so that neither kind of start always runs right after the other.
+    const int runs = b.films >= 100000 ? 9 : 11;
     start(b);  // whatever the build left, and the page cache warm
     for (int run = 0; run < runs; ++run) {
-        normal.push_back(start(b));
+        if (run % 2 == 0) normal.push_back(start(b));
         rename_elsewhere(b, run);
         queued = std::atol(one(b, "select count(*) from 检索待办").c_str());
         stale.push_back(start(b));
@@ -74,14 +76,64 @@ void startstale(benchdb& b) {
             std::fprintf(stderr, "bench start-stale: the queue was not emptied\n");
             std::abort();
         }
+        if (run % 2 == 1) normal.push_back(start(b));
     }
     // The program's splash shows for three seconds whatever the start does
     // meanwhile: a normal start is 3 s, a stale one 3 s plus what it adds.
     const double s = median(stale), n = median(normal);
     std::printf(
-        "bench: start-stale films=%d queued=%ld stale_ms=%.1f normal_ms=%.1f ratio=%.2f "
-        "with_splash_ratio=%.3f\n",
-        b.films, queued, s, n, s / n, (3000.0 + s) / (3000.0 + n));
+        "bench: start-stale films=%d starts=%d queued=%ld stale_ms=%.1f normal_ms=%.1f ratio=%.2f "
+        "with_splash_ratio=%.3f floor=normal-start\n",
+        b.films, runs, queued, s, n, s / n, (3000.0 + s) / (3000.0 + n));
+    std::fflush(stdout);
+}
+
+// The name index built anew, as `rentora-db reindex` and a start that finds it
+// missing or of another version do, against the engine's own rebuild of the
+// same full-text tables from their views and the lists of directors and
+// actors counted by one statement each: all but the initials' rows, whose
+// spellings only the program works out. Once per size (a minute at 1M).
+void reindexfloor(benchdb& b) {
+    sqlite3* db = rawopen(b);
+    find::attach(db);  // the full-text tables read the names through the program's views
+    rawexec(db, "BEGIN IMMEDIATE");
+    for (const auto& r : find::rolls()) {
+        const std::string l = r.list, t = r.table, c = r.column;
+        rawexec(db, "delete from " + l);
+        rawexec(db, "insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t + " where " + c +
+                        " <> '' group by " + c);
+    }
+    for (const auto& sub : find::subjects()) {
+        const std::string p = sub.prefix;
+        rawexec(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
+    }
+    rawexec(db, "COMMIT");
+    find::detach(db);
+    rawclose(db);
+}
+
+void reindexline(benchdb& b) {
+    std::vector<double> ours, floor;
+    const int runs = b.films >= 1000000 ? 1 : 3;
+    for (int run = 0; run < runs; ++run) {
+        // Each goes first in turn; the first of all warms the page cache.
+        for (int k = 0; k < 2; ++k) {
+            const bool program = (k == 0) == (run % 2 == 0);
+            const auto t0 = clk::now();
+            if (program)
+                reindex(b.db);
+            else
+                reindexfloor(b);
+            (program ? ours : floor).push_back(msince(t0));
+        }
+        if (one(b, "select count(*) from 检索待办") != "0" || one(b, "select count(*) from 影片首字母") == "0") {
+            std::fprintf(stderr, "bench reindex: the index was not built\n");
+            std::abort();
+        }
+    }
+    const double o = median(ours), f = median(floor);
+    std::printf("bench: reindex films=%d runs=%d seconds=%.2f floor_seconds=%.2f ratio=%.2f floor=engine-rebuild\n",
+                b.films, runs, o / 1000, f / 1000, o / f);
     std::fflush(stdout);
 }
 
@@ -130,6 +182,12 @@ void start_actions(std::vector<action>& out) {
     stale.writes = true;
     stale.custom = startstale;
     out.push_back(stale);
+    // Only when asked for by name: it takes minutes at 1M.
+    action rebuild{"reindex", {}, {}};
+    rebuild.writes = true;
+    rebuild.custom = reindexline;
+    rebuild.named = true;
+    out.push_back(rebuild);
     action size{"size", {}, {}};
     size.custom = sizeline;
     out.push_back(size);

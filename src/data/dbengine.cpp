@@ -1,9 +1,16 @@
 #include "data/dbengine.h"
 
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <sodium.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "data/dberror.h"
 #include "data/fileengine.h"
@@ -12,14 +19,135 @@
 
 namespace rentora {
 
-fileopener::fileopener(std::filesystem::path main, const std::string& password)
-    : main_(std::move(main)), password_(password) {}
+// What identifies the file a kept connection reads: the folder's cd.mdb as
+// it was when the connection was opened, and the store's count of the files
+// it put in its place since. A file renamed over cd.mdb (a restore, a
+// migration, an import) has another inode: the old one stays allocated while
+// the kept connection holds it open, so the number is never taken again.
+struct fileidentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    unsigned long generation = 0;
+    bool operator==(const fileidentity&) const = default;
+};
 
-fileopener::~fileopener() { wipekeys(); }
+// When cd.mdb was last written, as the connection last found it: a file
+// copied over it in place is looked at only after a write.
+struct filestamp {
+    long long seconds = 0, nanoseconds = 0, size = 0;
+    bool operator==(const filestamp&) const = default;
+};
+
+struct keptconnection {
+    std::shared_ptr<fileengine> conn;
+    fileidentity identity;
+    filestamp seen;
+};
+
+struct keptfiles {
+    std::mutex mutex;
+    std::vector<keptconnection> free;
+    unsigned long generation = 0;
+    // Enough for a report's own and those of its four threads to stay open
+    // too, with a grid's beside them; each holds a page cache of about 2 MB.
+    static constexpr std::size_t most = 8;
+};
+
+namespace {
+
+// The folder's cd.mdb looked up from the folder's own descriptor (one name
+// to resolve, not the whole path), or by its path before the folder is open.
+// A look at the folder's entry only: no descriptor of the file is opened, and
+// so none closed, which would drop this process's locks on it.
+std::optional<fileidentity> identity_of(int folder, const std::filesystem::path& file, unsigned long generation,
+                                        filestamp* stamp = nullptr) {
+    struct stat st {};
+    // Once the folder opened holds no cd.mdb (it was removed), the path decides.
+    const bool found =
+        (folder >= 0 && ::fstatat(folder, file.filename().c_str(), &st, 0) == 0) || ::stat(file.c_str(), &st) == 0;
+    if (!found) return std::nullopt;
+    if (stamp != nullptr) *stamp = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
+    return fileidentity{st.st_dev, st.st_ino, generation};
+}
+
+// A file-system layer put over the engine's own (the tests' fault injection)
+// may go away while a connection is kept: only the engine's own one keeps them.
+bool keeps_connections() {
+    static sqlite3_vfs* const own = sqlite3_vfs_find("unix");
+    return own != nullptr && sqlite3_vfs_find(nullptr) == own;
+}
+
+// Given back by the action that held it: settled, and kept for the next
+// one while the store still keeps connections of that file.
+void give_back(const std::weak_ptr<keptfiles>& to, const keptconnection& k) {
+    if (!k.conn->settle()) return;
+    const auto pool = to.lock();
+    if (!pool || !keeps_connections()) return;
+    const std::lock_guard lock(pool->mutex);
+    if (k.identity.generation != pool->generation || pool->free.size() >= keptfiles::most) return;
+    pool->free.push_back(k);
+}
+
+}  // namespace
+
+fileopener::fileopener(std::filesystem::path main, const std::string& password)
+    : main_(std::move(main)), kept_(std::make_shared<keptfiles>()), password_(password) {}
+
+fileopener::~fileopener() {
+    wipekeys();
+    if (folder_ >= 0) ::close(folder_);
+}
 
 void fileopener::wipekeys() {
+    forget_connections();
     for (auto& [salt, key] : keys_) sodium_memzero(key.data(), key.size());
     keys_.clear();
+}
+
+void fileopener::forget_connections() {
+    std::vector<keptconnection> closing;
+    {
+        const std::lock_guard lock(kept_->mutex);
+        ++kept_->generation;
+        closing.swap(kept_->free);
+    }
+}
+
+std::shared_ptr<dbconn> fileopener::connect() {
+    std::optional<fileidentity> now;
+    filestamp stamp;
+    std::optional<keptconnection> taken;
+    {
+        const std::lock_guard lock(kept_->mutex);
+        if (folder_ < 0) folder_ = ::open(main_.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        now = identity_of(folder_, main_, kept_->generation, &stamp);
+        // A connection of a file that is no longer cd.mdb is closed here.
+        std::erase_if(kept_->free, [&](const keptconnection& k) { return !now || k.identity != *now; });
+        if (!keeps_connections()) kept_->free.clear();
+        if (!kept_->free.empty()) {
+            taken = std::move(kept_->free.back());
+            kept_->free.pop_back();
+        }
+    }
+    if (!taken) {
+        std::shared_ptr<dbconn> opened = open(main_);
+        ++mainopens_;
+        auto* file = opened->file();
+        // Kept only when cd.mdb is still the file it was just before the open.
+        if (!now || file == nullptr || !keeps_connections() ||
+            identity_of(folder_, main_, now->generation, &stamp) != now)
+            return opened;
+        taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now, stamp};
+    } else if (taken->seen != stamp && !taken->conn->samesalt()) {
+        taken.reset();  // closed here: another file was copied over cd.mdb in place
+        return connect();
+    } else {
+        taken->seen = stamp;
+        taken->conn->resume();
+    }
+    fileengine* raw = taken->conn.get();
+    return std::shared_ptr<dbconn>(
+        raw, [pool = std::weak_ptr<keptfiles>(kept_), k = *taken](dbconn*) { give_back(pool, k); });
 }
 
 int fileopener::onbusy(void* self, int count) {
@@ -115,14 +243,37 @@ serverpool::serverpool(serversettings where) : where_(std::move(where)) {}
 
 serverpool::~serverpool() = default;
 
+namespace {
+
+// A session goes back to the pool with nothing open on it: a transaction an
+// action left (a read begun and never ended, say) would hold its locks, and
+// the shop's lock, against every other counter until the session's next action.
+std::shared_ptr<dbconn> lend(const std::shared_ptr<pgsession>& session) {
+    return std::shared_ptr<dbconn>(new serverengine(session), [](dbconn* conn) {
+        auto* engine = static_cast<serverengine*>(conn);
+        pg_conn* pg = engine->session().handle();
+        const auto state = pg != nullptr ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
+        if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR || engine->session().intransaction()) {
+            try {
+                engine->session().execute("ROLLBACK");
+            } catch (const dberror&) {
+                // A session the server dropped is replaced at the next action.
+            }
+        }
+        delete engine;
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<dbconn> serverpool::connect() {
     // A session the server dropped is replaced here, so the next action reconnects.
     std::erase_if(sessions_, [](const auto& p) { return p.use_count() == 1 && !p->healthy(); });
     for (const auto& p : sessions_) {
-        if (p.use_count() == 1) return std::make_shared<serverengine>(p);
+        if (p.use_count() == 1) return lend(p);
     }
     sessions_.push_back(std::make_shared<pgsession>(where_));
-    return std::make_shared<serverengine>(sessions_.back());
+    return lend(sessions_.back());
 }
 
 }  // namespace rentora

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace rentora {
 
+class fileengine;
 class pgsession;
 
 // Where a store's data lives, chosen once: when the store is made (its
@@ -48,6 +50,13 @@ struct busypolicy {
     int quiet_ms = 1000;
 };
 
+// The connections to the folder's cd.mdb that stay open between actions.
+// Each action ends with nothing pending on its connection (no statement
+// running, no transaction open), so between actions it holds no lock and
+// the next one reads what is committed then; one is taken again only while
+// it still reads the file at the folder's cd.mdb.
+struct keptfiles;
+
 // Opens the database files of one password: the folder's cd.mdb as the
 // store's data, and any other file (a backup, a copy being checked), on a
 // server too. The SQLCipher keys are derived once per file salt and kept.
@@ -56,7 +65,9 @@ public:
     fileopener(std::filesystem::path main, const std::string& password);
     ~fileopener() override;
 
-    std::shared_ptr<dbconn> connect() override { return open(main_); }
+    // A connection to cd.mdb kept open from an earlier action when there is
+    // one free and it still fits the file, else one opened now (and then kept).
+    std::shared_ptr<dbconn> connect() override;
     bool copied_whole() const override { return true; }
     bool may_start_long() const override { return true; }
     const serversettings* server() const override { return nullptr; }
@@ -76,8 +87,17 @@ public:
     void setbusy(busypolicy p) { busy_ = p; }
     std::size_t busywaits() const { return busywaits_; }
 
+    // No connection kept until now is taken again: the program put another
+    // file in place of cd.mdb, or encrypted it with another key.
+    void forget_connections();
+    // How many times cd.mdb itself has been opened, for tests.
+    std::size_t mainopens() const { return mainopens_; }
+
 private:
     std::filesystem::path main_;
+    std::shared_ptr<keptfiles> kept_;
+    std::size_t mainopens_ = 0;
+    int folder_ = -1;              // the folder of cd.mdb, opened only to look its entry up
     const std::string& password_;  // the store's, which outlives this
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;

@@ -78,11 +78,27 @@ namespace {
 // Its level is the process's, and keying a connection may set it anew.
 void quiet_engine(dbconn& conn) { conn.execute("PRAGMA cipher_log_level = NONE"); }
 
+// A failure that leaves the connection in doubt: it is closed rather than
+// kept for the next action. A refused row, a busy file or a statement the
+// engine does not take leave it as it was.
+bool leaves_doubt(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_ERROR:
+            return false;
+        default:
+            return true;
+    }
+}
+
 class filecursor final : public dbcursor {
 public:
-    filecursor(sqlite3* db, const std::string& sql, const dbparams& params) : db_(db) {
+    filecursor(sqlite3* db, const std::string& sql, const dbparams& params, bool* failed = nullptr)
+        : db_(db), failed_(failed) {
         const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-        if (rc != SQLITE_OK) raise_engine(db, rc, "prepare");
+        if (rc != SQLITE_OK) fail(rc, "prepare");
         bind(params);
     }
     ~filecursor() override { sqlite3_finalize(stmt_); }
@@ -93,7 +109,7 @@ public:
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        raise_engine(db_, rc, "step");
+        fail(rc, "step");
     }
     int columns() const override { return sqlite3_column_count(stmt_); }
     std::string name(int column) const override {
@@ -144,6 +160,10 @@ public:
     }
 
 private:
+    [[noreturn]] void fail(int rc, const char* what) {
+        if (failed_ != nullptr && leaves_doubt(rc)) *failed_ = true;
+        raise_engine(db_, rc, what);
+    }
     void bind(const dbparams& params) {
         for (std::size_t i = 0; i < params.size(); ++i) {
             const int at = static_cast<int>(i) + 1;
@@ -163,6 +183,7 @@ private:
     }
 
     sqlite3* db_;
+    bool* failed_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -198,7 +219,47 @@ std::shared_ptr<fileengine> fileengine::open(const std::filesystem::path& path, 
     }
     // The index's views read names through the program's functions.
     find::attach(db);
+    conn->noteindex();
+    conn->salt_ = conn->salt();
     return conn;
+}
+
+std::string fileengine::salt() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr) {
+        return {};
+    }
+    std::string out(salt_size, '\0');
+    if (file->pMethods->xRead(file, out.data(), static_cast<int>(out.size()), 0) != SQLITE_OK) return {};
+    return out;
+}
+
+bool fileengine::samesalt() const { return !salt_.empty() && salt() == salt_; }
+
+void fileengine::noteindex() {
+    filecursor q(db_, "select count(*) from temp.sqlite_master where type = 'trigger' and name = '检索待办_即办'", {});
+    indexing_ = q.step() && q.integer(0) > 0;
+}
+
+bool fileengine::settle() {
+    // The full-text tables keep statements of their own on the connection
+    // for as long as it is open; no statement of the program's steps after
+    // its connection is given back. One left running would hold the file's
+    // read lock.
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st != nullptr; st = sqlite3_next_stmt(db_, st)) {
+        if (sqlite3_stmt_busy(st)) sqlite3_reset(st);
+    }
+    if (sqlite3_get_autocommit(db_) == 0 && sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return false;
+    }
+    return !failed_ && !changed_ && sqlite3_get_autocommit(db_) != 0;
+}
+
+void fileengine::resume() {
+    if (indexing_) return;
+    find::attach(db_);
+    noteindex();
 }
 
 std::shared_ptr<fileengine> fileengine::create(const std::filesystem::path& path, const std::string& password) {
@@ -226,11 +287,11 @@ fileengine::~fileengine() {
 }
 
 std::unique_ptr<dbcursor> fileengine::prepare(const std::string& sql, const dbparams& params) {
-    return std::make_unique<filecursor>(db_, sql, params);
+    return std::make_unique<filecursor>(db_, sql, params, &failed_);
 }
 
 int fileengine::execute(const std::string& sql, const dbparams& params) {
-    filecursor stmt(db_, sql, params);
+    filecursor stmt(db_, sql, params, &failed_);
     while (stmt.step()) {
     }
     return sqlite3_changes(db_);
@@ -260,16 +321,18 @@ void fileengine::beginwrite(writescope) { execute("BEGIN IMMEDIATE"); }
 void fileengine::commit() { execute("COMMIT"); }
 
 void fileengine::touch() {
-    filecursor q(db_, "select count(*) from sqlite_master", {});
+    filecursor q(db_, "select count(*) from sqlite_master", {}, &failed_);
     q.step();
 }
 
 bool fileengine::hastable(const std::string& name) {
-    filecursor q(db_, "select count(*) from sqlite_master where type = 'table' and name = ?", {dbvalue(name)});
+    filecursor q(db_, "select count(*) from sqlite_master where type = 'table' and name = ?", {dbvalue(name)},
+                 &failed_);
     return q.step() && q.integer(0) > 0;
 }
 
 void fileengine::rekey(const std::string& rawkey) {
+    changed_ = true;
     const int rc = sqlite3_rekey(db_, rawkey.data(), static_cast<int>(rawkey.size()));
     if (rc != SQLITE_OK) raise_engine(db_, rc, "rekey");
 }
@@ -288,11 +351,20 @@ bool fileengine::mark_index_broken() {
 }
 
 void fileengine::attach_index() { find::attach(db_); }
-void fileengine::detach_index() { find::detach(db_); }
+void fileengine::detach_index() {
+    changed_ = true;
+    find::detach(db_);
+}
 bool fileengine::has_index() { return find::has_index(db_); }
-void fileengine::pause_index() { find::pause(db_); }
+void fileengine::pause_index() {
+    changed_ = true;
+    find::pause(db_);
+}
 bool fileengine::index_stale() { return find::stale(db_); }
-void fileengine::drop_index() { find::drop_index(db_); }
+void fileengine::drop_index() {
+    changed_ = true;
+    find::drop_index(db_);
+}
 void fileengine::rebuild_index() { find::rebuild(db_); }
 
 }  // namespace rentora

@@ -75,10 +75,30 @@ public:
     // The engine's own handle, for the name search's statements and for tests.
     sqlite3* handle() const { return db_; }
 
+    // What lets a connection stay open for the next action (dbengine.h).
+    // Ends what an action left: a statement still running is reset, an open
+    // transaction rolled back. False when the connection is not to be used
+    // again: it failed, or its set-up was changed.
+    bool settle();
+    // Before a kept connection serves another action: a connection opened
+    // while the file had no current index of names takes it up once the
+    // file has one.
+    void resume();
+    // True while the file's salt is the one it had at the open: a file of
+    // another salt copied over it in place needs a connection (and checks)
+    // of its own. Read through the connection's own descriptor.
+    bool samesalt() const;
+
 private:
     explicit fileengine(sqlite3* db) : db_(db) {}
     void filecheck(const std::string& sql);
+    void noteindex();
+    std::string salt() const;
     sqlite3* db_ = nullptr;
+    std::string salt_;
+    bool failed_ = false;    // an engine error other than a refused row, a busy file or a wrong statement
+    bool changed_ = false;   // the index's set-up of the connection was taken off or paused, or the key changed
+    bool indexing_ = false;  // the temporary trigger that indexes each write is there
 };
 
 // The kind of failure an engine result code means; a file that cannot be

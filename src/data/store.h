@@ -51,11 +51,16 @@ public:
     // Takes over the keys another store of the same password has derived.
     void adoptkeys(const store& other) { files_.adoptkeys(other.files_); }
 
-    // Opens the file, or takes a free connection to the shop's server, ready for
-    // statements. Throws dberror.
+    // A connection ready for statements: to the file, kept open from an earlier
+    // action while it still fits (dbengine.h), or one of the shop's server's.
+    // Give it back with nothing pending; whatever is left is undone. Throws dberror.
     std::shared_ptr<dbconn> connect() { return engine_->connect(); }
     // Opens another file (a backup, a copy being checked) with this password.
     std::shared_ptr<dbconn> connect(const std::filesystem::path& other) { return files_.open(other); }
+
+    // How many times cd.mdb itself was opened: its connections stay open
+    // between actions, for tests.
+    std::size_t fileopens() const { return files_.mainopens(); }
 
     void setbusy(busypolicy p) { files_.setbusy(p); }
     // How many waits for a busy file have run out, for tests.

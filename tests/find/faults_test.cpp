@@ -58,7 +58,7 @@ std::string disagreement(testdb& t) {
             for (const auto& w : words(find::name_runs(name, variants))) ++want_terms[w];
             for (const auto& v : variants) keys.emplace(v, rowid);
         }
-        conn->execute("create virtual table temp.aux" + p + " using fts5vocab(main, " + p + "检索, row)");
+        conn->execute("create virtual table if not exists temp.aux" + p + " using fts5vocab(main, " + p + "检索, row)");
         dbstmt terms(*conn, "select term, doc from temp.aux" + p);
         while (terms.step()) have_terms[terms.get(0).value_or("")] = terms.integer(1);
         // The rows the index knows: those its terms lead to.
