@@ -215,3 +215,21 @@ TEST(labelsources, every_film_and_every_member_by_number_without_the_numberless)
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].caption, "张三");
 }
+
+namespace {
+
+TEST(labelsources, the_rows_of_no_number_are_named_apart_in_the_same_reading) {
+    testdb t;
+    t.addfilm("F1", "英雄");
+    t.exec("insert into 影片资料 (影片编号, 影片名称) values ('', '无编号'), (null, '空编号'), (null, null)");
+    t.exec("insert into 客户 (客户号, 客户姓名) values ('0001', '张三'), ('', '李四')");
+    std::vector<std::string> numberless;
+    const auto films = everylabel(t.db(), labelkind::films, &numberless);
+    ASSERT_EQ(films.size(), 1u);
+    EXPECT_EQ(numberless, (std::vector<std::string>{"无编号", "空编号", ""}));
+    numberless.clear();
+    EXPECT_EQ(everylabel(t.db(), labelkind::members, &numberless).size(), 1u);
+    EXPECT_EQ(numberless, std::vector<std::string>{"李四"});
+}
+
+}  // namespace
