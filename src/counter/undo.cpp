@@ -144,6 +144,9 @@ bool undodesk::undo(long long rowid) {
         // is asked about a line that cannot be undone; all of it is done
         // again under the write once the senior has agreed.
         dbtxn look(ctx_.db, writescope::rows);
+        // The trial writes what the undo would: behind another senior's undo
+        // of the same line, so that it sees that undo rather than clash with it.
+        lock_journal_line(*txnconn(ctx_.db), rowid);
         line = readline(*txnconn(ctx_.db), rowid);
         std::string why;
         if (const auto refused = refusal(line))
