@@ -1,8 +1,11 @@
 // A barcode scanner at the counter: what it types, and the action that follows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "counter/counter.h"
 #include "data/dblink.h"
+#include "data/serverengine.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -180,6 +183,41 @@ TEST(scans, a_card_is_found_by_its_number_cleaned_as_a_disc_is_but_a_name_comes_
         EXPECT_EQ(form.focus, 0) << c.typed;
         EXPECT_TRUE(t.msg.shown.empty()) << c.typed;
     }
+}
+
+bool cut_at_number(void*, const tapped& st) { return st.sql.find("客户号 = ") == std::string::npos; }
+
+TEST(scans, a_card_whose_number_cannot_be_read_is_told_and_the_keyboard_stays_for_it) {
+    testdb t;
+    t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1003', '王五', '', '', '')");
+    counterform form;
+    dblink link(t.db());
+    counterdesk desk(t.ctx(), form, link);
+    form.txtselect[1].text = "1003";
+    bool checked = true;
+    if (t.onserver()) {
+        // The server goes away as the number is asked for, after the name.
+        set_statement_tap(cut_at_number, nullptr);
+        checked = desk.txtselect1_enter();
+        set_statement_tap(nullptr, nullptr);
+    } else {
+        // The page of the numbers' index damaged: the names read, the numbers do not.
+        const long long page = std::stoll(
+            t.value("select rootpage from sqlite_master where name = (select name from sqlite_master where type = "
+                    "'index' and tbl_name = '客户' and sql is null)"));
+        {
+            std::fstream file(t.folder() / "cd.mdb", std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp((page - 1) * 4096 + 512);
+            file.write(std::string(64, '\x5a').data(), 64);
+        }
+        checked = desk.txtselect1_enter();
+    }
+    EXPECT_FALSE(checked) << "handed on to the member screen";
+    ASSERT_EQ(t.msg.shown.size(), 1u);
+    EXPECT_FALSE(t.msg.last().empty());
+    EXPECT_EQ(form.txtselect[1].text, "1003");
+    EXPECT_EQ(form.focus, 1);
+    EXPECT_FALSE(link.isopen());
 }
 
 TEST(scans, the_code_is_cleaned_only_of_what_a_scanner_or_an_input_method_adds) {
