@@ -9,12 +9,12 @@
 #include <QtTest>
 
 #include "controls.h"
+#include "counter/undo.h"
 #include "counterscreen.h"
+#include "data/dblink.h"
 #include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
-#include "counter/undo.h"
-#include "data/dblink.h"
 #include "ui/counterview.h"
 #include "ui/qtports.h"
 #include "ui/widgets.h"
