@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "counter/undo.h"
 #include "data/dberror.h"
 #include "data/maintenance.h"
 #include "data/serversettings.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
     // A shop with several counters keeps its data on its server instead of in cd.mdb.
     if (auto server = read_server_settings(folder)) db.useserver(*server);
     session shared;
+    shared.counter = thiscounter();
     ui::qtmsgport msg;
     ui::qtclock clock;
     ui::qtfolders folders;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "counter/stock.h"
+#include "counter/undo.h"
 #include "data/dberror.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* filmbyname = "select * from 影片资料 where 影片名称 = ?";
 constexpr const char* filmbynumber = "select * from 影片资料 where 影片编号 = ?";
+constexpr const char* filmshown = "select * from 影片资料 where 影片名称 = ? and 影片编号 = ?";
 constexpr const char* nofilm = "没有此影片！！！";
 constexpr const char* notlookedup = "请先查询影片！！！";
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存！！！";
@@ -71,11 +73,12 @@ counterdone journal(context& ctx, const char* action, const filmseen& film, cons
     const auto conn = ctx.db.transaction_connection();
     if (!conn) throw dberror(dberror::kind::misuse, "a journal line outside its action's transaction");
     const std::string moment = ctx.clock.moment();
-    conn->execute(
+    const long long line = conn->insert(
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
         {dbvalue(moment), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name), dbvalue(customer),
          film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
+    claimline(*conn, line, ctx.shared.counter);
     const auto* charged = std::get_if<long long>(&film.charged);
     return {action,
             moment,
@@ -113,10 +116,13 @@ void counterdesk::search_click() {
     lookuprental();
 }
 
-bool counterdesk::lookupfilm(std::string& failure, bool bynumber) {
+bool counterdesk::lookupfilm(std::string& failure, const std::string* number) {
     try {
         dbclose closer(link_);
-        link_.opendb(bynumber ? filmbynumber : filmbyname, {dbvalue(form_.txtselect[0].text)});
+        if (number != nullptr)
+            link_.opendb(filmbynumber, {dbvalue(*number)});
+        else
+            link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
         if (link_.myrec.eof()) return false;
         for (const auto& c : filmcolumns) (form_.*c.field)().text = link_.myrec.text(c.column);
         return true;
@@ -204,8 +210,6 @@ bool counterdesk::filmexists() {
     return !link_.myrec.eof();
 }
 
-bool counterdesk::agrees() const { return equal_nocase(link_.myrec.text("影片编号"), form_.number().text); }
-
 bool counterdesk::changestock(long long delta) {
     const auto stock = shifted(link_.myrec.get("总数"), delta);
     if (!stock) return false;
@@ -217,12 +221,33 @@ bool counterdesk::changestock(long long delta) {
 // Each operation below leaves by return before commit() on every refusal, so
 // that nothing it may have written stays.
 
+counterdesk::filmfound counterdesk::openshown() {
+    const dbvalue name(form_.txtselect[0].text);
+    if (!form_.number().text.empty()) {
+        link_.opendb(filmshown, {name, dbvalue(form_.number().text)});
+        if (!link_.myrec.eof()) return filmfound::shown;
+        link_.closedb();
+    }
+    link_.opendb(filmbyname, {name});
+    if (link_.myrec.eof()) return filmfound::none;
+    link_.myrec.movenext();
+    const bool several = !link_.myrec.eof();
+    link_.closedb();
+    if (several) return filmfound::several;
+    link_.opendb(filmbyname, {name});
+    return filmfound::byname;
+}
+
 std::string counterdesk::sell() {
     dbtxn txn(ctx_.db, writescope::rows);
     lockedfilm(ctx_, form_.txtselect[0].text);
     dbclose closer(link_);
-    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    if (link_.myrec.eof()) return nofilm;
+    // A name that only one film has is sold by its name, as the clerk typed
+    // it; of films that share a name (an import or the grid can make them),
+    // only the one the lookup showed, never another of the same name.
+    const filmfound found = openshown();
+    if (found == filmfound::none) return nofilm;
+    if (found == filmfound::several) return notlookedup;
     const filmseen film = seen(link_.myrec, "购买价格");
     if (!changestock(-1)) return badstock;
     link_.closedb();
@@ -236,11 +261,11 @@ std::string counterdesk::rent() {
     dbtxn txn(ctx_.db, writescope::rows);
     lockedfilm(ctx_, form_.txtselect[0].text);
     dbclose closer(link_);
-    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    if (link_.myrec.eof()) return nofilm;
-    // The stock goes by the name and the log row by the number: they must name
-    // the same film, or one film loses a disc that another is said to be out.
-    if (!agrees()) return notlookedup;
+    // The stock and the log row must name the same film, the one the lookup
+    // showed, or one film loses a disc that another is said to be out.
+    const filmfound found = openshown();
+    if (found == filmfound::none) return nofilm;
+    if (found != filmfound::shown) return notlookedup;
     const filmseen film = seen(link_.myrec, "出租价格");
     if (!changestock(-1)) return badstock;
     link_.closedb();
@@ -267,9 +292,9 @@ std::string counterdesk::giveback() {
     dbclose closer(link_);
     // The film is checked before the rental is touched, so that a return that
     // cannot put the disc back into stock does not lose the rental either.
-    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    const bool named = !link_.myrec.eof();
-    const bool agreeing = named && agrees();
+    const filmfound found = openshown();
+    const bool named = found != filmfound::none;
+    const bool agreeing = found == filmfound::shown;
     link_.closedb();
     // A film deleted from the catalogue can still be brought back: its rental
     // closes, and only the stock stays as it is.
@@ -292,8 +317,7 @@ std::string counterdesk::giveback() {
         return filmgone;
     }
 
-    link_.opendb(filmbyname, {dbvalue(form_.txtselect[0].text)});
-    if (link_.myrec.eof()) return nofilm;
+    if (openshown() != filmfound::shown) return notlookedup;
     const filmseen film = seen(link_.myrec, nullptr);
     if (!changestock(+1)) return badstock;
     link_.closedb();

@@ -10,6 +10,11 @@ namespace rentora {
 
 class dblink;
 
+// What a scanner typed as a disc's or a card's code: without the blanks,
+// tabs and line ends around it, its full-width letters, digits and signs as
+// their ASCII ones.
+std::string scannedcode(const std::string& typed);
+
 // The counter's three operations, told by the action label's caption.
 enum class counterop { sale, rental, giveback };
 // The operation a caption names; none for any other text.
@@ -42,7 +47,8 @@ public:
 
     // Enter in 输入影片名称, as a scanner ends a disc's code: the lookup of the
     // search picture, and when no film has the text for its name but one has
-    // it for its number, that film, whose name then fills the field.
+    // it (or its scannedcode) for its number, that film, whose name then
+    // fills the field.
     void txtselect0_enter();
     // Enter in 输入客户姓名: a member's 客户号 (from a member card) that is no
     // member's name becomes that member's name. True when the text is to be
@@ -53,9 +59,9 @@ public:
 
 private:
     // The three steps of the lookup; each one that fails is skipped.
-    // False when no film has the name; `failure` then says why when the data
-    // could not be reached at all.
-    bool lookupfilm(std::string& failure, bool bynumber = false);
+    // False when no film has the name (or the `number`, when given); `failure`
+    // then says why when the data could not be reached at all.
+    bool lookupfilm(std::string& failure, const std::string* number = nullptr);
     void lookupactors();
     void lookuprental();
 
@@ -64,8 +70,13 @@ private:
     std::string rent();
     std::string giveback();
 
-    // On the film row now current: true when its number is the one on screen.
-    bool agrees() const;
+    // How the film of an action was found: the film of the name in the field
+    // and the number the lookup showed; the one film of that name; several
+    // films of the name, none of them with that number; no film of the name.
+    enum class filmfound { shown, byname, several, none };
+    // Opens the link on the film the action is for, as found; on no row when
+    // it finds several or none.
+    filmfound openshown();
     // True when a film has the number on screen.
     bool filmexists();
     // On the film row now current: stores 总数 changed by `delta`; false when

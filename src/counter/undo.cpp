@@ -1,5 +1,10 @@
 #include "counter/undo.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+
 #include "counter/stock.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -24,6 +29,7 @@ constexpr const char* backalready = "这次出租的光盘已经归还，请先�
 constexpr const char* badstock = "该影片的总数不是整数，无法更改库存，不能撤销！！！";
 constexpr const char* filmgone = "\n此影片已不在光盘资料中，影片总数无法更改。";
 constexpr const char* badamount = "这一笔的金额不是本系统能写下的金额，不能撤销！！！";
+constexpr const char* notthefilm = "这一笔的影片已经改了编号或名称，无法确定是哪一部影片，不能撤销！！！";
 
 std::shared_ptr<dbconn> txnconn(store& db) {
     const auto conn = db.transaction_connection();
@@ -61,6 +67,17 @@ dbvalue takenoff(const std::optional<std::string>& charged) {
 
 }  // namespace
 
+void claimline(dbconn& conn, long long line, const std::string& counter) {
+    conn.execute("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
+}
+
+std::string thiscounter() {
+    std::array<char, 256> host{};
+    if (::gethostname(host.data(), host.size() - 1) != 0) host[0] = '\0';
+    const passwd* user = ::getpwuid(::geteuid());
+    return std::string(host.data()) + "/" + (user != nullptr ? user->pw_name : std::to_string(::geteuid()));
+}
+
 std::string linetext(const journalline& l) {
     std::string when = l.when;
     if (when.size() > 10 && when[10] == 'T') when[10] = ' ';
@@ -83,11 +100,16 @@ bool undodesk::last_click() {
             ctx_.msg.show(notsenior, icon::information);
             return false;
         }
-        // The times of a day all sort between its date followed by "T" and by "U".
+        // The times of a day all sort between its date followed by "T" and by
+        // "U". A line no counter claims was written before counters were told
+        // apart, by this one as likely as by any.
         dbstmt q(*conn,
-                 "select rowid from 交易记录 where 交易时间 >= ? and 交易时间 < ? "
-                 "order by 交易时间 desc, rowid desc limit 1",
-                 {dbvalue(today + "T"), dbvalue(today + "U")});
+                 "select j.rowid from 交易记录 j left join 柜台记录 c on c.交易号 = j.rowid "
+                 "where j.交易时间 >= ? and j.交易时间 < ? and (c.柜台 = ? or c.柜台 is null) "
+                 "and j.交易类型 not like '撤销%' "
+                 "and not exists (select 1 from 撤销记录 u where u.交易号 = j.rowid) "
+                 "order by j.交易时间 desc, j.rowid desc limit 1",
+                 {dbvalue(today + "T"), dbvalue(today + "U"), dbvalue(ctx_.shared.counter)});
         if (q.step()) newest = q.integer(0);
     } catch (const dberror& e) {
         ctx_.msg.show("撤销失败，数据库没有任何改动。\n" + describe(e), icon::information);
@@ -125,6 +147,9 @@ bool undodesk::undo(long long rowid) {
         // is asked about a line that cannot be undone; all of it is done
         // again under the write once the senior has agreed.
         dbtxn look(ctx_.db, writescope::rows);
+        // The trial writes what the undo would: behind another senior's undo
+        // of the same line, so that it sees that undo rather than clash with it.
+        lock_journal_line(*txnconn(ctx_.db), rowid);
         line = readline(*txnconn(ctx_.db), rowid);
         std::string why;
         if (const auto refused = refusal(line))
@@ -164,17 +189,24 @@ bool undodesk::undo(long long rowid) {
 bool undodesk::reverse(const journalline& line, std::string& outcome) {
     dbconn& conn = *txnconn(ctx_.db);
     // The stock goes back the other way: a sale or a rental puts the disc
-    // back, a return takes it out again. The film is found by the number the
-    // line kept, the first row that has it, as the counter finds a film.
+    // back, a return takes it out again. The film is the one of the number
+    // and the name the line kept; a number given since to another film, or
+    // a film renumbered, is no film to put the disc back to.
     const long long delta = line.kind == "归还" ? -1 : +1;
     bool gone = false;
     // The same rows a counter locks, in the same order: the film's, then the rental's.
     lock_films_numbered(conn, line.number);
     if (line.kind == "出租") lock_rentals(conn, line.customer, line.number);
     {
-        dbstmt film(conn, "select rowid, 总数 from 影片资料 where 影片编号 = ? order by rowid limit 1",
-                    {dbvalue(line.number)});
+        dbstmt film(conn, "select rowid, 总数 from 影片资料 where 影片编号 = ? and 影片名称 = ? order by rowid limit 1",
+                    {dbvalue(line.number), dbvalue(line.name)});
         if (!film.step()) {
+            dbstmt other(conn, "select 1 from 影片资料 where 影片编号 = ? or 影片名称 = ? limit 1",
+                         {dbvalue(line.number), dbvalue(line.name)});
+            if (other.step()) {
+                outcome = notthefilm;
+                return false;
+            }
             gone = true;
         } else {
             const long long filmrow = film.integer(0);
@@ -209,6 +241,7 @@ bool undodesk::reverse(const journalline& line, std::string& outcome) {
          dbvalue(line.name), dbvalue(line.customer), takenoff(line.charged), dbvalue(ctx_.shared.curadmin),
          opt(line.dateout)});
     conn.execute("insert into 撤销记录 (交易号, 撤销号) values (?, ?)", {dbvalue(line.rowid), dbvalue(undoline)});
+    claimline(conn, undoline, ctx_.shared.counter);
     outcome = std::string("撤销成功！！！\n已撤销：") + line.kind + " " + line.name + "（" + line.number + "）" +
               (gone ? filmgone : "");
     return true;

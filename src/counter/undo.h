@@ -7,6 +7,8 @@
 
 namespace rentora {
 
+class dbconn;
+
 // The kinds of the lines an undo writes: the kind it undoes after this.
 inline constexpr const char* undoprefix = "撤销";
 
@@ -26,8 +28,10 @@ class undodesk {
 public:
     explicit undodesk(context& ctx);
 
-    // 撤销上一笔: today's newest line, once the senior agrees to what it was.
-    // True when it was undone.
+    // 撤销上一笔: today's newest line of this counter that is still to be
+    // undone (an undo of it, and a line undone already, are passed over, so
+    // that each click goes one action further back), once the senior agrees
+    // to what it was. True when it was undone.
     bool last_click();
     // A line of the journal's report, by its rowid, the same way.
     bool line_click(long long rowid);
@@ -43,6 +47,12 @@ private:
 
     context& ctx_;
 };
+
+// Marks journal line `line` as written by `counter` (session::counter), on
+// the connection of the transaction that wrote it.
+void claimline(dbconn& conn, long long line, const std::string& counter);
+// The name of this counter: the machine and the account it runs under.
+std::string thiscounter();
 
 // How a line is told to the person asked whether to undo it.
 std::string linetext(const journalline& line);

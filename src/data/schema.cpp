@@ -115,6 +115,11 @@ const addition additions[] = {
     {"index", "交易记录_时间", "create index 交易记录_时间 on 交易记录 (交易时间)"},
     {"index", "交易记录_撤销出租",
      "create index 交易记录_撤销出租 on 交易记录 (交易时间, 影片编号, 金额, 交易类型) where 交易类型 = '撤销出租'"},
+    // The counter that wrote a line, by the line's rowid, as 撤销记录 pairs
+    // its lines: with several counters on one server, 撤销上一笔 undoes its
+    // own counter's last action. A line written before there were counters
+    // to tell apart has no row here.
+    {"table", "柜台记录", "create table 柜台记录 (交易号 INTEGER UNIQUE, 柜台 TEXT)"},
 };
 
 }  // namespace
@@ -172,6 +177,7 @@ const std::vector<table>& schema_tables() {
           {"借盘时期", false, true}},
          true},
         {"撤销记录", {{"交易号", true, false, true}, {"撤销号", true}}, true},
+        {"柜台记录", {{"交易号", true, false, true}, {"柜台", false, true}}, true},
     };
     return tables;
 }

@@ -17,7 +17,8 @@ enum class labelkind { films, members };
 // has goes into `missing` instead. The case rule of the lookups holds.
 std::vector<labelitem> labelsof(store& s, labelkind kind, const std::vector<std::string>& numbers,
                                 std::vector<std::string>& missing);
-// The label of every film or every member, by number.
-std::vector<labelitem> everylabel(store& s, labelkind kind);
+// The label of every film or every member, by number; the names of the rows
+// that have no number to print go into `numberless`, when given.
+std::vector<labelitem> everylabel(store& s, labelkind kind, std::vector<std::string>* numberless = nullptr);
 
 }  // namespace rentora

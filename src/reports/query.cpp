@@ -9,7 +9,10 @@
 
 namespace rentora::reportsql {
 
-reading::reading(std::shared_ptr<dbconn> conn) : conn_(std::move(conn)) { conn_->execute("begin"); }
+// The engine's own read: on the server a snapshot (a plain begin there reads
+// each statement at its own moment); on the file, the shared lock that keeps
+// every writer out until the end.
+reading::reading(std::shared_ptr<dbconn> conn) : conn_(std::move(conn)) { conn_->beginread(); }
 
 reading::~reading() {
     try {
@@ -55,7 +58,13 @@ std::size_t parts(long long rows) {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-std::size_t parts(dbconn& conn, const char* table) { return parts(lastrow(conn, table)); }
+std::size_t parts(dbconn& conn, const char* table) {
+    // The parts read on connections of their own: on the file at the moment
+    // the report's own read holds, on the server each at a moment of its own.
+    // The server is not bound by decrypting pages either, so it reads in one.
+    if (conn.file() == nullptr) return 1;
+    return parts(lastrow(conn, table));
+}
 
 std::string marks(std::size_t n) {
     std::string out;

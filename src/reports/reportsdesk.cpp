@@ -94,6 +94,12 @@ bool reportsdesk::show_click() {
 
 std::size_t reportsdesk::fetchmore(std::size_t n, const std::function<void(std::size_t)>& before) {
     if (!shown_ || !sheet_.more || sheet_.rows.empty()) return 0;
+    // Each further page holds customers' names too: an account demoted since
+    // the report was shown reads none of them, and the grid asks no more.
+    if (!allowed()) {
+        sheet_.more = false;
+        return 0;
+    }
     std::vector<reportrow> rows;
     try {
         rows = nextrows(ctx_.db, sheet_.kind, options_, sheet_.rows.back(), n + 1);

@@ -172,6 +172,8 @@ void mainwin::tabclick(int tab) {
     counter.clearfilm();
     counter.Label2.visible = tab == 3;
     counter.Text1.visible = tab == 3;
+    // The next disc is scanned into the film's field, wherever the keyboard was.
+    counter.focus = 0;
 }
 
 void mainwin::pd_hover() { counter.pdcolour = colour::blue; }

@@ -1,6 +1,7 @@
 #include "slips/slip.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "data/settings.h"
 
@@ -80,14 +81,38 @@ slipsettings readslipsettings(const std::filesystem::path& folder) {
     return s;
 }
 
-std::vector<std::string> wrap(const std::string& text, double width, double points) {
+namespace {
+
+// The width the wrap reckons for one character of `n` bytes.
+double charwidth(std::size_t n, double points) {
     const double em = points * mmperpoint;
+    return n == 1 ? em * 2 / 3 : em;
+}
+
+// A line that ends where more was cut: as much of it as leaves room for "…".
+std::string elided(const std::string& line, double width, double points) {
+    constexpr const char* more = "…";
+    double used = charwidth(3, points);
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::size_t n = std::min(seqlen(static_cast<unsigned char>(line[i])), line.size() - i);
+        used += charwidth(n, points);
+        if (used > width) break;
+        i += n;
+        keep = i;
+    }
+    return line.substr(0, keep) + more;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap(const std::string& text, double width, double points) {
     std::vector<std::string> out;
     std::string line;
     double used = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = std::min(seqlen(static_cast<unsigned char>(text[i])), text.size() - i);
-        const double w = n == 1 ? em * 2 / 3 : em;
+        const double w = charwidth(n, points);
         if (used + w > width && !line.empty()) {
             out.push_back(line);
             line.clear();
@@ -107,9 +132,17 @@ sliplayout layoutslip(const counterdone& done, const slipsettings& s) {
     sliplayout out;
     out.width = size.width;
     double y = size.margin;
+    // A text runs to three lines at most, the third cut short with "…", so
+    // that a name of any length leaves the rest of the slip on its paper.
+    constexpr std::size_t most = 3;
     const auto add = [&](const std::string& text, double points, bool bold, bool centred) {
         const double h = points * mmperpoint * 1.5;
-        for (const auto& part : wrap(text, inner, points)) {
+        auto parts = wrap(text, inner, points);
+        if (parts.size() > most) {
+            parts.resize(most);
+            parts.back() = elided(parts.back(), inner, points);
+        }
+        for (const auto& part : parts) {
             out.lines.push_back({size.margin, y, inner, h, points, bold, centred, part});
             y += h;
         }

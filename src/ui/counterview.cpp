@@ -43,6 +43,7 @@ counterview::counterview(mainwin& win, QWidget* parent)
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
         win_.tabclick(i + 1);
         refresh();
+        sendfocus();
     });
 
     auto* frame = new QWidget(this);

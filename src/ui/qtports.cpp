@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace rentora::ui {
 
@@ -18,12 +20,39 @@ void qtmsgport::show(const std::string& text, icon kind) {
     box.exec();
 }
 
+namespace {
+
+// A question answered by a click only. A barcode scanner types into whatever
+// has the keyboard, and Qt's message box takes a button's letter without Alt
+// ("是(Y)" for a Y in a disc's code), Enter for its default button and Space
+// for the one with the keyboard: here no key answers, no button takes the
+// keyboard, and the window's close control says no.
+class clickonly : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { e->accept(); }
+};
+
+}  // namespace
+
 bool qtmsgport::ask(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, apptitle, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    clickonly box(QMessageBox::Question, apptitle, QString::fromStdString(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
     box.setObjectName("question");
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    QPushButton* yes = box.addButton(QString::fromUtf8("是"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QString::fromUtf8("否"), QMessageBox::NoRole);
+    yes->setObjectName("yes");
+    no->setObjectName("no");
+    for (QPushButton* b : {yes, no}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 std::string qtclock::today() const { return QDate::currentDate().toString(Qt::ISODate).toStdString(); }

@@ -20,6 +20,7 @@ check "init" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin 店�
 check "demo" 0 "$tool" --dir "$folder" demo --films 25 --members 2
 sql "update 影片资料 set 影片名称 = '卧虎藏龙' where 影片编号 = 'F0000003';
 insert into 影片资料 (影片编号, 影片名称) values ('光盘一', '中文编号');
+insert into 影片资料 (影片编号, 影片名称) values ('', '无编号片'), (null, '空编号片');
 insert into 客户 (客户号, 客户姓名) values ('M-77', '欧阳娜娜');"
 
 check "labels of two films" 0 "$tool" --dir "$folder" labels F0000003 f0000001 --pdf "$folder/two.pdf"
@@ -28,10 +29,12 @@ says "labels of two films" "2 张影片标签（1 页）已保存到"
   { echo "FAIL: the two labels read back as: $(codes "$folder/two.pdf" | tr '\n' ' ')"; fails=$((fails + 1)); }
 pdftotext "$folder/two.pdf" - | grep -q 卧虎藏龙 || { echo "FAIL: no film name on the labels"; fails=$((fails + 1)); }
 
-# Every film: 25 codes on two sheets of 3 × 8; the number no barcode carries is told and left out.
-check "labels of every film" 1 "$tool" --dir "$folder" labels --all --pdf "$folder/all.pdf"
+# Every film: 25 codes on two sheets of 3 × 8; the number no barcode carries
+# and the films of no number are told and left out, and the sheet is a success.
+check "labels of every film" 0 "$tool" --dir "$folder" labels --all --pdf "$folder/all.pdf"
 says "labels of every film" "25 张影片标签（2 页）已保存到"
 says "labels of every film" "光盘一 无法印成条码"
+says "labels of every film" "2 个影片没有影片编号，已略过：无编号片、空编号片"
 [ "$(pages "$folder/all.pdf")" = 2 ] || { echo "FAIL: every film on $(pages "$folder/all.pdf") pages"; fails=$((fails + 1)); }
 [ "$(codes "$folder/all.pdf" | wc -l)" = 25 ] || { echo "FAIL: $(codes "$folder/all.pdf" | wc -l) codes read back of 25"; fails=$((fails + 1)); }
 [ "$(codes "$folder/all.pdf" | head -n 1)" = F0000001 ] || { echo "FAIL: the first code"; fails=$((fails + 1)); }

@@ -92,7 +92,7 @@ TEST(undo, is_refused_with_a_reason_and_changes_nothing) {
         {"a senior demoted since logging in",
          [](testdb& t) { t.exec("update 管理员 set 级别 = '普通管理员' where 名字 = '店长'"); },
          "只有高级管理员才能撤销交易，普通管理员不能撤销！！！"},
-        {"the last line, an undo itself", undoonce, "这一笔是撤销记录：撤销不能再撤销！！！"},
+        {"the sale, the one line of today, undone already", undoonce, "今天还没有可以撤销的交易！！！"},
         {"a line undone already", undoonce, "这一笔交易已经撤销过了，不能重复撤销！！！", false},
         {"a line of yesterday", [](testdb& t) { t.clock.date = "2026-12-23"; }, "今天还没有可以撤销的交易！！！"},
         {"a line of yesterday, by its number", [](testdb& t) { t.clock.date = "2026-12-23"; },
@@ -159,6 +159,130 @@ TEST(undo, every_failing_write_leaves_the_undo_whole_or_not_at_all) {
         EXPECT_EQ(r.after, 1) << op;
         EXPECT_GT(r.before, 0) << op;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sale of `film` (its name and number) on the counter `counter`, at `time`.
+void sell(testdb& t, const char* name, const char* number, const char* counter, const char* time) {
+    t.clock.time = time;
+    t.shared.counter = counter;
+    counterform form;
+    form.Label1.text = "销售光盘";
+    form.txtselect = {control{name}, control{"李四"}};
+    form.txtinfo[0].text = number;
+    dblink link(t.db());
+    counterdesk(t.ctx(), form, link).label1_click();
+    ASSERT_EQ(t.msg.last(), "销售光盘成功！！！");
+}
+
+TEST(undo, follows_the_film_sold_not_its_number_or_its_name) {
+    struct filmcase {
+        const char* what;
+        const char* change;  // after a sale of 英雄 (F1)
+        const char* message;
+        const char* stocks;  // every film's 影片编号 and 总数 afterwards
+    };
+    const char* const notthefilm = "这一笔的影片已经改了编号或名称，无法确定是哪一部影片，不能撤销！！！";
+    const filmcase cases[] = {
+        {"the film renumbered, its number given to a new film",
+         "update 影片资料 set 影片编号 = 'F9' where 影片编号 = 'F1'; insert into 影片资料 (影片编号, 影片名称, 总数) "
+         "values ('F1', '新片', 7)",
+         notthefilm, "F1 7 F9 4 "},
+        {"the film renumbered", "update 影片资料 set 影片编号 = 'F9' where 影片编号 = 'F1'", notthefilm, "F9 4 "},
+        {"the film renamed", "update 影片资料 set 影片名称 = '英雄2' where 影片编号 = 'F1'", notthefilm, "F1 4 "},
+        {"the film deleted, another of its name added",
+         "delete from 影片资料; insert into 影片资料 (影片编号, 影片名称, 总数) values ('F4', '英雄', 7)", notthefilm,
+         "F4 7 "},
+        {"nothing changed", "update 影片资料 set 导演 = '导演乙'", "撤销成功！！！\n已撤销：销售 英雄（F1）", "F1 5 "},
+    };
+    for (const auto& c : cases) {
+        testdb t;
+        shop(t);
+        sell(t, "英雄", "F1", "", "14:03:05");
+        std::string statements = c.change;
+        for (std::size_t at; (at = statements.find("; ")) != std::string::npos; statements.erase(0, at + 2))
+            t.exec(statements.substr(0, at));
+        t.exec(statements);
+        t.msg.clear();
+        undodesk(t.ctx()).last_click();
+        EXPECT_EQ(t.msg.last(), c.message) << c.what;
+        std::string stocks;
+        for (auto r : t.rows("select 影片编号, 总数 from 影片资料 order by 影片编号"))
+            stocks += r.replace(r.find('|'), 1, " ") + " ";
+        EXPECT_EQ(stocks, c.stocks) << c.what;
+    }
+}
+
+TEST(undo, each_click_of_undo_last_goes_one_action_of_this_counter_further_back) {
+    testdb t;
+    shop(t);
+    t.addfilm("F2", "无间道", 5);
+    t.addfilm("F3", "大话西游", 5);
+    // Two counters on one set of data: A sells 英雄, B 无间道, A 大话西游 and B nothing more.
+    sell(t, "英雄", "F1", "前台A", "14:00:00");
+    sell(t, "无间道", "F2", "前台B", "14:01:00");
+    sell(t, "大话西游", "F3", "前台A", "14:02:00");
+    t.shared.counter = "前台A";
+    t.clock.time = "14:10:00";
+    const auto undone = [&] {
+        return t.rows("select j.影片编号 from 撤销记录 u join 交易记录 j on j.rowid = u.交易号 order by u.撤销号");
+    };
+    std::vector<std::string> expected;
+    for (const char* number : {"F3", "F1"}) {
+        t.msg.clear();
+        t.msg.asked.clear();
+        EXPECT_TRUE(undodesk(t.ctx()).last_click()) << number << ": " << t.msg.last();
+        ASSERT_EQ(t.msg.asked.size(), 1u);
+        EXPECT_NE(t.msg.asked[0].find(std::string("（") + number + "）"), std::string::npos) << t.msg.asked[0];
+        expected.push_back(number);
+        EXPECT_EQ(undone(), expected);
+    }
+    // B's sale is B's to undo with 撤销上一笔, and no undo of A's is offered again.
+    t.msg.clear();
+    t.msg.asked.clear();
+    EXPECT_FALSE(undodesk(t.ctx()).last_click());
+    EXPECT_EQ(t.msg.last(), "今天还没有可以撤销的交易！！！");
+    EXPECT_TRUE(t.msg.asked.empty());
+    EXPECT_EQ(t.value("select 总数 from 影片资料 where 影片编号 = 'F2'"), "4");
+    // Each undo line is its own counter's; B's own click finds B's sale.
+    EXPECT_EQ(
+        t.rows("select c.柜台 from 柜台记录 c join 交易记录 j on j.rowid = c.交易号 where j.交易类型 like '撤销%'"),
+        (std::vector<std::string>{"前台A", "前台A"}));
+    t.shared.counter = "前台B";
+    EXPECT_TRUE(undodesk(t.ctx()).last_click()) << t.msg.last();
+    EXPECT_EQ(undone(), (std::vector<std::string>{"F3", "F1", "F2"}));
+}
+
+TEST(undo, a_line_no_counter_claims_is_any_counters_and_an_undo_line_is_refused_by_its_number) {
+    testdb t;
+    shop(t);
+    sell(t, "英雄", "F1", "前台A", "14:00:00");
+    // A line of a release that did not name its counter.
+    t.exec("delete from 柜台记录");
+    t.shared.counter = "前台B";
+    t.clock.time = "14:10:00";
+    EXPECT_TRUE(undodesk(t.ctx()).last_click()) << t.msg.last();
+    const long long undoline = std::stoll(t.value("select 撤销号 from 撤销记录"));
+    t.msg.clear();
+    EXPECT_FALSE(undodesk(t.ctx()).line_click(undoline));
+    EXPECT_EQ(t.msg.last(), "这一笔是撤销记录：撤销不能再撤销！！！");
+}
+
+TEST(undo, of_a_rental_closes_that_rental_not_an_older_one_of_the_same_member_and_film) {
+    testdb t;
+    shop(t);  // 张三 has had F1 out since 2026-12-01
+    click(t.ctx(), "出租光盘", "张三");
+    ASSERT_EQ(t.msg.last(), "出租光盘成功！！！");
+    // The older rental written again after it, as the undo of its return writes it.
+    t.exec("delete from 客户日志 where 借盘时期 = '2026-12-01'");
+    t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('张三', 'F1', '2026-12-01')");
+    EXPECT_TRUE(undodesk(t.ctx()).last_click()) << t.msg.last();
+    EXPECT_EQ(t.rows("select 客户姓名, 影片编号, 借盘时期 from 客户日志"),
+              std::vector<std::string>{"张三|F1|2026-12-01"});
+    EXPECT_EQ(stock(t), "5");
 }
 
 }  // namespace

@@ -59,6 +59,39 @@ TEST(labelsheet, a4_holds_three_by_eight_labels_each_inside_the_page_and_apart) 
     EXPECT_EQ(sheet.pages[1].labels[0].code, "F1025");
 }
 
+TEST(labelsheet, labels_stand_the_gap_apart_from_the_margin_on) {
+    struct gapcase {
+        int columns, rows;
+        double margin, gap;
+    };
+    const gapcase cases[] = {{3, 8, 5, 2}, {3, 8, 5, 0}, {2, 5, 0, 7.5}, {4, 10, 12, 3}};
+    for (const auto& c : cases) {
+        const labelpaper paper = labelpaper::a4(c.columns, c.rows, c.margin, c.gap);
+        const labelsheet sheet = layoutlabels(paper, films(c.columns * c.rows));
+        ASSERT_EQ(sheet.pages.size(), 1u);
+        const auto& labels = sheet.pages[0].labels;
+        const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " gap " +
+                                 std::to_string(c.gap) + " margin " + std::to_string(c.margin);
+        EXPECT_DOUBLE_EQ(labels[0].box.x, c.margin) << what;
+        EXPECT_DOUBLE_EQ(labels[0].box.y, c.margin) << what;
+        for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+            const mmrect& a = labels[i].box;
+            const bool rowend = (i + 1) % static_cast<std::size_t>(c.columns) == 0;
+            const mmrect& next = labels[i + 1].box;
+            if (!rowend) {
+                EXPECT_NEAR(next.x - (a.x + a.width), c.gap, 1e-9) << what << " after " << i;
+            }
+            if (i + static_cast<std::size_t>(c.columns) < labels.size()) {
+                const mmrect& below = labels[i + static_cast<std::size_t>(c.columns)].box;
+                EXPECT_NEAR(below.y - (a.y + a.height), c.gap, 1e-9) << what << " below " << i;
+            }
+        }
+        // The last label ends at the margin on the far side.
+        EXPECT_NEAR(labels.back().box.x + labels.back().box.width, 210 - c.margin, 1e-9) << what;
+        EXPECT_NEAR(labels.back().box.y + labels.back().box.height, 297 - c.margin, 1e-9) << what;
+    }
+}
+
 TEST(labelsheet, a_roll_puts_each_label_on_a_page_of_its_size) {
     const labelsheet sheet = layoutlabels(labelpaper::roll(50, 30), films(3));
     EXPECT_EQ(sheet.pagewidth, 50);
@@ -182,3 +215,21 @@ TEST(labelsources, every_film_and_every_member_by_number_without_the_numberless)
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].caption, "张三");
 }
+
+namespace {
+
+TEST(labelsources, the_rows_of_no_number_are_named_apart_in_the_same_reading) {
+    testdb t;
+    t.addfilm("F1", "英雄");
+    t.exec("insert into 影片资料 (影片编号, 影片名称) values ('', '无编号'), (null, '空编号'), (null, null)");
+    t.exec("insert into 客户 (客户号, 客户姓名) values ('0001', '张三'), ('', '李四')");
+    std::vector<std::string> numberless;
+    const auto films = everylabel(t.db(), labelkind::films, &numberless);
+    ASSERT_EQ(films.size(), 1u);
+    EXPECT_EQ(numberless, (std::vector<std::string>{"无编号", "空编号", ""}));
+    numberless.clear();
+    EXPECT_EQ(everylabel(t.db(), labelkind::members, &numberless).size(), 1u);
+    EXPECT_EQ(numberless, std::vector<std::string>{"李四"});
+}
+
+}  // namespace

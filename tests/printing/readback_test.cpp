@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +50,61 @@ private slots:
         for (const auto& f : films) {
             QVERIFY2(has(text, f.caption), f.caption.c_str());
             QVERIFY2(has(text, f.code), f.code.c_str());
+        }
+    }
+
+    void a_long_unbroken_caption_stays_inside_its_label_on_a_narrow_roll() {
+        std::string dragons;
+        for (int i = 0; i < 200; ++i) dragons += "龍";
+        // A caption that fits whole in smaller type is drawn whole; one that
+        // fits in no type is cut at its box, never drawn over the rest.
+        const struct {
+            std::string caption;
+            bool whole;
+        } cases[] = {{std::string(12, 'W'), true},
+                     {"ABCDEFGHIJKLMNOPQRSTU", true},
+                     {"大话西游之月光宝盒大话西游", true},
+                     {std::string(300, 'W'), false},
+                     {dragons, false}};
+        std::vector<labelitem> items;
+        for (const auto& c : cases) items.push_back({"F" + std::to_string(items.size() + 1), c.caption});
+        const labelsheet sheet = layoutlabels(labelpaper::roll(24, 12), items);
+        QCOMPARE(sheet.pages.size(), items.size());
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("narrow.pdf");
+        QVERIFY(printing::labelspdf(pdf.toStdString(), sheet));
+        constexpr int dpi = 600;
+        rentora::testing::runtool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png", pdf, dir.filePath("p")});
+        const QStringList pages = QDir(dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name);
+        QCOMPARE(pages.size(), int(items.size()));
+        for (std::size_t n = 0; n < items.size(); ++n) {
+            const QImage page(dir.filePath(pages[int(n)]));
+            QVERIFY(!page.isNull());
+            const placedlabel& l = sheet.pages[n].labels[0];
+            const auto px = [&](double mm) { return static_cast<int>(mm * dpi / 25.4); };
+            const int top = px(l.captionbox.y) + 2, bottom = px(l.captionbox.y + l.captionbox.height) + 2;
+            const int left = px(l.captionbox.x) - 2, right = px(l.captionbox.x + l.captionbox.width) + 2;
+            int outside = 0, inside = 0, first = page.width(), last = -1;
+            for (int y = top; y < page.height(); ++y) {
+                for (int x = 0; x < page.width(); ++x) {
+                    if (qGray(page.pixel(x, y)) >= 128) continue;
+                    if (y >= bottom || x < left || x >= right) {
+                        ++outside;
+                        continue;
+                    }
+                    ++inside;
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+            const QString what = QString::fromStdString(items[n].caption.substr(0, 12));
+            QVERIFY2(inside > 0, qPrintable(what));
+            QVERIFY2(outside == 0, qPrintable(what + QString(": %1 dark pixels outside its box").arg(outside)));
+            // Drawn whole, it stands clear of the box's sides, where a cut would end it.
+            const int boxleft = px(l.captionbox.x), boxright = px(l.captionbox.x + l.captionbox.width);
+            const QString span =
+                QString(": ink from %1 to %2 in %3..%4").arg(first).arg(last).arg(boxleft).arg(boxright);
+            if (cases[n].whole) QVERIFY2(first > boxleft && last < boxright, qPrintable(what + span));
         }
     }
 

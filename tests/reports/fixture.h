@@ -13,6 +13,7 @@ namespace rentora::testing {
 inline void makeolder(testdb& t) {
     t.exec("drop table 交易记录");
     t.exec("drop table 撤销记录");
+    t.exec("drop table 柜台记录");
     for (const char* index : {"客户日志_借盘", "影片资料_总数"}) t.exec("drop index " + quoteid(index));
 }
 

@@ -4,7 +4,9 @@
 #include "counter/counter.h"
 #include "counter/undo.h"
 #include "data/dblink.h"
+#include "data/passwords.h"
 #include "reports/reports.h"
+#include "reports/reportsdesk.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -145,6 +147,82 @@ TEST(undone, the_journal_report_reads_on_a_window_at_a_time_in_time_order) {
         std::vector<std::string> seen;
         eachrow(t.db(), s, o, [&](const reportrow& r) { seen.push_back(r.cells[4]); });
         EXPECT_EQ(seen, (std::vector<std::string>{"客0", "客1", "客2", "客3", "客4", "客5", "客6"})) << first;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Questions answered as recordingmsg does, with something done while one is open.
+struct askingmsg : rentora::testing::recordingmsg {
+    std::function<void()> during;
+    bool ask(const std::string& text) override {
+        if (during) during();
+        return recordingmsg::ask(text);
+    }
+};
+
+TEST(undone, who_may_undo_a_line_chosen_in_the_journal_and_who_the_undo_names) {
+    const char* const notsenior = "只有高级管理员才能撤销交易，普通管理员不能撤销！！！";
+    struct whocase {
+        const char* what;
+        std::function<void(testdb&, askingmsg&)> arrange;  // once the journal is shown, before the undo
+        const char* message;                               // the outcome, or how it begins
+        const char* undoneby;                              // who the undo line names; nothing undone when null
+    };
+    const whocase cases[] = {
+        {"the senior who shows the journal", [](testdb&, askingmsg&) {}, "撤销成功！！！", "店长"},
+        {"an ordinary account", [](testdb& t, askingmsg&) { t.logon("小王"); }, notsenior, nullptr},
+        {"a line gone from the journal", [](testdb& t, askingmsg&) { t.exec("delete from 交易记录"); },
+         "没有这一笔交易！！！", nullptr},
+        {"a senior demoted while the question is open",
+         [](testdb& t, askingmsg& m) {
+             m.during = [&t] { t.exec("update 管理员 set 级别 = '普通管理员' where 名字 = '店长'"); };
+         },
+         notsenior, nullptr},
+        {"a second senior", [](testdb& t, askingmsg&) { t.logon("二号"); }, "撤销成功！！！", "二号"},
+    };
+    for (const auto& c : cases) {
+        testdb t;
+        shop(t);
+        for (const char* who : {"小王", "二号"}) {
+            t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, ?, ?)",
+                   {dbvalue(std::string(who)), dbvalue(hashpw("a", t.db().cost())),
+                    dbvalue(std::string(who) == "小王" ? "普通管理员" : "高级管理员"),
+                    dbvalue(hashpw("b", t.db().cost()))});
+        }
+        click(t, "销售光盘", "英雄", "F1", "李四");
+        askingmsg msg;
+        context ctx{t.db(), t.shared, msg, t.clock, t.folders};
+        reportsdesk desk(ctx);
+        desk.report.selected = 4;  // 交易明细
+        ASSERT_TRUE(desk.show_click()) << msg.last();
+        const auto line = desk.chosenline(0);
+        ASSERT_TRUE(line.has_value());
+        c.arrange(t, msg);
+        // What an undo changes; the accounts may change while the question is open.
+        const auto books = [&t] {
+            auto out = t.rows("select " + rentora::testing::cols("交易记录") + " from 交易记录 order by rowid");
+            for (const char* table : {"撤销记录", "客户日志", "影片资料"}) {
+                for (auto& r : t.rows("select " + rentora::testing::cols(table) + " from " + table + " order by rowid"))
+                    out.push_back(std::move(r));
+            }
+            return out;
+        };
+        const auto before = books();
+        t.clock.time = "11:00:00";
+        const bool done = undodesk(ctx).line_click(*line);
+        EXPECT_EQ(done, c.undoneby != nullptr) << c.what;
+        EXPECT_EQ(msg.last().rfind(c.message, 0), 0u) << c.what << ": " << msg.last();
+        if (c.undoneby == nullptr) {
+            EXPECT_EQ(books(), before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(t.rows("select 交易类型, 管理员 from 交易记录 where 交易时间 = '2026-12-22T11:00:00'"),
+                  std::vector<std::string>{std::string("撤销销售|") + c.undoneby})
+            << c.what;
+        EXPECT_EQ(t.value("select 交易号 from 撤销记录"), std::to_string(*line)) << c.what;
     }
 }
 

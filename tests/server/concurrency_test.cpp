@@ -211,6 +211,7 @@ TEST(counters, two_seniors_undoing_one_sale_at_once_undo_it_once) {
         const long long line = std::stoll(t.value("select max(rowid) from 交易记录 where 交易类型 = '销售'"));
         std::barrier start(2);
         std::array<bool, 2> undone{};
+        std::array<std::string, 2> told;
         std::vector<std::thread> threads;
         for (int pc = 0; pc < 2; ++pc) {
             threads.emplace_back([&, pc] {
@@ -219,10 +220,14 @@ TEST(counters, two_seniors_undoing_one_sale_at_once_undo_it_once) {
                 undodesk desk(me.ctx);
                 start.arrive_and_wait();
                 undone[static_cast<std::size_t>(pc)] = desk.line_click(line);
+                told[static_cast<std::size_t>(pc)] = me.msg.last();
             });
         }
         for (auto& th : threads) th.join();
         EXPECT_EQ(undone[0] + undone[1], 1) << "round " << round;
+        // The one who came second is told why, whether it saw the first's undo
+        // before its question or only under the line's lock after it.
+        EXPECT_EQ(told[undone[0] ? 1 : 0], "这一笔交易已经撤销过了，不能重复撤销！！！") << "round " << round;
         // Each round sells one and undoes it once: the stock is as it was.
         EXPECT_EQ(number(t, "select 总数 from 影片资料"), 5) << "round " << round;
         EXPECT_EQ(number(t, "select count(*) from 撤销记录"), round);

@@ -178,3 +178,65 @@ TEST(slipdesk, a_paper_that_is_none_is_told_when_a_slip_is_asked_for) {
     EXPECT_FALSE(desk.reprint_click());
     EXPECT_NE(t.msg.last().find("无法打印小票"), std::string::npos);
 }
+
+TEST(slip, a_name_of_any_length_takes_three_lines_at_most_and_the_rest_stays_on_the_paper) {
+    counterdone d = rental();
+    d.film = std::string(40000, 'A');
+    counterdone chinese = rental();
+    for (int i = 0; i < 10000; ++i) chinese.film += "长";
+    const std::pair<slippaper, double> papers[] = {{slippaper::mm58, 58}, {slippaper::mm80, 80}, {slippaper::a4, 210}};
+    for (const counterdone& done : {d, chinese}) {
+        for (const auto& [paper, width] : papers) {
+            slipsettings s;
+            s.paper = paper;
+            const sliplayout slip = layoutslip(done, s);
+            const std::string what = std::to_string(width) + " mm, " + done.film.substr(0, 3);
+            std::vector<std::string> film;
+            bool named = false;
+            for (const auto& l : slip.lines) {
+                if (l.text.rfind("影片名称：", 0) == 0) named = true;
+                if (named && l.text.rfind("会    员：", 0) == 0) named = false;
+                if (named) film.push_back(l.text);
+                EXPECT_EQ(wrap(l.text, l.width, l.points).size(), 1u) << what << ": " << l.text.substr(0, 30);
+                EXPECT_LE(l.y + l.height, slip.height) << what;
+            }
+            ASSERT_EQ(film.size(), 3u) << what;
+            EXPECT_TRUE(film.back().ends_with("…")) << what;
+            const std::string text = alltext(slip);
+            for (const char* rest : {"会    员：李四", "借盘日期：2026-12-22", "金    额：5 元", "谢谢惠顾！"}) {
+                EXPECT_NE(text.find(rest), std::string::npos) << what << ": " << rest;
+            }
+            // As long as a slip of an ordinary name and two lines more.
+            const sliplayout plain = layoutslip(rental(), s);
+            EXPECT_EQ(slip.lines.size(), plain.lines.size() + 2) << what;
+            if (paper != slippaper::a4) {
+                EXPECT_LT(slip.height, plain.height + 20) << what;
+            }
+        }
+    }
+}
+
+TEST(slipdesk, a_paper_that_is_none_is_told_only_when_a_slip_is_to_be_printed) {
+    struct faultcase {
+        const char* ini;
+        bool told;  // after an action
+    };
+    const faultcase cases[] = {
+        {"[slip]\npaper=A5\nprint=1\n", true},
+        {"[slip]\npaper=A5\nprint=0\n", false},
+        {"[slip]\npaper=A5\n", false},
+        {"[slip]\npaper=58\nprint=0\n", false},
+    };
+    for (const auto& c : cases) {
+        testdb t;
+        std::ofstream(t.folder() / "rentora.ini") << c.ini;
+        slipdesk desk(t.ctx());
+        EXPECT_FALSE(desk.done(rental())) << c.ini;
+        EXPECT_EQ(t.msg.shown.size(), c.told ? 1u : 0u) << c.ini;
+        // 重印小票 is asked for by hand: the fault is told whether or not 打印小票 is on.
+        t.msg.clear();
+        const bool fault = std::string(c.ini).find("A5") != std::string::npos;
+        EXPECT_EQ(desk.reprint_click().has_value(), !fault) << c.ini;
+        EXPECT_EQ(t.msg.last().find("无法打印小票") != std::string::npos, fault) << c.ini;
+    }
+}

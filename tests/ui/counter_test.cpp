@@ -3,15 +3,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "controls.h"
+#include "counter/undo.h"
 #include "counterscreen.h"
+#include "data/dblink.h"
 #include "pointer.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/counterview.h"
+#include "ui/qtports.h"
 #include "ui/widgets.h"
 
 using namespace rentora;
@@ -289,5 +294,145 @@ private slots:
     }
 };
 
-QTEST_MAIN(countertest)
+namespace {
+
+// Runs `act` on the program's own modal box named `name` once it is open,
+// from inside its event loop, as a person at the screen would.
+void whenopen(const char* name, std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, name, act] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || box->objectName() != name || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start();
+}
+
+// What a scanner types into whatever has the keyboard, one key after another:
+// letters and digits, a blank, a tab, the Enter that ends a code, and a
+// control code (Escape) that Code 128 can carry too.
+void scaninto(QWidget* box) {
+    QWidget* into = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box;
+    QTest::keyClicks(into, "FY01");
+    QTest::keyClick(into, Qt::Key_Return);
+    QTest::keyClicks(into, "yn N1");
+    QTest::keyClick(into, Qt::Key_Tab);
+    QTest::keyClick(into, Qt::Key_Space);
+    QTest::keyClick(into, Qt::Key_Enter);
+    QTest::keyClick(into, Qt::Key_Escape);
+    QTest::qWait(300);  // a button's letter clicks it with a short animation
+}
+
+}  // namespace
+
+class questiontest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void no_key_a_scanner_types_answers_the_undo_question_and_a_click_does() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.logon("店长");
+        {
+            counterform form;
+            form.Label1.text = "销售光盘";
+            form.txtselect = {control{"英雄"}, control{"李四"}};
+            dblink link(t.db());
+            counterdesk(t.ctx(), form, link).label1_click();
+            QCOMPARE(QString::fromStdString(t.msg.last()), QString("销售光盘成功！！！"));
+        }
+        // The program's own boxes, not the recording port.
+        ui::qtmsgport boxes;
+        context ctx{t.db(), t.shared, boxes, t.clock, t.folders};
+        rentora::testing::recordingopener opener;
+        mainwin win(ctx, opener);
+        win.loaded();
+        ui::counterview view(win);
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* undo = child<QLabel>(view, "undolast");
+        const auto undone = [&] { return t.count("撤销记录"); };
+
+        // Every message the undo tells is read and closed, whatever came before it.
+        QStringList told;
+        QTimer messages;
+        QObject::connect(&messages, &QTimer::timeout, &messages, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr || box->objectName() != "message" || !box->isVisible()) return;
+            told << box->findChild<QLabel*>("qt_msgbox_label")->text();
+            QTest::mouseClick(box->findChildren<QPushButton*>().value(0), Qt::LeftButton);
+        });
+        messages.start(10);
+
+        bool stayed = false;
+        QStringList captions;
+        whenopen("question", [&](QWidget* box) {
+            scaninto(box);
+            stayed = box->isVisible();
+            for (auto* b : box->findChildren<QPushButton*>()) captions << b->text();
+            if (stayed) QTest::mouseClick(box->findChild<QPushButton*>("no"), Qt::LeftButton);
+        });
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QVERIFY2(stayed, "a key answered the question");
+        QCOMPARE(undone(), 0LL);
+        QCOMPARE(t.value("select 总数 from 影片资料"), std::string("4"));
+        QCOMPARE(told, QStringList());
+        captions.sort();
+        QCOMPARE(captions, QStringList({"否", "是"}));
+
+        // Yes is a click on 是, and the outcome is told.
+        whenopen("question", [&](QWidget* box) {
+            scaninto(box);
+            QTest::mouseClick(box->findChild<QPushButton*>("yes"), Qt::LeftButton);
+        });
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith("撤销成功！！！"), qPrintable(told[0]));
+        QCOMPARE(undone(), 1LL);
+        QCOMPARE(t.value("select 总数 from 影片资料"), std::string("5"));
+    }
+
+    void a_tab_change_sends_the_keyboard_back_to_the_film_and_the_next_scan_lands_there() {
+        testdb t;
+        t.addfilm("F1", "英雄", 5);
+        t.addfilm("F2", "无间道", 3);
+        counterscreen screen(t);
+        auto& view = screen.view;
+        view.show();
+        QApplication::setActiveWindow(&view);
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* film = child<QLineEdit>(view, "txtselect(0)");
+        auto* customer = child<QLineEdit>(view, "txtselect(1)");
+        auto* tabs = child<QTabBar>(view, "TabStrip1");
+        QTest::mouseClick(film, Qt::LeftButton);
+        for (int tab : {1, 2, 0}) {
+            QTest::keyClicks(QApplication::focusWidget(), "F1");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(customer->hasFocus());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+            QCOMPARE(tabs->currentIndex(), tab);
+            QVERIFY2(film->hasFocus(), qPrintable(QString("tab %1").arg(tab)));
+            // The next disc, scanned at once, is looked up and opens no member screen.
+            QTest::keyClicks(QApplication::focusWidget(), "F2");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(child<QLineEdit>(view, "txtinfo(0)")->text(), QString("F2"));
+            QCOMPARE(film->text(), QString("无间道"));
+            QCOMPARE(customer->text(), QString());
+            QCOMPARE(int(screen.opener.opened.size()), 0);
+            film->setFocus();
+            film->selectAll();
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    countertest counter;
+    questiontest question;
+    return QTest::qExec(&counter, argc, argv) | QTest::qExec(&question, argc, argv);
+}
 #include "counter_test.moc"

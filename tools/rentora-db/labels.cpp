@@ -49,8 +49,9 @@ void run(cmdcontext& ctx, labelkind kind) {
     if (!force && nametaken(pdf)) fail(pdf + " 已经存在；要替换它，请加上 --force");
 
     const labelpaper paper = readlabelpaper(ctx.folder);
-    std::vector<std::string> missing;
-    const std::vector<labelitem> items = all ? everylabel(ctx.db, kind) : labelsof(ctx.db, kind, numbers, missing);
+    std::vector<std::string> missing, numberless;
+    const std::vector<labelitem> items =
+        all ? everylabel(ctx.db, kind, &numberless) : labelsof(ctx.db, kind, numbers, missing);
     if (!missing.empty()) {
         std::string list;
         for (const auto& m : missing) list += (list.empty() ? "" : "、") + m;
@@ -80,10 +81,19 @@ void run(cmdcontext& ctx, labelkind kind) {
     if (!written) fail(c + "：无法写入 " + pdf);
     std::cerr << "rentora-db: " << sheet.count() << " 张" << w.things << "标签（" << sheet.pages.size()
               << " 页）已保存到 " << pdf << "\n";
+    // What was left out is told, and the sheet of the rest was written all
+    // the same: a job that runs the tool reads success.
     if (!sheet.refused.empty()) {
         std::string list;
         for (const auto& r : sheet.refused) list += (list.empty() ? "" : "、") + r.code;
-        fail(c + "：" + w.number + " " + list + " 无法印成条码（只能用数字、英文字母和常用符号），已略过");
+        std::cerr << "rentora-db: " << c << "：" << w.number << " " << list
+                  << " 无法印成条码（只能用数字、英文字母和常用符号），已略过\n";
+    }
+    if (!numberless.empty()) {
+        std::string list;
+        for (const auto& n : numberless) list += (list.empty() ? "" : "、") + (n.empty() ? "（没有名称）" : n);
+        std::cerr << "rentora-db: " << c << "：" << numberless.size() << " 个" << w.things << "没有" << w.number
+                  << "，已略过：" << list << "\n";
     }
 }
 
