@@ -210,6 +210,9 @@ TEST(scans, a_card_whose_number_cannot_be_read_is_told_and_the_keyboard_stays_fo
             file.seekp((page - 1) * 4096 + 512);
             file.write(std::string(64, '\x5a').data(), 64);
         }
+        // Another tool's write moves the file's change counter on, as any real
+        // change does, so a connection kept open reads the damaged page anew.
+        t.exec_elsewhere({"create table 另一个工具的表 (x)", "drop table 另一个工具的表"});
         checked = desk.txtselect1_enter();
     }
     EXPECT_FALSE(checked) << "handed on to the member screen";
