@@ -14,8 +14,8 @@ first=$!
 sleep 4.5   # past the first copy's splash: it now holds the instance lock, at its login
 kill -0 "$first"
 start=$(date +%s)
-out=$(timeout 15 "$folder/rentora" 2>&1 | grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR -e "does not support raise" || true)
-status=${PIPESTATUS[0]:-0}
+status=0
+out=$(timeout 15 "$folder/rentora" 2>&1) || status=$?
 elapsed=$(( $(date +%s) - start ))
 [ -z "$out" ] || { echo "the second copy said: $out"; exit 1; }
 [ "$elapsed" -lt 12 ] || { echo "the second copy did not end by itself"; exit 1; }
