@@ -11,6 +11,7 @@
 #include "data/settings.h"
 #include "data/store.h"
 #include "data/userfolder.h"
+#include "display.h"
 #include "shell/instance.h"
 #include "shell/leftovers.h"
 #include "shell/ports.h"
@@ -49,6 +50,12 @@ std::filesystem::path datafolder() {
 int main(int argc, char* argv[]) {
     // Before anything holds a password: a core dump would keep it.
     nocoredumps();
+    // Qt would abort in English without a display; say why in the user's words.
+    if (const std::string why = nodisplay_reason(argc, argv); !why.empty()) {
+        std::fprintf(stderr, "rentora: %s\n", why.c_str());
+        return 1;
+    }
+    quiet_qt_warnings();
     QApplication app(argc, argv);
     app.setApplicationName(appname);
     app.setQuitOnLastWindowClosed(false);

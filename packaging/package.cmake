@@ -58,8 +58,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries load without linking it: the SVG pictures' plugin; a font
 # with Chinese characters, without which every text shows as boxes; and Qt's own
-# Chinese, which the buttons of message boxes and the folder picker read.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
+# Chinese, which the buttons of message boxes and the folder picker read. The
+# library's own symbols ask only for SQLCipher 2.2, but an older release cannot
+# open a file made by 4.6 (Debian 12 has it in bookworm-backports only).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libsqlcipher1 (>= 4.6), libqt6svg6, fonts-wqy-zenhei | fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

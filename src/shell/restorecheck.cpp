@@ -233,6 +233,8 @@ checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const st
     }
     if (stopped) return verdict;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+    // The tool names itself first; the program shows the reason alone.
+    if (said.starts_with("rentora-db: ")) said.erase(0, 12);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         verdict.accepted = true;
         verdict.reason.clear();

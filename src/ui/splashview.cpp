@@ -29,6 +29,11 @@ splashview::splashview(QWidget* parent, tickport* timer)
     label->setObjectName("Label1");
     label->setStyleSheet("color: white;");
     label->setGeometry(32, 140, 280, 24);
+    // Which release this is, on the About screen too.
+    auto* version = new QLabel(QString::fromUtf8("版本 " RENTORA_VERSION), this);
+    version->setObjectName("version");
+    version->setStyleSheet("color: white;");
+    version->setGeometry(32, 168, 280, 24);
 }
 
 void splashview::begin(std::function<void()> done, std::function<void()> prepare) {

@@ -33,3 +33,17 @@ chinese() {  # chinese DESCRIPTION [WORD...]: the last command's output holds no
 lastrow() {  # lastrow FILE SQL: the last line the sqlcipher shell prints for SQL on FILE, keyed with the tests' jq
   printf "PRAGMA key='jq';\n%s\n" "$2" | sqlcipher "$1" 2>/dev/null | tail -n 1
 }
+at() {  # at "YYYY-MM-DD HH:MM:SS [UTC]" COMMAND...: runs COMMAND with the clock set to that moment
+  # Only the wall clock is set; timers and timeouts run on as they do. An
+  # AddressSanitizer build loads before faketime's library otherwise.
+  # A suite run under faketime as a whole hands its library on: faketime itself
+  # then reads the moment on the faked clock, so it starts without it.
+  local when=$1 keep="" lib
+  shift
+  IFS=: read -ra libs <<<"${LD_PRELOAD:-}"
+  for lib in "${libs[@]}"; do
+    case $lib in *libfaketime*) ;; *) keep=${keep:+$keep:}$lib ;; esac
+  done
+  env -u FAKETIME LD_PRELOAD="$keep" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" faketime "$when" "$@"
+}

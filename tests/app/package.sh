@@ -33,6 +33,7 @@ for f in ./usr/bin/rentora ./usr/bin/rentora-db ./usr/share/applications/org.ren
   grep -qx -- "$f" <<<"$contents" || bad "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
+grep -qF -- "libsqlcipher1 (>= 4.6)" <<<"$depends" || bad "Depends lets an SQLCipher older than 4.6 do: $depends"
 for lib in libqt6widgets6 libsqlcipher1 libsodium23 libqt6svg6 "fonts-wqy-zenhei | fonts-noto-cjk" \
            qt6-translations-l10n libzint; do
   grep -qF -- "$lib" <<<"$depends" || bad "Depends lacks $lib: $depends"
@@ -44,7 +45,9 @@ grep -q '^Name\[zh_CN\]=' "$root/usr/share/applications/org.rentora.Rentora.desk
 grep -q '^Icon=org.rentora.Rentora$' "$root/usr/share/applications/org.rentora.Rentora.desktop" || bad "the menu entry has no icon"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.rentora.Rentora.metainfo.xml" >/dev/null 2>&1 ||
   bad "the AppStream file does not validate"
-man -l "$root/usr/share/man/man1/rentora-db.1.gz" 2>/dev/null | grep -q -- '--dir' || bad "the manual page of rentora-db does not render"
+# man's sandbox refuses the calls a preloaded library such as faketime's makes.
+MAN_DISABLE_SECCOMP=1 man -l "$root/usr/share/man/man1/rentora-db.1.gz" 2>/dev/null | grep -q -- '--dir' ||
+  bad "the manual page of rentora-db does not render"
 
 unset RENTORA_DB_PASSWORD XDG_DATA_HOME
 export HOME=$tmp/home

@@ -67,10 +67,21 @@ check "out" 0 "$tool" --dir "$folder" report out --to 2026-12-31 --days 0
 says "out" "借盘日期    客户姓名    影片编号  影片名称"
 # The note names the day the report was made; a rental dated later stands out as such.
 sql "insert into 客户日志 values ('未来客', 'F0000001', '9999-01-01');" >/dev/null
-check "out to the last day" 0 "$tool" --dir "$folder" report out --to 9999-12-31
-says "out to the last day" "截至 $(date +%Y-%m-%d) 借出"
+check "out to the last day" 0 at "2026-12-15 12:00:00" "$tool" --dir "$folder" report out --to 9999-12-31
+says "out to the last day" "截至 2026-12-15 借出"
 says "out to the last day" "未来客"
 says "out to the last day" "日期晚于今天"
+# Today is the machine's local date: at one moment, the last day of 2026 in Los
+# Angeles is the first of 2027 in Shanghai, and "this month" follows it.
+for zone in "Asia/Shanghai|2027-01-01|2027-01-01 至 2027-01-31" \
+  "America/Los_Angeles|2026-12-31|2026-12-01 至 2026-12-31"; do
+  IFS='|' read -r tz day month <<<"$zone"
+  TZ=$tz check "this month at the turn of the year in $tz" 0 at "2027-01-01 02:00:00 UTC" \
+    "$tool" --dir "$folder" report takings
+  says "this month at the turn of the year in $tz" "$month"
+  TZ=$tz check "out at the turn of the year in $tz" 0 at "2027-01-01 02:00:00 UTC" "$tool" --dir "$folder" report out
+  says "out at the turn of the year in $tz" "截至 $day 借出"
+done
 check "an unknown report" 2 "$tool" --dir "$folder" report profits
 says "an unknown report" "没有名为 profits 的报表"
 check "a date that is none" 2 "$tool" --dir "$folder" report takings --from 2026-02-30

@@ -18,13 +18,17 @@ chosen=$(sha256sum < "$backup/cd.mdb")
 before=$(sha256sum < "$work/cd.mdb")
 
 check "check of a sound backup" 0 "$tool" --dir "$work" check "$backup/cd.mdb"
-says "check of a sound backup" "检查通过"
+says "check of a sound backup" "rentora-db: 检查通过"
 printf 'not a database at all, but long enough to have a salt and more' > "$folder/junk"
 check "check of a file that is not ours" 1 "$tool" --dir "$work" check "$folder/junk"
+says "check of a file that is not ours" "rentora-db: "
 says "check of a file that is not ours" "不是本系统的数据库文件"
 check "check of a backup with another password" 1 env RENTORA_DB_PASSWORD=zz "$tool" --dir "$work" check "$backup/cd.mdb"
 says "check of a backup with another password" "密码不符"
 check "check of a missing file" 1 "$tool" --dir "$work" check "$folder/none.mdb"
+says "check of a missing file" "rentora-db: 找不到文件 $folder/none.mdb"
+check "check of a folder" 1 "$tool" --dir "$work" check "$folder"
+says "check of a folder" "rentora-db: $folder 不是一个文件"
 check "check without a file" 2 "$tool" --dir "$work" check
 [ "$(sha256sum < "$backup/cd.mdb")" = "$chosen" ] || { echo "FAIL: check changed the file it read"; fails=$((fails + 1)); }
 ls -A "$work" | grep -q '^\.' && { echo "FAIL: check left a copy behind: $(ls -A "$work")"; fails=$((fails + 1)); }

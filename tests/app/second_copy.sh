@@ -13,10 +13,12 @@ export QT_QPA_PLATFORM=offscreen
 first=$!
 sleep 4.5   # past the first copy's splash: it now holds the instance lock, at its login
 kill -0 "$first"
-start=$(date +%s)
-out=$(timeout 15 "$folder/rentora" 2>&1 | grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR -e "does not support raise" || true)
-status=${PIPESTATUS[0]:-0}
-elapsed=$(( $(date +%s) - start ))
+# The shell's own count of seconds: a date command started under faketime
+# would read the same moment each time.
+start=$SECONDS
+status=0
+out=$(timeout 15 "$folder/rentora" 2>&1) || status=$?
+elapsed=$((SECONDS - start))
 [ -z "$out" ] || { echo "the second copy said: $out"; exit 1; }
 [ "$elapsed" -lt 12 ] || { echo "the second copy did not end by itself"; exit 1; }
 kill -0 "$first" || { echo "the first copy ended"; exit 1; }

@@ -106,7 +106,7 @@ TEST(crafted, the_tools_check_answers_as_the_restore_does_and_leaves_the_file_as
         const toolrun r = checktool(program.path(), other.db().file());
         EXPECT_EQ(r.status, c.refused ? 1 : 0) << r.out;
         if (c.refused) {
-            EXPECT_EQ(r.out.rfind("所选的 cd.mdb ", 0), 0u) << r.out;
+            EXPECT_EQ(r.out.rfind("rentora-db: 所选的 cd.mdb ", 0), 0u) << r.out;
         }
         EXPECT_TRUE(slurp(other.db().file()) == chosen);
         EXPECT_TRUE(hidden(program.path()).empty());

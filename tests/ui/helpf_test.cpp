@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,6 +52,20 @@ private slots:
         QVERIFY(text.startsWith("    这是我在本次毕业设计中开发的"));
         QVERIFY(text.endsWith("进入科学高效的信息管理世纪！"));
         QCOMPARE(problems, QString());
+    }
+
+    void the_about_screen_names_the_release() {
+        rentora::testing::testdb t;
+        QString shown;
+        // The About screen closes itself after its three ticks; what it showed is kept meanwhile.
+        QTimer::singleShot(0, [&] {
+            if (QWidget* form = QApplication::activeModalWidget()) {
+                if (auto* label = form->findChild<QLabel*>("version")) shown = label->text();
+            }
+        });
+        ui::show_about(nullptr, t.ctx());
+        QCOMPARE(shown, QString::fromUtf8("版本 " RENTORA_VERSION));
+        QVERIFY(QString(RENTORA_VERSION).contains(QRegularExpression("^[0-9]+\\.[0-9]+")));
     }
 };
 

@@ -31,7 +31,8 @@ namespace {
 std::filesystem::path defaultfolder() { return RENTORA_INSTALLED ? userdatafolder() : toolfolder(); }
 
 std::string usage() {
-    std::string text = "用法：rentora-db [--dir FOLDER] COMMAND\n\n";
+    std::string text =
+        "用法：rentora-db [--dir FOLDER] COMMAND\n      rentora-db --help|--version    显示本说明或版本\n\n";
     for (const auto& c : commands) text += c.help;
     text += "\n";
     if (RENTORA_INSTALLED) {
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
     }
     if (a.more() && helpword(a.words[a.at])) {
         std::cout << usage();
+        return 0;
+    }
+    if (a.more() && a.words[a.at] == "--version") {
+        std::cout << "rentora-db " RENTORA_VERSION "\n";
         return 0;
     }
     if (!a.more()) fail("缺少命令\n" + usage(), 2);

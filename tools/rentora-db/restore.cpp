@@ -1,4 +1,5 @@
 // check and restore: the restore check alone, and the menu's restore from the terminal.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "autobackup/restorepick.h"
+#include "base/syswords.h"
 #include "commands.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
@@ -28,9 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Prints why the file was refused on standard output, where the program
-// that started the check reads it, and ends with 1.
+// that started the check reads it, and ends with 1. The tool's name comes
+// first, as in every other line it prints.
 [[noreturn]] void refused(const std::string& reason) {
-    std::cout << reason << std::endl;
+    std::cout << "rentora-db: " << reason << std::endl;
     std::exit(1);
 }
 
@@ -38,7 +41,7 @@ namespace {
 // file given is read once, and never changed.
 fs::path privatecopy(const fs::path& folder, const fs::path& file) {
     const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) refused(errno == ENOENT ? "找不到所选的 cd.mdb" : "无法读取所选的 cd.mdb");
+    if (in < 0) refused("无法读取文件 " + file.string() + "（" + system_words(errno) + "）");
     for (int n = 0; n < 100; ++n) {
         const fs::path copy = folder / (".cd.mdb.check-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -111,7 +114,8 @@ void cmd_check(cmdcontext& ctx) {
     }
     if (!file) fail("check：请给出要检查的文件", 2);
     std::error_code ec;
-    if (!fs::is_regular_file(*file, ec)) refused("找不到所选的 cd.mdb");
+    if (!fs::exists(*file, ec)) refused("找不到文件 " + file->string());
+    if (!fs::is_regular_file(*file, ec)) refused(file->string() + " 不是一个文件");
     if (from_stdin) ctx.db.setpassword(readline_stdin());
     // Without --in-place the file given stays as it is: the check, which
     // rewrites the copy's index, runs on a private copy.
@@ -122,7 +126,7 @@ void cmd_check(cmdcontext& ctx) {
         fs::remove(copy.string() + "-journal", ec);
     }
     if (!reason.empty()) refused(reason);
-    std::cout << "检查通过：" << file->string() << " 可以用来恢复数据库" << std::endl;
+    std::cout << "rentora-db: 检查通过：" << file->string() << " 可以用来恢复数据库" << std::endl;
 }
 
 void cmd_restore(cmdcontext& ctx) {
