@@ -26,6 +26,13 @@ check "check of a backup with another password" 1 env RENTORA_DB_PASSWORD=zz "$t
 says "check of a backup with another password" "密码不符"
 check "check of a missing file" 1 "$tool" --dir "$work" check "$folder/none.mdb"
 check "check without a file" 2 "$tool" --dir "$work" check
+# A pipe is said to be no file, at once, never waited on for a writer; nor a device.
+mkfifo "$folder/pipe"
+for target in "$folder/pipe" /dev/null; do
+  check "check of $target" 1 timeout 20 "$tool" --dir "$work" check "$target"
+  says "check of $target" "$target 不是普通的文件"
+  chinese "check of $target"
+done
 [ "$(sha256sum < "$backup/cd.mdb")" = "$chosen" ] || { echo "FAIL: check changed the file it read"; fails=$((fails + 1)); }
 ls -A "$work" | grep -q '^\.' && { echo "FAIL: check left a copy behind: $(ls -A "$work")"; fails=$((fails + 1)); }
 

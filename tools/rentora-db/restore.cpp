@@ -1,5 +1,6 @@
 // check and restore: the restore check alone, and the menu's restore from the terminal.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,8 +38,14 @@ namespace {
 // A private copy of `file` beside the folder's cd.mdb, made exclusively: the
 // file given is read once, and never changed.
 fs::path privatecopy(const fs::path& folder, const fs::path& file) {
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, should a pipe have taken the name since it was looked at.
+    const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) refused(errno == ENOENT ? "找不到所选的 cd.mdb" : "无法读取所选的 cd.mdb");
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        refused("所选的 " + file.string() + " 不是普通的文件");
+    }
     for (int n = 0; n < 100; ++n) {
         const fs::path copy = folder / (".cd.mdb.check-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -111,6 +118,9 @@ void cmd_check(cmdcontext& ctx) {
     }
     if (!file) fail("check：请给出要检查的文件", 2);
     std::error_code ec;
+    // A pipe or a device is no file to check, and opening a pipe would wait for a writer.
+    if (fs::exists(*file, ec) && !fs::is_regular_file(*file, ec))
+        refused("所选的 " + file->string() + " 不是普通的文件");
     if (!fs::is_regular_file(*file, ec)) refused("找不到所选的 cd.mdb");
     if (from_stdin) ctx.db.setpassword(readline_stdin());
     // Without --in-place the file given stays as it is: the check, which
