@@ -116,6 +116,12 @@ std::size_t reportsdesk::fetchmore(std::size_t n, const std::function<void(std::
 }
 
 bool reportsdesk::mayreplace(const std::string& file, bool& replace) {
+    // A pipe, a device or a link is never replaced: saying so at once spares
+    // a question whose yes would be refused anyway.
+    if (const std::string why = unfit_target(file); !why.empty()) {
+        ctx_.msg.show("保存失败：" + why, icon::information);
+        return false;
+    }
     replace = nametaken(file);
     return !replace || ctx_.msg.ask(file + " 已经存在，要替换它吗？");
 }

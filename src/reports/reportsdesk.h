@@ -61,8 +61,9 @@ public:
     bool allowed();
 
 private:
-    // Whether the file may be written: nothing has its name, or the user
-    // agrees to replace it (`replace` then says so).
+    // Whether the file may be written: nothing has its name, or a regular
+    // file has it and the user agrees to replace it (`replace` then says so).
+    // Anything else there is refused with a message, unasked.
     bool mayreplace(const std::string& file, bool& replace);
 
     context& ctx_;

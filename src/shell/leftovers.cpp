@@ -1,5 +1,7 @@
 #include "shell/leftovers.h"
 
+#include "data/diskio.h"
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,15 +79,46 @@ void sweep_leftovers(const fs::path& folder, const std::string& prefix, bool sel
     }
 }
 
+void settle_kept_aside(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto pid = leftover_pid(name, ".cd.mdb.old-");
+        if (!pid || name.ends_with("-journal") || *pid == ::getpid() || process_alive(*pid)) continue;
+        stale.push_back(it->path());
+    }
+    const fs::path working = folder / "cd.mdb";
+    for (const auto& kept : stale) {
+        struct stat st {};
+        if (::lstat(kept.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !mine(st)) continue;
+        struct stat cur {};
+        if (::lstat(working.c_str(), &cur) != 0) {
+            // The working file is gone: the kept one is the data, and goes
+            // back under its name (never over one that appeared meanwhile).
+            if (errno == ENOENT && ::link(kept.c_str(), working.c_str()) == 0) ::unlink(kept.c_str());
+            continue;
+        }
+        if (!S_ISREG(cur.st_mode)) continue;  // something odd there: both stay for a person to look at
+        if (cur.st_dev == st.st_dev && cur.st_ino == st.st_ino) {
+            // Stopped before the swap: only a second name of the working file.
+            ::unlink(kept.c_str());
+            continue;
+        }
+        // Stopped after the swap: the replaced data, under the dated name
+        // the restore would have given it.
+        const fs::path dated = datedname(working, localtime_text("%Y%m%d-%H%M%S"));
+        if (::link(kept.c_str(), dated.c_str()) == 0) ::unlink(kept.c_str());
+    }
+}
+
 void sweep_leftovers(const fs::path& folder) {
     // The restore's private folder of one dated copy, the restore list's and
     // the tool's private copies under check, the staged file of a copy or a
-    // restore, and the automatic backup's private folder. The working file's
-    // second name kept aside during a restore (".cd.mdb.old-") is not among
-    // them: a run stopped at the wrong moment leaves the only copy of the
-    // replaced data under it.
+    // restore, and the automatic backup's private folder.
     for (const char* prefix : {".restore-", ".cd.mdb.offer-", ".cd.mdb.check-", ".cd.mdb.partial-", ".autobackup-"})
         sweep_leftovers(folder, prefix);
+    settle_kept_aside(folder);
 }
 
 }  // namespace rentora

@@ -25,5 +25,12 @@ void sweep_leftovers(const std::filesystem::path& folder);
 // and `filesonly` leaves a folder of such a name alone (where none is made).
 void sweep_leftovers(const std::filesystem::path& folder, const std::string& prefix, bool self = false,
                      bool filesonly = false);
+// The working file's second name a restore keeps while it swaps files in
+// (".cd.mdb.old-" PID "-" N), left by a restore of a process that no longer
+// runs: removed when it is still the working file itself (stopped before the
+// swap), kept as a dated copy cd.mdb.YYYYMMDD-HHMMSS.bak when cd.mdb is
+// another file (stopped after it), put back as cd.mdb when there is none.
+// Never deleted while it may be the only copy of the data.
+void settle_kept_aside(const std::filesystem::path& folder);
 
 }  // namespace rentora

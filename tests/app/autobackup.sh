@@ -107,9 +107,12 @@ for name in .cd.mdb.check-$dead-0 .cd.mdb.check-$dead-0-journal .cd.mdb.offer-$d
 done
 check "a start after dead runs" 0 "$tool" --dir "$work" report stock
 left=$(ls -A "$work" | grep '^\.' | tr '\n' ' ')
-[ "$left" = ".cd.mdb.old-$dead-0 .restore-$$-0 .restore-keepme " ] || { echo "FAIL: after the sweep: $left"; fails=$((fails + 1)); }
+[ "$left" = ".restore-$$-0 .restore-keepme " ] || { echo "FAIL: after the sweep: $left"; fails=$((fails + 1)); }
 [ -f "$newest" ] || { echo "FAIL: the sweep followed a link"; fails=$((fails + 1)); }
-rm -rf "$work/.cd.mdb.old-$dead-0" "$work/.restore-$$-0" "$work/.restore-keepme"
+# The file a dead restore kept aside may be the only copy of the replaced data: it is kept as a dated copy.
+kept=$(grep -lx left "$work"/cd.mdb.*.bak 2>/dev/null)
+[ -n "$kept" ] || { echo "FAIL: the kept-aside file was not kept as a dated copy: $(ls -A "$work")"; fails=$((fails + 1)); }
+rm -rf $kept "$work/.restore-$$-0" "$work/.restore-keepme"
 
 # kill -9 at moments through a copy of a larger file: never part of a copy under a dated name.
 check "demo, larger" 0 "$tool" --dir "$work" demo --films 20000

@@ -28,8 +28,15 @@ says "check of a backup with another password" "密码不符"
 check "check of a missing file" 1 "$tool" --dir "$work" check "$folder/none.mdb"
 says "check of a missing file" "rentora-db: 找不到文件 $folder/none.mdb"
 check "check of a folder" 1 "$tool" --dir "$work" check "$folder"
-says "check of a folder" "rentora-db: $folder 不是一个文件"
+says "check of a folder" "rentora-db: 所选的 $folder 不是普通的文件"
 check "check without a file" 2 "$tool" --dir "$work" check
+# A pipe is said to be no file, at once, never waited on for a writer; nor a device.
+mkfifo "$folder/pipe"
+for target in "$folder/pipe" /dev/null; do
+  check "check of $target" 1 timeout 20 "$tool" --dir "$work" check "$target"
+  says "check of $target" "$target 不是普通的文件"
+  chinese "check of $target"
+done
 [ "$(sha256sum < "$backup/cd.mdb")" = "$chosen" ] || { echo "FAIL: check changed the file it read"; fails=$((fails + 1)); }
 ls -A "$work" | grep -q '^\.' && { echo "FAIL: check left a copy behind: $(ls -A "$work")"; fails=$((fails + 1)); }
 

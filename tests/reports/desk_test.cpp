@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "fixture.h"
 #include "reports/reportsdesk.h"
@@ -22,6 +26,55 @@ TEST(desk, a_senior_demoted_while_the_screen_is_open_sees_and_saves_no_more) {
     EXPECT_FALSE(desk.show_click());
     EXPECT_FALSE(desk.allowed());
     EXPECT_EQ(t.msg.texts(), std::vector<std::string>(3, "对不起，您没有此权限！！！"));
+}
+
+// A pipe or a link under the name chosen is refused before any question,
+// with the message naming what is there, and nothing is written anywhere.
+TEST(desk, a_pipe_or_a_link_under_the_chosen_name_is_refused_unasked) {
+    namespace fs = std::filesystem;
+    testdb t;
+    reportsdesk desk(t.ctx());
+    ASSERT_TRUE(desk.show_click()) << t.msg.last();
+    rentora::testing::tempfolder out;
+    const fs::path pipe = out.path() / "pipe.csv", link = out.path() / "link.csv", aim = out.path() / "aim.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(aim) << "kept";
+    fs::create_symlink(aim, link);
+    const auto names = [&] {
+        std::set<std::string> n;
+        for (const auto& e : fs::directory_iterator(out.path())) n.insert(e.path().filename().string());
+        return n;
+    };
+    const auto before = names();
+    const struct {
+        fs::path file;
+        const char* what;
+    } cases[] = {{pipe, "命名管道"}, {link, "符号链接"}};
+    for (const auto& c : cases) {
+        for (const bool pdf : {false, true}) {
+            SCOPED_TRACE(c.file.string() + (pdf ? " pdf" : " csv"));
+            t.msg.clear();
+            t.msg.asked.clear();
+            bool printed = false;
+            const bool saved = pdf ? desk.savepdf(c.file.string(),
+                                                  [&](const std::string&) {
+                                                      printed = true;
+                                                      return true;
+                                                  })
+                                   : desk.savecsv(c.file.string());
+            EXPECT_FALSE(saved);
+            EXPECT_FALSE(printed);
+            EXPECT_TRUE(t.msg.asked.empty());
+            EXPECT_EQ(t.msg.last(), "保存失败：" + c.file.string() + " 是" + c.what + "，不是普通的文件，没有写入它");
+        }
+    }
+    EXPECT_EQ(names(), before);
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::ifstream in(aim);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
 }
 
 TEST(desk, a_chosen_period_fills_in_its_dates_and_only_a_typed_one_can_be_changed) {

@@ -1,6 +1,7 @@
 // check and restore: the restore check alone, and the menu's restore from the terminal.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,8 +41,16 @@ namespace {
 // A private copy of `file` beside the folder's cd.mdb, made exclusively: the
 // file given is read once, and never changed.
 fs::path privatecopy(const fs::path& folder, const fs::path& file) {
-    const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) refused("无法读取文件 " + file.string() + "（" + system_words(errno) + "）");
+    // Without waiting, should a pipe have taken the name since it was looked at.
+    const int in = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        refused(errno == ENOENT ? "找不到文件 " + file.string()
+                                : "无法读取文件 " + file.string() + "（" + system_words(errno) + "）");
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        refused("所选的 " + file.string() + " 不是普通的文件");
+    }
     for (int n = 0; n < 100; ++n) {
         const fs::path copy = folder / (".cd.mdb.check-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -115,7 +124,8 @@ void cmd_check(cmdcontext& ctx) {
     if (!file) fail("check：请给出要检查的文件", 2);
     std::error_code ec;
     if (!fs::exists(*file, ec)) refused("找不到文件 " + file->string());
-    if (!fs::is_regular_file(*file, ec)) refused(file->string() + " 不是一个文件");
+    // A pipe or a device is no file to check, and opening a pipe would wait for a writer.
+    if (!fs::is_regular_file(*file, ec)) refused("所选的 " + file->string() + " 不是普通的文件");
     if (from_stdin) ctx.db.setpassword(readline_stdin());
     // Without --in-place the file given stays as it is: the check, which
     // rewrites the copy's index, runs on a private copy.
