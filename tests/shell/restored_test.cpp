@@ -32,7 +32,13 @@ toolrun checktool(const fs::path& folder, const fs::path& file) {
     toolrun r;
     if (FILE* p = ::popen(command.c_str(), "r")) {
         char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) r.out += buffer;
+        // Each line begins with the tool's name, which the program leaves out
+        // when it shows the reason.
+        for (std::string line; std::fgets(buffer, sizeof buffer, p);) {
+            line = buffer;
+            if (line.starts_with("rentora-db: ")) line.erase(0, 12);
+            r.out += line;
+        }
         const int status = ::pclose(p);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -185,10 +191,10 @@ TEST(restored, the_check_says_what_is_true_of_a_file_it_cannot_read_or_that_hold
         fs::copy_file(other.db().file(), locked);
         ::chmod(locked.c_str(), 0);
         r = checktool(program.path(), locked);
-        EXPECT_EQ(r.out, "无法读取所选的 cd.mdb\n");
+        EXPECT_EQ(r.out.rfind("无法读取文件 " + locked.string(), 0), 0u) << r.out;
     }
     r = checktool(program.path(), chosen.path() / "none.mdb");
-    EXPECT_EQ(r.out, "找不到所选的 cd.mdb\n");
+    EXPECT_EQ(r.out, "找不到文件 " + (chosen.path() / "none.mdb").string() + "\n");
     // The restore's own check, on its private copy, says the same of zeros.
     testdb keys;
     const fs::path copy = program.path() / "zeros";
