@@ -26,7 +26,8 @@ enum class screen {
     reports,
     loadma,
     ownpassword,
-    autobackup
+    autobackup,
+    stocktake
 };
 
 // Shows a screen modally, or ends the program; the view implements it.
@@ -54,6 +55,7 @@ enum class command {
     modicd,
     delcd,
     querycd,
+    stocktake,
     addadmin,
     modiadmin,
     deladmin,

@@ -103,6 +103,9 @@ void mainwindow::open(rentora::screen s) {
         case rentora::screen::ownpassword:
             show_ownpassword(this, ctx_);
             break;
+        case rentora::screen::stocktake:
+            show_stocktake(this, ctx_);
+            break;
         case rentora::screen::loadma:
             relogin();
             break;
