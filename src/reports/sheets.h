@@ -20,6 +20,9 @@ reportsheet top(store& db, dbconn& c, const reportoptions& o);
 reportsheet lines(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 
+// 盘点差异: the open count's differences.
+reportsheet stocktake(dbconn& c);
+
 std::string number(long long n);
 // A period as a note names it: one day, or its first and last.
 std::string periodtext(const period& p);
