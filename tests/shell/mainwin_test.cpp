@@ -99,6 +99,8 @@ TEST_F(mainwindow, the_menu_bar_has_its_entries_in_order_with_the_dividers) {
                                                "[ 修改光盘 ]",
                                                "[ 删除光盘 ]",
                                                "[ 光盘查询 ]",
+                                               "-",
+                                               "[ 盘点 ]",
                                                "[ 添加管理员 ]",
                                                "[ 修改管理员 ]",
                                                "[ 删除管理员 ]",
