@@ -19,6 +19,8 @@ const char* reportname(reportkind k) {
             return "交易明细";
         case reportkind::stocktake:
             return "盘点差异";
+        case reportkind::shifts:
+            return "交班记录";
     }
     return "";
 }
@@ -54,6 +56,9 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
         case reportkind::stocktake:
             sheet = sheets::stocktake(r.conn());
             break;
+        case reportkind::shifts:
+            sheet = sheets::shifts(r.conn(), o);
+            break;
     }
     sheet.kind = k;
     sheet.title = reportname(k);
@@ -72,6 +77,7 @@ std::vector<reportrow> nextrows(store& s, reportkind k, const reportoptions& o, 
         case reportkind::takings:
         case reportkind::top:
         case reportkind::stocktake:
+        case reportkind::shifts:
             break;  // these are whole in their sheet
     }
     return {};

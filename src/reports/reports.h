@@ -19,6 +19,8 @@ enum class reportkind {
     lines,    // the journal line by line, undone ones shown as such
     // the open stock-take's differences
     stocktake,
+    // the cash-ups of the shifts ended in the period
+    shifts,
 };
 
 struct reportoptions {

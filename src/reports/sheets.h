@@ -22,6 +22,8 @@ std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const repor
 
 // 盘点差异: the open count's differences.
 reportsheet stocktake(dbconn& c);
+// 交班记录: the shifts ended in the period, those with a difference marked.
+reportsheet shifts(dbconn& c, const reportoptions& o);
 
 std::string number(long long n);
 // A period as a note names it: one day, or its first and last.

@@ -16,12 +16,13 @@ declare -A may=(
   [admins]="base find data shell"
   [basicdata]="base find data shell"
   [stocktake]="base find data shell"
+  [cashup]="base find data shell"
   [reports]="base find data shell stocktake"
   [import]="base find data shell"
   [autobackup]="base find data shell"
   [slips]="base find data shell counter"
   [printing]="base find data shell counter labels slips"
-  [ui]="base find data shell counter catalogue members admins basicdata stocktake reports autobackup labels slips printing"
+  [ui]="base find data shell counter catalogue members admins basicdata stocktake cashup reports autobackup labels slips printing"
 )
 fails=0
 for dir in "$src"/*/; do

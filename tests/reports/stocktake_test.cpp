@@ -51,3 +51,32 @@ TEST(stocktakereport, an_older_file_gains_the_count_s_tables_at_its_first_open) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(shiftsreport, lists_the_shifts_ended_in_the_period_those_with_a_difference_marked) {
+    testdb t;
+    t.exec(
+        "insert into 交班记录 (管理员, 开始时间, 结束时间, 应有现金, 清点现金, 差额, 备注) values "
+        "('店长', '2026-12-21T09:00:00', '2026-12-21T18:00:00', 100, 100, 0, ''), "
+        "('小王', '2026-12-22T09:00:00', '2026-12-22T13:00:00', 60, 55, -5, '找错了零钱'), "
+        "('店长', '2026-12-22T13:00:00', '2026-12-22T18:00:00', null, 10, null, ''), "
+        "('店长', '2026-12-23T09:00:00', '2026-12-23T18:00:00', 10, 10, 0, '')");
+    reportoptions o = today();
+    const reportsheet s = runreport(t.db(), reportkind::shifts, o);
+    EXPECT_EQ(s.title, "交班记录");
+    EXPECT_EQ(s.note, "2026-12-22 共 2 班，其中 2 班现金有差额");
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[0].cells, (std::vector<std::string>{"小王", "2026-12-22 09:00:00", "2026-12-22 13:00:00", "60",
+                                                         "55", "-5", "找错了零钱"}));
+    EXPECT_TRUE(s.rows[0].marked);
+    EXPECT_EQ(s.rows[1].cells[3], "");
+    EXPECT_TRUE(s.rows[1].marked) << "a difference that could not be reckoned stands out";
+    o.range = {"2026-12-21", "2026-12-21"};
+    const reportsheet one = runreport(t.db(), reportkind::shifts, o);
+    ASSERT_EQ(one.rows.size(), 1u);
+    EXPECT_FALSE(one.rows[0].marked);
+    EXPECT_EQ(one.note, "2026-12-21 共 1 班");
+}
+
+}  // namespace

@@ -51,10 +51,12 @@ inline const command commands[] = {
      "  level NAME 高级管理员|普通管理员\n"
      "        设定管理员的级别；最后一个高级管理员不能降级\n"},
     {"report", cmd_report,
-     "  report out|takings|top|stock|lines [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE "
+     "  report out|takings|top|stock|lines|shifts [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv "
+     "FILE "
      "[--force]]\n"
      "        借出未还的光盘（超过 N 天为逾期，默认 7 天）、营业额、出租最多的 K 部影片（默认 20 部）\n"
-     "        或光盘不超过 M 张的影片（默认 2 张）；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 FILE\n"},
+     "        或光盘不超过 M 张的影片（默认 2 张）、交班记录；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 "
+     "FILE\n"},
     {"stocktake", cmd_stocktake,
      "  stocktake --scans FILE [--apply --admin NAME [--password-stdin]]\n"
      "        把 FILE 中扫描的影片编号（每行一个）加入进行中的盘点，并打印盘点差异；\n"
