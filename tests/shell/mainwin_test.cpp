@@ -93,6 +93,7 @@ TEST_F(mainwindow, the_menu_bar_has_its_entries_in_order_with_the_dividers) {
                                                "-",
                                                "切换管理员",
                                                "修改密码",
+                                               "交班对账",
                                                "-",
                                                "[ 退出 ]",
                                                "[ 添加光盘 ]",
