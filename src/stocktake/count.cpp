@@ -61,10 +61,15 @@ struct effect {
 constexpr effect effects[] = {{"销售", -1},     {"出租", -1},     {"归还", +1},
                               {"撤销销售", +1}, {"撤销出租", +1}, {"撤销归还", -1}};
 
-// The journal since the count began, per film number folded: "销售 -2，归还 +1".
-std::map<std::string, std::string> changessince(dbconn& conn, const std::string& since) {
+// The journal since the count began, per film number folded: "销售 -2，归还 +1";
+// of one film only when `number` is given.
+std::map<std::string, std::string> changessince(dbconn& conn, const std::string& since,
+                                                const std::optional<std::string>& number = std::nullopt) {
     std::map<std::string, std::map<std::string, long long>> byfilm;
-    dbstmt q(conn, "select 影片编号, 交易类型 from 交易记录 where 交易时间 >= ?", {dbvalue(since)});
+    dbstmt q(conn,
+             number ? "select 影片编号, 交易类型 from 交易记录 where 交易时间 >= ? and 影片编号 = ?"
+                    : "select 影片编号, 交易类型 from 交易记录 where 交易时间 >= ?",
+             number ? dbparams{dbvalue(since), dbvalue(*number)} : dbparams{dbvalue(since)});
     while (q.step()) ++byfilm[folded(q.get(0).value_or(""))][q.get(1).value_or("")];
     std::map<std::string, std::string> out;
     for (const auto& [film, kinds] : byfilm) {
@@ -80,7 +85,34 @@ std::map<std::string, std::string> changessince(dbconn& conn, const std::string&
     return out;
 }
 
+// A film of the list with its counts, for lineof().
+constexpr const char* filmlist =
+    "select f.rowid, f.影片编号, f.影片名称, f.总数, "
+    "(select count(*) from 盘点清点 s where s.影片编号 = f.影片编号), "
+    "(select count(*) from 客户日志 r where r.影片编号 = f.影片编号) "
+    "from 影片资料 f ";
+
+filmline lineof(const dbstmt& films, const std::map<std::string, std::string>& changes) {
+    filmline l;
+    l.rowid = films.integer(0);
+    l.number = films.get(1).value_or("");
+    l.name = films.get(2).value_or("");
+    l.expected = whole(films.get(3));
+    l.counted = films.integer(4);
+    l.out = films.integer(5);
+    if (const auto c = changes.find(folded(l.number)); c != changes.end()) l.changes = c->second;
+    return l;
+}
+
 }  // namespace
+
+std::optional<filmline> readfilm(store& db, const std::string& since, const std::string& number) {
+    auto conn = db.connect();
+    const auto changes = changessince(*conn, since, number);
+    dbstmt film(*conn, std::string(filmlist) + "where f.影片编号 = ? order by f.rowid limit 1", {dbvalue(number)});
+    if (!film.step()) return std::nullopt;
+    return lineof(film, changes);
+}
 
 std::string signedtext(long long n) { return n > 0 ? "+" + std::to_string(n) : std::to_string(n); }
 
@@ -104,25 +136,12 @@ state read(dbconn& conn) {
         if (n.step()) s.scans = n.integer(0);
     }
     const auto changes = s.open ? changessince(conn, s.since) : std::map<std::string, std::string>{};
-    dbstmt films(conn,
-                 "select f.rowid, f.影片编号, f.影片名称, f.总数, "
-                 "(select count(*) from 盘点清点 s where s.影片编号 = f.影片编号), "
-                 "(select count(*) from 客户日志 r where r.影片编号 = f.影片编号) "
-                 "from 影片资料 f where f.总数 > 0 "
-                 "or exists (select 1 from 盘点清点 s where s.影片编号 = f.影片编号) "
-                 "or exists (select 1 from 客户日志 r where r.影片编号 = f.影片编号) "
-                 "order by f.影片编号, f.rowid");
-    while (films.step()) {
-        filmline l;
-        l.rowid = films.integer(0);
-        l.number = films.get(1).value_or("");
-        l.name = films.get(2).value_or("");
-        l.expected = whole(films.get(3));
-        l.counted = films.integer(4);
-        l.out = films.integer(5);
-        if (const auto c = changes.find(folded(l.number)); c != changes.end()) l.changes = c->second;
-        s.films.push_back(std::move(l));
-    }
+    dbstmt films(conn, std::string(filmlist) +
+                           "where f.总数 > 0 "
+                           "or exists (select 1 from 盘点清点 s where s.影片编号 = f.影片编号) "
+                           "or exists (select 1 from 客户日志 r where r.影片编号 = f.影片编号) "
+                           "order by f.影片编号, f.rowid");
+    while (films.step()) s.films.push_back(lineof(films, changes));
     dbstmt unknown(conn,
                    "select min(s.影片编号), count(*) from 盘点清点 s "
                    "where not exists (select 1 from 影片资料 f where f.影片编号 = s.影片编号) "

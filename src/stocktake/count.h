@@ -48,6 +48,10 @@ struct state {
 state read(dbconn& conn);
 state read(store& db);
 
+// One film of the list as it stands now, by its 影片编号; `since` is the
+// count's beginning. Nothing when no film has that number.
+std::optional<filmline> readfilm(store& db, const std::string& since, const std::string& number);
+
 // Begins a count, or finds the open one; true when it was begun now.
 bool start(context& ctx);
 

@@ -27,13 +27,21 @@ void stocktakedesk::failed(const char* what, const dberror& e) {
     ctx_.msg.show(std::string(what) + "失败，数据库没有任何改动。\n" + describe(e), icon::information);
 }
 
+std::vector<std::string> stocktakedesk::row(std::size_t i) const {
+    const auto& l = state_.films.at(i);
+    const auto d = l.difference();
+    return {l.number,
+            l.name,
+            l.expected ? std::to_string(*l.expected) : "不详",
+            std::to_string(l.counted),
+            d ? stocktake::signedtext(*d) : "不详",
+            std::to_string(l.out),
+            l.changes};
+}
+
 std::vector<std::vector<std::string>> stocktakedesk::rows() const {
     std::vector<std::vector<std::string>> out;
-    for (const auto& l : state_.films) {
-        const auto d = l.difference();
-        out.push_back({l.number, l.name, l.expected ? std::to_string(*l.expected) : "不详", std::to_string(l.counted),
-                       d ? stocktake::signedtext(*d) : "不详", std::to_string(l.out), l.changes});
-    }
+    for (std::size_t i = 0; i < state_.films.size(); ++i) out.push_back(row(i));
     return out;
 }
 
@@ -44,12 +52,49 @@ std::vector<std::string> stocktakedesk::unknownrows() const {
 }
 
 void stocktakedesk::load() {
+    relisted_ = true;
+    changed_ = -1;
     try {
         state_ = stocktake::read(ctx_.db);
         status.text = countline(state_);
     } catch (const dberror& e) {
         ctx_.msg.show(describe(e), icon::information);
     }
+}
+
+void stocktakedesk::reread(const std::string& code, long long delta) {
+    relisted_ = false;
+    changed_ = -1;
+    std::optional<stocktake::filmline> film;
+    try {
+        film = stocktake::readfilm(ctx_.db, state_.since, code);
+    } catch (const dberror&) {
+        return load();  // which says why
+    }
+    state_.scans += delta;
+    if (film) {
+        for (std::size_t i = 0; i < state_.films.size(); ++i) {
+            if (state_.films[i].rowid != film->rowid) continue;
+            state_.films[i] = *film;
+            changed_ = static_cast<int>(i);
+            return;
+        }
+        return load();  // a film the list did not hold yet
+    }
+    const auto fold = [](std::string s) {
+        for (char& ch : s) {
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        }
+        return s;
+    };
+    auto& unknown = state_.unknown;
+    for (auto u = unknown.begin(); u != unknown.end(); ++u) {
+        if (fold(u->code) != fold(code)) continue;
+        u->scans += delta;
+        if (u->scans <= 0) unknown.erase(u);
+        return;
+    }
+    if (delta > 0) unknown.push_back({code, delta});
 }
 
 void stocktakedesk::start_click() {
@@ -79,13 +124,13 @@ void stocktakedesk::code_enter() {
         case stocktake::scanresult::film:
             code.text.clear();
             last_ = s.number;
-            load();
+            reread(s.number, +1);
             status.text = s.number + " " + s.name + "：已清点 " + std::to_string(s.counted) + " 张";
             return;
         case stocktake::scanresult::unknown:
             code.text.clear();
             last_ = s.number;
-            load();
+            reread(s.number, +1);
             status.text = "没有影片的编号是 " + s.number + "，已另外列出";
             return;
     }
@@ -107,7 +152,7 @@ void stocktakedesk::minus_click() {
         return;
     }
     code.text.clear();
-    load();
+    reread(which, -1);
     status.text = which + "：已减去一张";
 }
 

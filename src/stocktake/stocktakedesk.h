@@ -26,8 +26,14 @@ public:
     std::vector<std::vector<std::string>> rows() const;
     std::vector<std::string> unknownrows() const;
     const stocktake::state& count() const { return state_; }
+    // What the last handler changed of the film list: the whole list, or at
+    // most the row changedrow() (-1: none).
+    bool relisted() const { return relisted_; }
+    int changedrow() const { return changed_; }
+    // One row of rows(), for a view that draws the rows it shows.
+    std::vector<std::string> row(std::size_t i) const;
 
-    // Reads the count again (a sale at another counter changes 应有).
+    // Reads the count again, the whole list (a sale at another counter changes 应有).
     void load();
     // 开始盘点: begins a count, or resumes the open one.
     void start_click();
@@ -42,10 +48,15 @@ public:
 
 private:
     void failed(const char* what, const dberror& e);
+    // After a scan or a take-back of `code`: that film's row read again, or
+    // the unknown code's number of scans; the whole list when the film was not on it.
+    void reread(const std::string& code, long long delta);
 
     context& ctx_;
     stocktake::state state_;
     std::string last_;  // the code scanned last at this screen
+    bool relisted_ = true;
+    int changed_ = -1;
 };
 
 }  // namespace rentora

@@ -7,12 +7,41 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "ui/screens.h"
 #include "ui/widgets.h"
 
 namespace rentora::ui {
+
+// The film list drawn from the logic's rows as they are shown, so that a
+// catalogue of many films is not copied cell by cell at each scan.
+class stocktakemodel : public QAbstractTableModel {
+public:
+    stocktakemodel(const stocktakedesk& logic, QObject* parent) : QAbstractTableModel(parent), logic_(logic) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(logic_.count().films.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 7; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::TextAlignmentRole && index.column() >= 2 && index.column() <= 5)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole) return {};
+        return qs(logic_.row(static_cast<std::size_t>(index.row())).at(static_cast<std::size_t>(index.column())));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= 7) return {};
+        return QString(stocktakedesk::headings[section]);
+    }
+    void relist() {
+        beginResetModel();
+        endResetModel();
+    }
+    void changed(int row) { emit dataChanged(index(row, 0), index(row, 6)); }
+
+private:
+    const stocktakedesk& logic_;
+};
 
 stocktakeview::stocktakeview(context& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -61,13 +90,11 @@ stocktakeview::stocktakeview(context& ctx, QWidget* parent)
     status_->setObjectName("status");
     status_->setGeometry(330, 56, 550, 24);
 
-    films_ = new QTableWidget(this);
+    model_ = new stocktakemodel(logic_, this);
+    films_ = new QTableView(this);
     name(films_, "films", "清点结果");
     films_->setGeometry(20, 90, 680, 450);
-    films_->setColumnCount(7);
-    QStringList heads;
-    for (const char* h : stocktakedesk::headings) heads << h;
-    films_->setHorizontalHeaderLabels(heads);
+    films_->setModel(model_);
     films_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     films_->verticalHeader()->hide();
     films_->setCornerButtonEnabled(false);
@@ -88,14 +115,11 @@ stocktakeview::stocktakeview(context& ctx, QWidget* parent)
 void stocktakeview::redraw() {
     if (code_->text() != qs(logic_.code.text)) code_->setText(qs(logic_.code.text));
     status_->setText(qs(logic_.status.text));
-    const auto rows = logic_.rows();
-    films_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-            auto* item = new QTableWidgetItem(qs(rows[r][c]));
-            if (c >= 2 && c <= 5) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            films_->setItem(r, c, item);
-        }
+    if (logic_.relisted()) {
+        model_->relist();
+    } else if (logic_.changedrow() >= 0) {
+        model_->changed(logic_.changedrow());
+        films_->scrollTo(model_->index(logic_.changedrow(), 0));
     }
     unknown_->clear();
     for (const auto& u : logic_.unknownrows()) unknown_->addItem(qs(u));

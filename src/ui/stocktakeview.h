@@ -8,9 +8,11 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QTableWidget;
+class QTableView;
 
 namespace rentora::ui {
+
+class stocktakemodel;
 
 // The screen "盘点": the scanner types a disc's code and Enter into 影片编号;
 // the table shows each film's 应有, 已清点 and 差异, the list beside it the
@@ -26,7 +28,8 @@ private:
     stocktakedesk logic_;
     QLineEdit* code_ = nullptr;
     QLabel* status_ = nullptr;
-    QTableWidget* films_ = nullptr;
+    stocktakemodel* model_ = nullptr;
+    QTableView* films_ = nullptr;
     QListWidget* unknown_ = nullptr;
     QCheckBox* zero_ = nullptr;
 };

@@ -84,6 +84,16 @@ TEST_F(count, scans_count_discs_list_unknown_codes_apart_and_take_back_a_wrong_o
     desk.minus_click();
     EXPECT_EQ(t.msg.last(), "编号 F4 没有清点过的光盘！！！");
     EXPECT_EQ(t.count("盘点清点"), 4);
+    // What each scan changed in place is what a fresh reading finds.
+    stocktakedesk fresh(t.ctx());
+    fresh.load();
+    EXPECT_EQ(fresh.rows(), desk.rows());
+    EXPECT_EQ(fresh.unknownrows(), desk.unknownrows());
+    EXPECT_EQ(fresh.count().scans, desk.count().scans);
+    // A film the list did not hold (no disc expected, none out) brings the whole list again.
+    scan("F4");
+    EXPECT_TRUE(desk.relisted());
+    EXPECT_EQ(shown().back(), "F4|旧片|0|1|+1|0|");
 }
 
 TEST_F(count, a_scan_before_the_count_began_is_refused_and_writes_nothing) {
@@ -100,6 +110,13 @@ TEST_F(count, sales_rentals_and_returns_go_on_and_the_list_says_how_each_changed
     counter(t.ctx(), "销售光盘", "英雄", "F1", "李四");
     counter(t.ctx(), "出租光盘", "英雄", "F1", "李四");
     counter(t.ctx(), "归还光盘", "活着", "F3", "张三");
+    // The next scan of a film reads its row again, what the counter did included.
+    scan("F1");
+    EXPECT_FALSE(desk.relisted());
+    EXPECT_EQ(desk.changedrow(), 0);
+    EXPECT_EQ(shown()[0], "F1|英雄|3|2|-1|1|销售 -1，出租 -1");
+    desk.code.text = "F1";
+    desk.minus_click();
     desk.load();
     EXPECT_EQ(shown(), (std::vector<std::string>{"F1|英雄|3|1|-2|1|销售 -1，出租 -1", "F2|无间道|2|0|-2|0|",
                                                  "F3|活着|1|0|-1|0|归还 +1"}));

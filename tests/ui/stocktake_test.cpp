@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 #include "menus.h"
@@ -34,11 +34,11 @@ private:
         QTest::keyClick(field, Qt::Key_Return);
     }
     static QStringList table(QWidget* dialog) {
-        auto* t = dialog->findChild<QTableWidget*>("films");
+        auto* m = dialog->findChild<QTableView*>("films")->model();
         QStringList out;
-        for (int r = 0; r < t->rowCount(); ++r) {
+        for (int r = 0; r < m->rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < t->columnCount(); ++c) cells << (t->item(r, c) ? t->item(r, c)->text() : QString());
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
             out << cells.join("|");
         }
         return out;
