@@ -41,13 +41,16 @@ TEST(stocktakereport, lists_the_films_that_differ_and_the_unknown_codes_marked_a
     EXPECT_EQ(proposedname(s, today(), ".csv"), "盘点差异-2026-12-22.csv");
 }
 
-TEST(stocktakereport, an_older_file_gains_the_count_s_tables_at_its_first_open) {
+TEST(stocktakereport, an_older_file_gains_the_count_s_and_the_shifts_tables_at_its_first_open) {
     testdb t;
     RENTORA_FILE_ONLY(t);
     t.exec("drop table 盘点清点");
     t.exec("drop table 盘点");
+    t.exec("drop table 交班记录");
     upgrade_database(t.db());
-    EXPECT_EQ(t.value("select count(*) from sqlite_master where name in ('盘点', '盘点清点', '盘点清点_影片')"), "3");
+    EXPECT_EQ(t.value("select count(*) from sqlite_master where name in ('盘点', '盘点清点', '盘点清点_影片', "
+                      "'交班记录', '交班记录_时间')"),
+              "5");
 }
 
 }  // namespace
