@@ -105,6 +105,21 @@ private slots:
             QString("店长|2026-12-22T09:00:00|2026-12-22T10:00:00|60|55|-5|找错了零钱"));
         QCOMPARE(w.findChild<QLabel*>("StatusBar1")->text(), QString("当前的管理员：小王"));
         QCOMPARE(QString::fromStdString(t.shared.since), QString("2026-12-22T10:00:00"));
+
+        // The window's close control asks the same; a cancel keeps the window and the clerk.
+        t.clock.time = "18:00:00";
+        whenmodal("cashup", [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        w.close();
+        QVERIFY(w.isVisible());
+        whenmodal("cashup", [](QWidget* dialog) {
+            type(dialog->findChild<QLineEdit*>("txtcounted"), "0");
+            click(dialog, "Command1");
+        });
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(QString::fromStdString(t.value("select 管理员 || '|' || 应有现金 || '|' || 差额 from 交班记录 "
+                                                "order by rowid desc limit 1")),
+                 QString("小王|0|0"));
     }
 
     void every_control_is_named() {
