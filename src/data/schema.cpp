@@ -120,6 +120,24 @@ const addition additions[] = {
     // own counter's last action. A line written before there were counters
     // to tell apart has no row here.
     {"table", "柜台记录", "create table 柜台记录 (交易号 INTEGER UNIQUE, 柜台 TEXT)"},
+    // The open stock-take: its one row (编号 1, unique, so that two counters
+    // begin one count), and a row per disc scanned, written at each scan.
+    {"table", "盘点", "create table 盘点 (编号 INTEGER UNIQUE, 开始时间 TEXT, 管理员 TEXT COLLATE NOCASE)"},
+    {"table", "盘点清点",
+     "create table 盘点清点 (影片编号 TEXT COLLATE NOCASE, 清点时间 TEXT, 管理员 TEXT COLLATE NOCASE)"},
+    {"index", "盘点清点_影片", "create index 盘点清点_影片 on 盘点清点 (影片编号)"},
+    // The cash counted at each change of shift against what the journal says
+    // should be in the drawer, both kept, amounts as the journal keeps them.
+    {"table", "交班记录",
+     R"(create table 交班记录 (
+        管理员 TEXT COLLATE NOCASE,
+        开始时间 TEXT,
+        结束时间 TEXT,
+        应有现金 INTEGER,
+        清点现金 INTEGER,
+        差额 INTEGER,
+        备注 TEXT COLLATE NOCASE))"},
+    {"index", "交班记录_时间", "create index 交班记录_时间 on 交班记录 (结束时间)"},
 };
 
 }  // namespace
@@ -178,6 +196,17 @@ const std::vector<table>& schema_tables() {
          true},
         {"撤销记录", {{"交易号", true, false, true}, {"撤销号", true}}, true},
         {"柜台记录", {{"交易号", true, false, true}, {"柜台", false, true}}, true},
+        {"盘点", {{"编号", true, false, true}, {"开始时间", false, true}, {"管理员", false}}, true},
+        {"盘点清点", {{"影片编号", false}, {"清点时间", false, true}, {"管理员", false}}, true},
+        {"交班记录",
+         {{"管理员", false},
+          {"开始时间", false, true},
+          {"结束时间", false, true},
+          {"应有现金", true},
+          {"清点现金", true},
+          {"差额", true},
+          {"备注", false}},
+         true},
     };
     return tables;
 }

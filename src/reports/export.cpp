@@ -126,7 +126,8 @@ void savecsv(const std::filesystem::path& file, store& s, const reportsheet& she
 
 std::string proposedname(const reportsheet& sheet, const reportoptions& o, const std::string& suffix) {
     // What stands now is named by the day it was made, a period by its ends.
-    const bool now = sheet.kind == reportkind::out || sheet.kind == reportkind::stock;
+    const bool now =
+        sheet.kind == reportkind::out || sheet.kind == reportkind::stock || sheet.kind == reportkind::stocktake;
     const std::string when = now                          ? o.today
                              : o.range.from == o.range.to ? o.range.from
                                                           : o.range.from + "至" + o.range.to;

@@ -17,6 +17,10 @@ const char* reportname(reportkind k) {
             return "库存不足";
         case reportkind::lines:
             return "交易明细";
+        case reportkind::stocktake:
+            return "盘点差异";
+        case reportkind::shifts:
+            return "交班记录";
     }
     return "";
 }
@@ -49,6 +53,12 @@ reportsheet runreport(store& s, reportkind k, const reportoptions& o, std::size_
         case reportkind::lines:
             sheet = sheets::lines(r.conn(), o, first);
             break;
+        case reportkind::stocktake:
+            sheet = sheets::stocktake(r.conn());
+            break;
+        case reportkind::shifts:
+            sheet = sheets::shifts(r.conn(), o);
+            break;
     }
     sheet.kind = k;
     sheet.title = reportname(k);
@@ -66,6 +76,8 @@ std::vector<reportrow> nextrows(store& s, reportkind k, const reportoptions& o, 
             return sheets::linesafter(r.conn(), o, last, n);
         case reportkind::takings:
         case reportkind::top:
+        case reportkind::stocktake:
+        case reportkind::shifts:
             break;  // these are whole in their sheet
     }
     return {};

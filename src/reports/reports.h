@@ -17,6 +17,10 @@ enum class reportkind {
     top,      // the films rented most often
     stock,    // films with few discs left
     lines,    // the journal line by line, undone ones shown as such
+    // the open stock-take's differences
+    stocktake,
+    // the cash-ups of the shifts ended in the period
+    shifts,
 };
 
 struct reportoptions {

@@ -17,8 +17,9 @@ class reportsdesk {
 public:
     explicit reportsdesk(context& ctx);
 
-    static constexpr std::array<reportkind, 5> kinds = {reportkind::out, reportkind::takings, reportkind::top,
-                                                        reportkind::stock, reportkind::lines};
+    static constexpr std::array<reportkind, 7> kinds = {reportkind::out,   reportkind::takings, reportkind::top,
+                                                        reportkind::stock, reportkind::lines,   reportkind::stocktake,
+                                                        reportkind::shifts};
     static constexpr std::array<const char*, 3> periods = {"今天", "本月", "起止日期"};
 
     listcontrol report;   // one of kinds, by reportname()

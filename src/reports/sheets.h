@@ -21,6 +21,11 @@ reportsheet top(store& db, dbconn& c, const reportoptions& o);
 reportsheet lines(dbconn& c, const reportoptions& o, std::size_t first);
 std::vector<reportrow> linesafter(dbconn& c, const reportoptions& o, const reportrow& last, std::size_t n);
 
+// 盘点差异: the open count's differences.
+reportsheet stocktake(dbconn& c);
+// 交班记录: the shifts ended in the period, those with a difference marked.
+reportsheet shifts(dbconn& c, const reportoptions& o);
+
 std::string number(long long n);
 // Two amounts added, held at the ends of the range instead of wrapping round:
 // the program writes amounts of at most 2^31 a line, so only a file written

@@ -47,6 +47,7 @@ bool loadma::qd_click() {
             }
             ctx_.shared.curadmin = link.myrec.text("名字");
             ctx_.shared.adminrow = link.myrec.rowid();
+            ctx_.shared.since = ctx_.clock.moment();
             return true;
         }
     } catch (const dberror& e) {

@@ -4,8 +4,10 @@
 
 #include "data/dberror.h"
 #include "data/dblink.h"
+#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "shell/shiftsetting.h"
 
 namespace rentora {
 
@@ -18,11 +20,13 @@ const std::vector<commandinfo>& commands() {
         {command::quit, "[ 退出 ]", "", screen::about, false},
         {command::reports, "统计报表", "", screen::reports, true},
         {command::switchadmin, "切换管理员", "", screen::loadma, false},
+        {command::shiftcashup, "交班对账", "", screen::cashup, true},
         {command::ownpassword, "修改密码", "", screen::ownpassword, false},
         {command::addcd, "[ 添加光盘 ]", "添加光盘", screen::cdm, false},
         {command::modicd, "[ 修改光盘 ]", "修改光盘", screen::cdm, false},
         {command::delcd, "[ 删除光盘 ]", "删除光盘", screen::cdm, false},
         {command::querycd, "[ 光盘查询 ]", "光盘查询", screen::cdm, false},
+        {command::stocktake, "[ 盘点 ]", "", screen::stocktake, false},
         {command::addadmin, "[ 添加管理员 ]", "添加管理员", screen::manger, true},
         {command::modiadmin, "[ 修改管理员 ]", "修改管理员", screen::manger, true},
         {command::deladmin, "[ 删除管理员 ]", "删除管理员", screen::manger, true},
@@ -56,10 +60,12 @@ const std::vector<menuentry>& menubar() {
             {"||", {}},
             {"系统配置",
              {item(command::backup), item(command::restore), item(command::autobackup), nullptr, item(command::setff),
-              item(command::reports), nullptr, item(command::switchadmin), item(command::ownpassword), nullptr,
-              item(command::quit)}},
+              item(command::reports), nullptr, item(command::switchadmin), item(command::ownpassword),
+              item(command::shiftcashup), nullptr, item(command::quit)}},
             {"||", {}},
-            {"光盘管理", {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd)}},
+            {"光盘管理",
+             {item(command::addcd), item(command::modicd), item(command::delcd), item(command::querycd), nullptr,
+              item(command::stocktake)}},
             {"||", {}},
             {"操作员管理",
              {item(command::addadmin), item(command::modiadmin), item(command::deladmin), item(command::queryadmin)}},
@@ -96,6 +102,7 @@ void mainwin::run(command c) {
     // neither a change of administrator nor anything else gets past them.
     if (showing_ == screen::sp || showing_ == screen::loadma) return;
     if (c == command::quit) {
+        if (!cashedup()) return;
         opener_.quit();
         return;
     }
@@ -118,6 +125,7 @@ void mainwin::run(command c) {
             return;
         }
     }
+    if (c == command::shiftcashup) return togglecashup();
     if (*what.curop != '\0') ctx_.shared.curop = what.curop;
     open(what.opens);
 }
@@ -144,7 +152,34 @@ void mainwin::open(screen s) {
     opener_.open(s);
 }
 
+bool mainwin::cashupon() const { return cashup_enabled(ctx_.db.folder()); }
+
+bool mainwin::cashedup() {
+    if (ctx_.shared.curadmin.empty() || !cashupon()) return true;
+    showscope shown(showing_, screen::cashup);
+    return opener_.cashup();
+}
+
+bool mainwin::leaving() {
+    if (showing_ == screen::sp || showing_ == screen::loadma) return true;
+    return cashedup();
+}
+
+void mainwin::togglecashup() {
+    const bool on = !cashupon();
+    try {
+        set_cashup_enabled(ctx_.db.folder(), on);
+    } catch (const std::exception& e) {
+        ctx_.msg.show(std::string("无法保存设置：") + e.what(), icon::information);
+        return;
+    }
+    ctx_.msg.show(on ? "交班对账已打开：切换管理员和退出之前，先清点本班的现金。" : "交班对账已关闭。",
+                  icon::information);
+}
+
 void mainwin::switchadmin() {
+    // Cancelling the cash-up cancels the change of shift; what was sold stays.
+    if (!cashedup()) return;
     // The next clerk starts from an empty counter, and nobody is logged in
     // until the login succeeds again.
     for (auto& field : counter.txtselect) field.text.clear();

@@ -26,7 +26,9 @@ enum class screen {
     reports,
     loadma,
     ownpassword,
-    autobackup
+    autobackup,
+    stocktake,
+    cashup
 };
 
 // Shows a screen modally, or ends the program; the view implements it.
@@ -38,6 +40,9 @@ public:
     // Closes every screen still open and shows the login again; true once
     // someone has logged in there, false when the login was left by its exit.
     virtual bool relogin() = 0;
+    // The cash-up of the leaving account; true once it is recorded, false
+    // when the account cancels it (and with it the change of shift).
+    virtual bool cashup() { return true; }
 };
 
 // Every command of the menus, the toolbar and the counter's link.
@@ -49,11 +54,13 @@ enum class command {
     quit,
     reports,
     switchadmin,
+    shiftcashup,
     ownpassword,
     addcd,
     modicd,
     delcd,
     querycd,
+    stocktake,
     addadmin,
     modiadmin,
     deladmin,
@@ -117,10 +124,19 @@ public:
     context& ctx() { return ctx_; }
     // The screen shown modally right now, if any.
     std::optional<screen> showing() const { return showing_; }
+    // The close control: true when the program may end (the cash-up, if
+    // one is set, recorded).
+    bool leaving();
+    // The setting [shift] cashup of the program's folder.
+    bool cashupon() const;
 
 private:
     void open(screen s);
     void switchadmin();
+    // Before the account leaves (a change of shift, the exit): its cash-up
+    // when the setting asks for one; false when it was cancelled.
+    bool cashedup();
+    void togglecashup();
 
     context& ctx_;
     openerport& opener_;

@@ -1,11 +1,14 @@
 #include "ui/mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QStatusBar>
 
 #include "ui/autobackupbar.h"
+#include "ui/cashupview.h"
 #include "ui/counterview.h"
 #include "ui/loginview.h"
 #include "ui/menus.h"
@@ -28,8 +31,10 @@ mainwindow::mainwindow(context& ctx, openerport* opener)
         } else {
             panel1_->setText(qs(logic_.status));
         }
+        if (c == command::shiftcashup) showcashup();
     };
     buildmenus(this, run);
+    showcashup();
     buildtoolbar(this, run);
     counter_ = new counterview(logic_, this);
     setCentralWidget(counter_);
@@ -57,6 +62,14 @@ void mainwindow::atexit() {
     closescreens();
     hide();
     backups_->atexit();
+}
+
+void mainwindow::showcashup() {
+    // 交班对账 is ticked when the setting is on.
+    if (auto* item = findChild<QAction*>(qs(info(command::shiftcashup).caption))) {
+        item->setCheckable(true);
+        item->setChecked(logic_.cashupon());
+    }
 }
 
 void mainwindow::refresh() {
@@ -103,6 +116,12 @@ void mainwindow::open(rentora::screen s) {
         case rentora::screen::ownpassword:
             show_ownpassword(this, ctx_);
             break;
+        case rentora::screen::stocktake:
+            show_stocktake(this, ctx_);
+            break;
+        case rentora::screen::cashup:
+            cashup();
+            break;
         case rentora::screen::loadma:
             relogin();
             break;
@@ -110,6 +129,17 @@ void mainwindow::open(rentora::screen s) {
 }
 
 void mainwindow::quit() { QApplication::exit(0); }
+
+bool mainwindow::cashup() { return run_cashup(this, ctx_); }
+
+void mainwindow::closeEvent(QCloseEvent* e) {
+    // The close control ends the program as 退出 does: after the cash-up, when one is set.
+    if (!logic_.leaving()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+}
 
 bool mainwindow::relogin() {
     closescreens();

@@ -31,6 +31,7 @@ public:
     void open(rentora::screen s) override;
     void quit() override;
     bool relogin() override;
+    bool cashup() override;
 
     static constexpr int outer_width = 755;
     static constexpr int outer_height = 542;
@@ -40,10 +41,12 @@ protected:
     void changeEvent(QEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void locksize();
     void closescreens();
+    void showcashup();
 
     context& ctx_;
     mainwin logic_;

@@ -19,6 +19,7 @@ void run_restore(QWidget* parent, context& ctx);
 void show_reports(QWidget* parent, context& ctx);
 void show_ownpassword(QWidget* parent, context& ctx);
 void show_autobackup(QWidget* parent, context& ctx);
+void show_stocktake(QWidget* parent, context& ctx);
 // The menu's restore; a folder of dated copies without a cd.mdb lists them to choose from.
 void run_restore_choosing(QWidget* parent, context& ctx);
 

@@ -23,7 +23,7 @@ chinese() {  # chinese DESCRIPTION [WORD...]: the last command's output holds no
     -e 's/\[(server|backup|labels|slip)\]//g' \
     -e 's/\brentora(-db)?\b//g' \
     -e 's/\b[A-Z][A-Z0-9_-]*\b//g' \
-    -e 's/\b(init|demo|passwd|rekey|migrate|level|report|reindex|import|check|restore|backup|out|takings|top|stock|lines|labels|cards|roll)\b//g' \
+    -e 's/\b(init|demo|passwd|rekey|migrate|level|report|reindex|import|check|restore|backup|out|takings|top|stock|lines|labels|cards|roll|stocktake|shifts)\b//g' \
     -e 's/\b(Access|Jet|Code)\b//g')
   if LC_ALL=C grep -qE '[A-Za-z]{2,}' <<<"$left"; then
     echo "FAIL: $what: English in the output: $(LC_ALL=C grep -oE '[A-Za-z]{2,}' <<<"$left" | sort -u | tr '\n' ' '): $out"

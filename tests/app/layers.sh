@@ -15,12 +15,14 @@ declare -A may=(
   [members]="base find data shell"
   [admins]="base find data shell"
   [basicdata]="base find data shell"
-  [reports]="base find data shell"
+  [stocktake]="base find data shell"
+  [cashup]="base find data shell"
+  [reports]="base find data shell stocktake"
   [import]="base find data shell"
   [autobackup]="base find data shell"
   [slips]="base find data shell counter"
   [printing]="base find data shell counter labels slips"
-  [ui]="base find data shell counter catalogue members admins basicdata reports autobackup labels slips printing"
+  [ui]="base find data shell counter catalogue members admins basicdata stocktake cashup reports autobackup labels slips printing"
 )
 fails=0
 for dir in "$src"/*/; do

@@ -10,6 +10,7 @@ unset RENTORA_DB_PASSWORD
 . "$(dirname "$0")/checks.sh"
 mkdir "$folder/backup" "$folder/empty"
 printf 'not an Access file\n' >"$folder/old.mdb"
+printf 'F0000001\nX9\n' >"$folder/scans.txt"
 
 rows=(
   "2||"
@@ -58,6 +59,13 @@ rows=(
   "0||--dir $folder report top --limit 5"
   "0||--dir $folder report stock --max 9"
   "0||--dir $folder report stock --csv $folder/stock.csv"
+  "0||--dir $folder report shifts"
+  "2||--dir $folder stocktake"
+  "2||--dir $folder stocktake --bogus"
+  "2||--dir $folder stocktake --apply"
+  "1||--dir $folder stocktake --scans $folder/none.txt"
+  "0||--dir $folder stocktake --scans $folder/scans.txt"
+  "1|wrong|--dir $folder stocktake --apply --admin 店长 --password-stdin"
   "2||--dir $folder labels"
   "2||--dir $folder labels --all"
   "2||--dir $folder labels F1 --all --pdf $folder/l.pdf"

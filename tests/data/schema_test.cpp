@@ -42,13 +42,18 @@ TEST(schema, the_tables_have_their_columns_in_table_order_with_their_types) {
           "管理员 TEXT", "借盘时期 TEXT"}},
         {"撤销记录", {"交易号 INTEGER", "撤销号 INTEGER"}},
         {"柜台记录", {"交易号 INTEGER", "柜台 TEXT"}},
+        {"盘点", {"编号 INTEGER", "开始时间 TEXT", "管理员 TEXT"}},
+        {"盘点清点", {"影片编号 TEXT", "清点时间 TEXT", "管理员 TEXT"}},
+        {"交班记录",
+         {"管理员 TEXT", "开始时间 TEXT", "结束时间 TEXT", "应有现金 INTEGER", "清点现金 INTEGER", "差额 INTEGER",
+          "备注 TEXT"}},
     };
     // Beside them, only the name search index's own tables.
     EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and "
                       "name not in ('检索状态', '检索待办', '导演名单', '演员名单') and "
                       "substr(name, 1, 4) not in ('影片检索', '客户检索', '导演检索', '演员检索') and "
                       "name not in ('影片首字母', '客户首字母', '导演首字母', '演员首字母')"),
-              "12");
+              "15");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;
     // The schema's own description agrees with the file.
     for (const auto& tbl : schema_tables()) EXPECT_EQ(columns_of(t, tbl.name).size(), tbl.columns.size());

@@ -82,8 +82,8 @@ TEST(desk, a_chosen_period_fills_in_its_dates_and_only_a_typed_one_can_be_change
     t.clock.date = "2026-02-14";
     reportsdesk desk(t.ctx());
     EXPECT_EQ(desk.range.items, (std::vector<std::string>{"今天", "本月", "起止日期"}));
-    EXPECT_EQ(desk.report.items,
-              (std::vector<std::string>{"出借中的光盘", "营业收入", "出租排行", "库存不足", "交易明细"}));
+    EXPECT_EQ(desk.report.items, (std::vector<std::string>{"出借中的光盘", "营业收入", "出租排行", "库存不足",
+                                                           "交易明细", "盘点差异", "交班记录"}));
     const struct {
         int choice;
         const char* from;

@@ -21,6 +21,7 @@ void cmd_restore(cmdcontext& ctx);
 void cmd_backup(cmdcontext& ctx);
 void cmd_labels(cmdcontext& ctx);
 void cmd_cards(cmdcontext& ctx);
+void cmd_stocktake(cmdcontext& ctx);
 
 struct command {
     const char* name;
@@ -50,10 +51,16 @@ inline const command commands[] = {
      "  level NAME 高级管理员|普通管理员\n"
      "        设定管理员的级别；最后一个高级管理员不能降级\n"},
     {"report", cmd_report,
-     "  report out|takings|top|stock|lines [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv FILE "
+     "  report out|takings|top|stock|lines|shifts [--from DATE] [--to DATE] [--days N] [--max M] [--limit K] [--csv "
+     "FILE "
      "[--force]]\n"
      "        借出未还的光盘（超过 N 天为逾期，默认 7 天）、营业额、出租最多的 K 部影片（默认 20 部）\n"
-     "        或光盘不超过 M 张的影片（默认 2 张）；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 FILE\n"},
+     "        或光盘不超过 M 张的影片（默认 2 张）、交班记录；不给 DATE（YYYY-MM-DD）时为本月；--force 替换已有的 "
+     "FILE\n"},
+    {"stocktake", cmd_stocktake,
+     "  stocktake --scans FILE [--apply --admin NAME [--password-stdin]]\n"
+     "        把 FILE 中扫描的影片编号（每行一个）加入进行中的盘点，并打印盘点差异；\n"
+     "        --apply 以高级管理员 NAME 的身份按盘点结果调整库存\n"},
     {"labels", cmd_labels,
      "  labels F001 …|--all --pdf FILE [--force]\n"
      "        把影片的条码标签（Code 128 的影片编号，下面是影片名称）保存为 PDF，\n"

@@ -13,7 +13,7 @@ namespace rentoradb {
 
 void cmd_report(cmdcontext& ctx) {
     auto& a = ctx.a;
-    if (!a.more()) fail("report：请给出报表的名字：out、takings、top、stock 或 lines", 2);
+    if (!a.more()) fail("report：请给出报表的名字：out、takings、top、stock、lines 或 shifts", 2);
     const std::string which = a.next();
     reportkind kind;
     if (which == "out")
@@ -26,8 +26,10 @@ void cmd_report(cmdcontext& ctx) {
         kind = reportkind::stock;
     else if (which == "lines")
         kind = reportkind::lines;
+    else if (which == "shifts")
+        kind = reportkind::shifts;
     else
-        fail("report：没有名为 " + which + " 的报表（可用 out、takings、top、stock 或 lines）", 2);
+        fail("report：没有名为 " + which + " 的报表（可用 out、takings、top、stock、lines 或 shifts）", 2);
 
     reportoptions o;
     o.today = localtime_text("%Y-%m-%d");
