@@ -17,7 +17,7 @@ struct session {
     // The counter this program is, as its journal lines name it: several
     // counters may share one server.
     std::string counter = {};
-    std::string since{};     // YYYY-MM-DDTHH:MM:SS of that login: the start of its shift
+    std::string since{};  // YYYY-MM-DDTHH:MM:SS of that login: the start of its shift
 };
 
 // What every screen is handed: the database, the shared values and the ports.
