@@ -32,13 +32,18 @@ std::optional<long long> amount(const std::string& typed) {
 
 }  // namespace
 
-figures reckon(dbconn& conn, const std::string& admin, const std::string& from, const std::string& to) {
+figures reckon(dbconn& conn, const std::string& admin, const std::string& counter, const std::string& from,
+               const std::string& to) {
     figures f;
     bool whole = true;
+    // An account logged in at two counters has two drawers: a line another
+    // counter claims is in that counter's shift. A line no counter claims was
+    // written before counters were told apart, here as likely as anywhere.
     dbstmt q(conn,
-             "select 交易类型, 金额 from 交易记录 where 管理员 = ? and 交易时间 >= ? and 交易时间 <= ? "
-             "order by 交易时间, rowid",
-             {dbvalue(admin), dbvalue(from), dbvalue(to)});
+             "select j.交易类型, j.金额 from 交易记录 j left join 柜台记录 c on c.交易号 = j.rowid "
+             "where j.管理员 = ? and j.交易时间 >= ? and j.交易时间 <= ? and (c.柜台 = ? or c.柜台 is null) "
+             "order by j.交易时间, j.rowid",
+             {dbvalue(admin), dbvalue(from), dbvalue(to), dbvalue(counter)});
     while (q.step()) {
         const std::string kind = q.get(0).value_or("");
         const long long charged = q.null(1) ? 0 : q.integer(1);
@@ -65,7 +70,7 @@ bool cashupdesk::load() {
     to_ = ctx_.clock.moment();
     try {
         auto conn = ctx_.db.connect();
-        f_ = reckon(*conn, ctx_.shared.curadmin, from_, to_);
+        f_ = reckon(*conn, ctx_.shared.curadmin, ctx_.shared.counter, from_, to_);
     } catch (const dberror& e) {
         ctx_.msg.show("无法读取本班的交易记录。\n" + describe(e), icon::information);
         return false;

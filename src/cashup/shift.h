@@ -27,7 +27,8 @@ struct figures {
     std::optional<long long> expected;
 };
 // The lines of `admin` from `from` to `to` (both YYYY-MM-DDTHH:MM:SS, both kept).
-figures reckon(dbconn& conn, const std::string& admin, const std::string& from, const std::string& to);
+figures reckon(dbconn& conn, const std::string& admin, const std::string& counter, const std::string& from,
+               const std::string& to);
 
 // The screen the leaving account sees: its shift, then the cash it counted.
 class cashupdesk {

@@ -37,7 +37,17 @@ void shift(testdb& t) {
     line(t, "09:45:00", "盘点调整", dbvalue());
     line(t, "09:50:00", "销售", dbvalue(20LL), "小王");
     line(t, "10:00:01", "销售", dbvalue(10LL));
+    // The same account at another counter: that drawer's sale. This
+    // counter's own claim on its sale of 09:00 keeps it in.
+    line(t, "09:55:00", "销售", dbvalue(40LL));
+    t.exec(
+        "insert into 柜台记录 (交易号, 柜台) select rowid, '二号柜台' from 交易记录 where 交易时间 = "
+        "'2026-12-22T09:55:00'");
+    t.exec(
+        "insert into 柜台记录 (交易号, 柜台) select rowid, '一号柜台' from 交易记录 where 交易时间 = "
+        "'2026-12-22T09:00:00'");
     t.logon(testdb::admin);
+    t.shared.counter = "一号柜台";
     t.shared.since = "2026-12-22T09:00:00";
 }
 
