@@ -32,6 +32,8 @@ public:
         diskio,       // the disk failed a read or a write
         nomemory,     // the engine ran out of memory
         clash,        // the server undid the action whole for a clash of row locks with another counter's
+        held,         // another counter holds the rows on the server past the one wait
+        norights,     // the server's login may not do this (a counter's, say, changing a journal line)
         engine,       // anything else the engine reported
     };
 

@@ -38,6 +38,11 @@ std::string describe(const dberror& e) {
             return "读写磁盘时出错，本次操作没有完成！！！";
         case dberror::kind::clash:
             return "其他柜台正在修改同一条记录，本次操作没有完成，请再试一次！！！";
+        case dberror::kind::held:
+            return "要修改的记录正在被其他柜台使用，请稍后再试！！！";
+        case dberror::kind::norights:
+            return "数据库服务器上的这个用户没有这项操作的权限（柜台用户不能修改或删除交易记录，也不能更改数据表），"
+                   "请用店主的用户操作！！！";
         case dberror::kind::nomemory:
             return "内存不足，本次操作没有完成！！！";
         case dberror::kind::misuse:

@@ -13,6 +13,10 @@ namespace rentora {
 // from RENTORA_SERVER_PASSWORD, or from a libpq service or password file; it is
 // never printed.
 struct serversettings {
+    // The longest a statement waits for a lock, and the longest a counter's
+    // action runs one statement: the file's busy wait.
+    static constexpr int wait_ms = 2000;
+
     std::string host, port, dbname, user, sslmode, service, passfile;
     std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
     // The server password, under the keyword libpq itself marks as secret.
