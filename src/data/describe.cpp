@@ -22,6 +22,12 @@ std::string describe(const dberror& e) {
             return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
         case dberror::kind::nodatabase:
             return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
+        case dberror::kind::untrusted:
+            return "数据库服务器的证书不是由 rentora.ini 中 [server] 的 sslrootcert 所指的证书机构签发的，"
+                   "程序拒绝连接，请检查这项设置！！！";
+        case dberror::kind::wronghost:
+            return "数据库服务器的证书不是为 rentora.ini 中 [server] 的 host 所写的主机名签发的，"
+                   "程序拒绝连接，请检查这项设置！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly:

@@ -139,6 +139,11 @@ pgsession::pgsession(const serversettings& where) : where_(where) {
             cause = dberror::kind::nouser;
         } else if (why.find("database \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
             cause = dberror::kind::nodatabase;
+        } else if (why.find("does not match host name") != std::string::npos) {
+            cause = dberror::kind::wronghost;
+        } else if (why.find("certificate verify failed") != std::string::npos ||
+                   why.find("root certificate file") != std::string::npos) {
+            cause = dberror::kind::untrusted;
         }
         throw dberror(cause, "cannot reach the server at " + where.where() + ": " + why);
     }

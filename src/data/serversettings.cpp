@@ -11,10 +11,11 @@ namespace {
 
 // The plain entries: the same name in rentora.ini as in libpq.
 constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
-    {"host", &serversettings::host},         {"port", &serversettings::port},
-    {"dbname", &serversettings::dbname},     {"user", &serversettings::user},
-    {"sslmode", &serversettings::sslmode},   {"service", &serversettings::service},
-    {"passfile", &serversettings::passfile}, {"options", &serversettings::options},
+    {"host", &serversettings::host},       {"port", &serversettings::port},
+    {"dbname", &serversettings::dbname},   {"user", &serversettings::user},
+    {"sslmode", &serversettings::sslmode}, {"sslrootcert", &serversettings::sslrootcert},
+    {"service", &serversettings::service}, {"passfile", &serversettings::passfile},
+    {"options", &serversettings::options},
 };
 
 }  // namespace

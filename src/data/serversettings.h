@@ -17,7 +17,10 @@ struct serversettings {
     // action runs one statement: the file's busy wait.
     static constexpr int wait_ms = 2000;
 
-    std::string host, port, dbname, user, sslmode, service, passfile;
+    // sslmode=verify-full with sslrootcert (the shop's own authority's
+    // certificate) checks both who signed the server's certificate and that it
+    // names the host.
+    std::string host, port, dbname, user, sslmode, sslrootcert, service, passfile;
     std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
     // The server password, under the keyword libpq itself marks as secret.
     std::string secret;

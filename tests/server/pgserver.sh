@@ -8,6 +8,8 @@
 # its logs. The build folder may lie where that user cannot reach (root's home
 # is 0700), and the server will not run as root, so under root the cluster
 # belongs to the user nobody.
+# RENTORA_PG_TLS=FOLDER (with server.crt and server.key) and RENTORA_PG_PORT=N make it
+# listen on 127.0.0.1:N as well, TLS only, with password logins there (the socket stays trusted).
 # Commits do not wait for the disc here (RENTORA_PG_DURABLE=1 makes them wait):
 # the suite checks what each counter sees, and the bench keeps the default.
 set -euo pipefail
@@ -60,8 +62,18 @@ case "$action" in
     fi
     commit=off
     [ -n "${RENTORA_PG_DURABLE:-}" ] && commit=on
+    listen="-c listen_addresses=''"
+    if [ -n "${RENTORA_PG_TLS:-}" ]; then
+      # The key must belong to the server's user and be readable by it alone.
+      cp "$RENTORA_PG_TLS/server.crt" "$RENTORA_PG_TLS/server.key" "$pgdata/"
+      chmod 600 "$pgdata/server.key"
+      if [ ${#as[@]} -gt 0 ]; then chown nobody "$pgdata/server.crt" "$pgdata/server.key"; fi
+      hba="$pgdata/data/pg_hba.conf"
+      "${as[@]}" sh -c "grep -v '^host' '$hba' > '$hba.new' && echo 'hostssl all all 127.0.0.1/32 scram-sha-256' >> '$hba.new' && mv '$hba.new' '$hba'"
+      listen="-c listen_addresses=127.0.0.1 -c port=${RENTORA_PG_PORT:-5432} -c ssl=on -c ssl_cert_file=$pgdata/server.crt -c ssl_key_file=$pgdata/server.key"
+    fi
     if ! "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -l "$pgdata/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$pgdata' -c synchronous_commit=$commit -c max_connections=100" \
+        -o "$listen -c unix_socket_directories='$pgdata' -c synchronous_commit=$commit -c max_connections=100" \
         start >"$pgdata/pg_ctl.log" 2>&1; then
       say "PostgreSQL 未能启动（数据在 $pgdata/data）："
       show "$pgdata/pg_ctl.log"
