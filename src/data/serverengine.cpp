@@ -293,6 +293,15 @@ bool pgsession::kept(const std::string& action) const {
     }
 }
 
+std::shared_ptr<pgsession> hold_server_backup(const serversettings& where) {
+    auto held = std::make_shared<pgsession>(where);
+    // In the space of two-number keys, under the writers' number.
+    pg_result* res = held->run(pg_translate("select pg_try_advisory_lock(" + std::to_string(writer_lock) + ", 1)"), {});
+    const bool mine = PQntuples(res) > 0 && std::string_view(PQgetvalue(res, 0, 0)) == "t";
+    PQclear(res);
+    return mine ? held : nullptr;
+}
+
 // --- pgcursor ----------------------------------------------------------------
 
 pgcursor::pgcursor(pgsession& session, pgstatement statement, const dbparams& params)

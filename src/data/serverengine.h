@@ -133,6 +133,11 @@ private:
     std::unordered_map<std::string, pgstatement> translations_;
 };
 
+// A session of its own that holds the server's automatic backup for this
+// counter (a lock the server drops with the session, should the counter
+// die); none when another counter's session holds it.
+std::shared_ptr<pgsession> hold_server_backup(const serversettings& where);
+
 // A connection to the shop's server: one session of the store's, while this
 // connection holds it.
 class serverengine final : public dbconn {
