@@ -21,6 +21,9 @@ struct serversettings {
     // certificate) checks both who signed the server's certificate and that it
     // names the host.
     std::string host, port, dbname, user, sslmode, sslrootcert, service, passfile;
+    // With a primary and its standby in host= (host=a,b), target_session_attrs=read-write
+    // makes every new connection find whichever of them takes writes now.
+    std::string target_session_attrs;
     std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
     // The server password, under the keyword libpq itself marks as secret.
     std::string secret;
