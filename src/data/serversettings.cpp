@@ -15,7 +15,7 @@ constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
     {"dbname", &serversettings::dbname},   {"user", &serversettings::user},
     {"sslmode", &serversettings::sslmode}, {"sslrootcert", &serversettings::sslrootcert},
     {"service", &serversettings::service}, {"passfile", &serversettings::passfile},
-    {"options", &serversettings::options},
+    {"options", &serversettings::options}, {"target_session_attrs", &serversettings::target_session_attrs},
 };
 
 }  // namespace

@@ -83,8 +83,9 @@ TEST(standby, the_counters_go_on_on_the_promoted_standby_with_every_sale_they_we
         ASSERT_EQ(number(look, "select count(*) from pg_stat_replication where sync_state = 'sync'"), 1);
     }
 
-    // rentora.ini's host=primary,standby with target_session_attrs=read-write.
-    const serversettings both = at(primary.dir + "," + standby.dir);
+    // rentora.ini's two hosts with target_session_attrs=read-write, the standby
+    // first: a counter must pass over it while it only follows.
+    const serversettings both = at(standby.dir + "," + primary.dir);
     constexpr int pcs = 2;
     std::atomic<bool> done{false}, killed{false};
     std::vector<std::atomic<long long>> told(pcs), failed(pcs), after(pcs);
@@ -128,6 +129,7 @@ TEST(standby, the_counters_go_on_on_the_promoted_standby_with_every_sale_they_we
         for (int i = 0; i < 1200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     wait_until([&] { return sold() >= 40; });
+    EXPECT_GE(sold(), 40) << "the counters did not find the primary";
     killed = true;
     primary.run("kill");
     EXPECT_EQ(standby.run("promote"), 0);
