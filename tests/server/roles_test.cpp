@@ -6,6 +6,7 @@
 #include "counter/counter.h"
 #include "data/dblink.h"
 #include "data/pgroles.h"
+#include "data/pgschema.h"
 #include "data/serverengine.h"
 #include "testdb.h"
 
@@ -28,6 +29,8 @@ TEST(counterrole, may_add_to_the_journals_but_never_change_a_line_or_a_table) {
     counter.user = role;
     store till(t.folder(), testdb::dbpassword, pwcost::minimum());
     till.useserver(counter);
+    // A counter's start finds the schema whole through its own narrower view of the catalogue.
+    EXPECT_NO_THROW(upgrade_server_schema(till));
     t.addfilm("F1", "英雄", 5);
     {
         session shared;
