@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,12 +89,33 @@ bool record(void*, const tapped& st) {
     return true;
 }
 
+// Each counter action has a number of its own, which its journal line keeps
+// unique: the floor's copy of the action gets a new one, as the program's next
+// action would, or its journal line would be refused and the floor end early.
+std::string fresh_action() {
+    static std::mt19937_64 random(std::random_device{}());
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return hex;
+}
+
 void replay(PGconn* raw, const std::vector<recorded>& statements) {
     for (const auto& r : statements) {
         std::vector<const char*> values;
         for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
+        std::string action;
+        if (r.sql.find(action_setting) != std::string::npos && !values.empty()) {
+            action = fresh_action();
+            values.back() = action.c_str();
+        }
         PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
+            // A floor that fails a statement times less than the action: no figure then.
+            std::fprintf(stderr, "serverbench: floor: %s: %s", r.sql.c_str(), PQresultErrorMessage(res));
+            std::exit(1);
+        }
         for (int row = 0; row < PQntuples(res); ++row) {
             for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
         }
