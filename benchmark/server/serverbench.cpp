@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -213,6 +214,81 @@ void line(const char* name, int films, int runs, counterpc& pc, const std::funct
     std::fflush(stdout);
 }
 
+// The least a sale can be on this server, by hand: the same locks (the shop's
+// shared lock, then the film's row), the stock and the journal line in one
+// statement, all four statements sent at once in libpq's pipeline mode, one
+// round trip. True when it sold one disc and kept one line.
+bool minimal_sale(PGconn* raw, int film) {
+    static const char* sale =
+        "with f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select rowid from 影片资料 where 影片名称 = $1 "
+        "order by rowid limit 1 for update) returning 影片编号, 影片名称, 购买价格) "
+        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
+        "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f";
+    const std::string name = "影片" + std::to_string(film);
+    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长"};
+    PQenterPipelineMode(raw);
+    PQsendQueryParams(raw, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, "select pg_advisory_xact_lock_shared(1380273748)", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, sale, 4, nullptr, values, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(raw);
+    bool ok = true;
+    int kept = 0;
+    for (;;) {
+        PGresult* r = PQgetResult(raw);
+        if (r == nullptr) continue;  // the end of one statement's results
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) ok = false;
+        if (std::string_view(PQcmdStatus(r)).starts_with("INSERT")) kept += std::atoi(PQcmdTuples(r));
+        PQclear(r);
+    }
+    PQexitPipelineMode(raw);
+    return ok && kept == 1;
+}
+
+// The program's sale against the minimal one, by turns, on the program's own connection.
+void minimal_line(int films, int runs, counterpc& pc, const std::function<int(int)>& film) {
+    std::vector<double> ours, floor;
+    for (int i = 0; i < runs; ++i) {
+        PGconn* raw = floor_connection(pc);
+        const auto timed_ours = [&] {
+            const auto t = clk::now();
+            pc.click("销售光盘", film(i), "会员1");
+            ours.push_back(us_since(t));
+            if (pc.msg.last != "销售光盘成功！！！") {
+                std::fprintf(stderr, "serverbench: the sale failed: %s\n", pc.msg.last.c_str());
+                std::exit(1);
+            }
+        };
+        const auto timed_floor = [&] {
+            const auto t = clk::now();
+            const bool sold = minimal_sale(raw, film(i));
+            floor.push_back(us_since(t));
+            if (!sold) {
+                std::fprintf(stderr, "serverbench: the minimal sale failed: %s", PQerrorMessage(raw));
+                std::exit(1);
+            }
+        };
+        if (i % 2 == 0) {
+            timed_ours();
+            timed_floor();
+        } else {
+            timed_floor();
+            timed_ours();
+        }
+    }
+    const stats o = summary(ours), f = summary(floor);
+    std::printf(
+        "bench: server-sale-minimal films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
+        "floor_p90_us=%.0f ratio=%.2f\n",
+        films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
+    std::fflush(stdout);
+}
+
 // The shop's counters, each its own connection, made and connected once.
 struct shop {
     std::vector<std::unique_ptr<counterpc>> counters;
@@ -391,6 +467,7 @@ int main(int argc, char** argv) {
         });
         line("server-counter-sale", films, 300, pc,
              [&](counterpc& p, int i) { p.click("销售光盘", spread(i), "会员1"); });
+        minimal_line(films, 300, pc, spread);
         line("server-counter-rental", films, 300, pc,
              [&](counterpc& p, int i) { p.click("出租光盘", spread(i), "会员2"); });
         line("server-counter-return", films, 300, pc,
