@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -88,12 +90,33 @@ bool record(void*, const tapped& st) {
     return true;
 }
 
+// Each counter action has a number of its own, which its journal line keeps
+// unique: the floor's copy of the action gets a new one, as the program's next
+// action would, or its journal line would be refused and the floor end early.
+std::string fresh_action() {
+    static std::mt19937_64 random(std::random_device{}());
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return hex;
+}
+
 void replay(PGconn* raw, const std::vector<recorded>& statements) {
     for (const auto& r : statements) {
         std::vector<const char*> values;
         for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
+        std::string action;
+        if (r.sql.find(action_setting) != std::string::npos && !values.empty()) {
+            action = fresh_action();
+            values.back() = action.c_str();
+        }
         PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
+            // A floor that fails a statement times less than the action: no figure then.
+            std::fprintf(stderr, "serverbench: floor: %s: %s", r.sql.c_str(), PQresultErrorMessage(res));
+            std::exit(1);
+        }
         for (int row = 0; row < PQntuples(res); ++row) {
             for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
         }
@@ -188,6 +211,81 @@ void line(const char* name, int films, int runs, counterpc& pc, const std::funct
         "floor_p90_us=%.0f ratio=%.2f cpu_us=%.0f floor_cpu_us=%.0f\n",
         name, films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median, ours_cpu / runs,
         floor_cpu / runs);
+    std::fflush(stdout);
+}
+
+// The least a sale can be on this server, by hand: the same locks (the shop's
+// shared lock, then the film's row), the stock and the journal line in one
+// statement, all four statements sent at once in libpq's pipeline mode, one
+// round trip. True when it sold one disc and kept one line.
+bool minimal_sale(PGconn* raw, int film) {
+    static const char* sale =
+        "with f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select rowid from 影片资料 where 影片名称 = $1 "
+        "order by rowid limit 1 for update) returning 影片编号, 影片名称, 购买价格) "
+        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
+        "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f";
+    const std::string name = "影片" + std::to_string(film);
+    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长"};
+    PQenterPipelineMode(raw);
+    PQsendQueryParams(raw, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, "select pg_advisory_xact_lock_shared(1380273748)", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, sale, 4, nullptr, values, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(raw);
+    bool ok = true;
+    int kept = 0;
+    for (;;) {
+        PGresult* r = PQgetResult(raw);
+        if (r == nullptr) continue;  // the end of one statement's results
+        const auto status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) ok = false;
+        if (std::string_view(PQcmdStatus(r)).starts_with("INSERT")) kept += std::atoi(PQcmdTuples(r));
+        PQclear(r);
+    }
+    PQexitPipelineMode(raw);
+    return ok && kept == 1;
+}
+
+// The program's sale against the minimal one, by turns, on the program's own connection.
+void minimal_line(int films, int runs, counterpc& pc, const std::function<int(int)>& film) {
+    std::vector<double> ours, floor;
+    for (int i = 0; i < runs; ++i) {
+        PGconn* raw = floor_connection(pc);
+        const auto timed_ours = [&] {
+            const auto t = clk::now();
+            pc.click("销售光盘", film(i), "会员1");
+            ours.push_back(us_since(t));
+            if (pc.msg.last != "销售光盘成功！！！") {
+                std::fprintf(stderr, "serverbench: the sale failed: %s\n", pc.msg.last.c_str());
+                std::exit(1);
+            }
+        };
+        const auto timed_floor = [&] {
+            const auto t = clk::now();
+            const bool sold = minimal_sale(raw, film(i));
+            floor.push_back(us_since(t));
+            if (!sold) {
+                std::fprintf(stderr, "serverbench: the minimal sale failed: %s", PQerrorMessage(raw));
+                std::exit(1);
+            }
+        };
+        if (i % 2 == 0) {
+            timed_ours();
+            timed_floor();
+        } else {
+            timed_floor();
+            timed_ours();
+        }
+    }
+    const stats o = summary(ours), f = summary(floor);
+    std::printf(
+        "bench: server-sale-minimal films=%d median_us=%.0f min_us=%.0f p90_us=%.0f floor_us=%.0f floor_min_us=%.0f "
+        "floor_p90_us=%.0f ratio=%.2f\n",
+        films, o.median, o.min, o.p90, f.median, f.min, f.p90, o.median / f.median);
     std::fflush(stdout);
 }
 
@@ -369,6 +467,7 @@ int main(int argc, char** argv) {
         });
         line("server-counter-sale", films, 300, pc,
              [&](counterpc& p, int i) { p.click("销售光盘", spread(i), "会员1"); });
+        minimal_line(films, 300, pc, spread);
         line("server-counter-rental", films, 300, pc,
              [&](counterpc& p, int i) { p.click("出租光盘", spread(i), "会员2"); });
         line("server-counter-return", films, 300, pc,

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "autobackup/state.h"
+#include "data/dberror.h"
 #include "data/store.h"
 #include "shell/ports.h"
 
@@ -12,6 +13,7 @@ namespace rentora {
 namespace {
 
 constexpr const char* underway = "正在自动备份数据库……";
+constexpr const char* elsewhere = "服务器的自动备份由另一台柜台负责";
 
 // YYYY-MM-DDTHH:MM:SS as people read it, to the minute.
 std::string shown(const std::string& moment) {
@@ -30,6 +32,16 @@ std::string autobackupdesk::lastgood() const {
     return "上次自动备份：" + shown(state.lastgood);
 }
 
+std::string autobackupdesk::holder() {
+    if (held_) return "";
+    try {
+        held_ = db_.hold_autobackup();
+    } catch (const dberror& e) {
+        return "自动备份：" + describe(e);  // asked again at the next chance
+    }
+    return held_ ? "" : elsewhere;
+}
+
 std::string autobackupdesk::atstart() {
     settings_ = read_backup_settings(db_.folder());
     backupstate state = read_backup_state(db_.folder());
@@ -41,6 +53,12 @@ std::string autobackupdesk::atstart() {
     }
     status_ = settings_ ? lastgood() : std::string();
     if (!told.empty()) status_ = told;
+    if (settings_) {
+        if (const std::string other = holder(); !other.empty()) {
+            status_ = other;
+            return told;
+        }
+    }
     if (settings_ && settings_->atstart && state.lastgood.substr(0, 10) != clock_.today()) begin();
     return told;
 }
@@ -61,7 +79,9 @@ bool autobackupdesk::poll() {
 
 void autobackupdesk::reload() {
     settings_ = read_backup_settings(db_.folder());
-    if (!runner_.running()) status_ = settings_ ? lastgood() : std::string();
+    if (runner_.running()) return;
+    const std::string other = settings_ ? holder() : std::string();
+    status_ = !settings_ ? std::string() : other.empty() ? lastgood() : other;
 }
 
 void autobackupdesk::atexit(const std::function<bool()>& spin) {
@@ -79,7 +99,7 @@ void autobackupdesk::atexit(const std::function<bool()>& spin) {
     waitfor();
     // The setting as it stands now: the screen may have changed it since the start.
     settings_ = read_backup_settings(db_.folder());
-    if (!settings_ || !settings_->atexit) return;
+    if (!settings_ || !settings_->atexit || !holder().empty()) return;
     begin();
     waitfor();
 }

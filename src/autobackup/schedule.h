@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,12 +38,16 @@ public:
 private:
     void begin();
     std::string lastgood() const;
+    // Empty when this counter makes the server's copies (always on the file);
+    // else what its status bar says instead.
+    std::string holder();
 
     store& db_;
     clockport& clock_;
     backuprunner runner_;
     std::optional<backupsettings> settings_;
     std::string status_;
+    std::shared_ptr<void> held_;
 };
 
 }  // namespace rentora

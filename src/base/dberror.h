@@ -27,11 +27,15 @@ public:
         badlogin,     // the server refuses the user name or the password of the settings
         nouser,       // the server has no user of the settings' name
         nodatabase,   // the server has no database of the settings' name
+        untrusted,    // the server's certificate is not signed by the settings' authority (sslrootcert)
+        wronghost,    // the server's certificate is not made out to the settings' host name
         duplicate,    // a row would break a unique rule: the number is taken already
         full,         // the disk is full
         diskio,       // the disk failed a read or a write
         nomemory,     // the engine ran out of memory
         clash,        // the server undid the action whole for a clash of row locks with another counter's
+        held,         // another counter holds the rows on the server past the one wait
+        norights,     // the server's login may not do this (a counter's, say, changing a journal line)
         engine,       // anything else the engine reported
     };
 
@@ -43,7 +47,8 @@ public:
     int code() const { return code_; }
     // The server cannot be used: not there, gone, or refusing the settings.
     bool fromserver() const {
-        return kind_ == kind::server || kind_ == kind::badlogin || kind_ == kind::nouser || kind_ == kind::nodatabase;
+        return kind_ == kind::server || kind_ == kind::badlogin || kind_ == kind::nouser || kind_ == kind::nodatabase ||
+               kind_ == kind::untrusted || kind_ == kind::wronghost;
     }
     // The engine failed the statement itself, not the file or the way to it.
     bool enginefault() const {

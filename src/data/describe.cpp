@@ -22,6 +22,12 @@ std::string describe(const dberror& e) {
             return "数据库服务器上没有 rentora.ini 中 [server] 所写的用户，请检查这项设置！！！";
         case dberror::kind::nodatabase:
             return "数据库服务器上没有 rentora.ini 中 [server] 所写的数据库，请检查这项设置！！！";
+        case dberror::kind::untrusted:
+            return "数据库服务器的证书不是由 rentora.ini 中 [server] 的 sslrootcert 所指的证书机构签发的，"
+                   "程序拒绝连接，请检查这项设置！！！";
+        case dberror::kind::wronghost:
+            return "数据库服务器的证书不是为 rentora.ini 中 [server] 的 host 所写的主机名签发的，"
+                   "程序拒绝连接，请检查这项设置！！！";
         case dberror::kind::oldfile:
             return "cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”把它转换为本系统的数据库！！！";
         case dberror::kind::readonly:
@@ -38,6 +44,11 @@ std::string describe(const dberror& e) {
             return "读写磁盘时出错，本次操作没有完成！！！";
         case dberror::kind::clash:
             return "其他柜台正在修改同一条记录，本次操作没有完成，请再试一次！！！";
+        case dberror::kind::held:
+            return "要修改的记录正在被其他柜台使用，请稍后再试！！！";
+        case dberror::kind::norights:
+            return "数据库服务器上的这个用户没有这项操作的权限（柜台用户不能修改或删除交易记录，也不能更改数据表），"
+                   "请用店主的用户操作！！！";
         case dberror::kind::nomemory:
             return "内存不足，本次操作没有完成！！！";
         case dberror::kind::misuse:

@@ -5,13 +5,31 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/passwords.h"
+#include "data/pgroles.h"
 #include "data/schema.h"
+#include "data/serverengine.h"
 #include "data/serverfind.h"
 #include "data/store.h"
 
 namespace rentora {
 
 namespace {
+
+// The server's journal keeps each counter action's own number beside its line,
+// so that a counter that lost the commit's answer can ask whether it was kept;
+// the line takes it from the action's setting, so no statement names it. Other
+// writers (a copy, a migration) leave it empty. The file has no such column.
+std::string action_column() {
+    return "动作号 text unique default nullif(current_setting('" + std::string(action_setting) + "', true), '')";
+}
+
+bool server_has_column(dbconn& conn, const std::string& table, const std::string& column) {
+    dbstmt q(conn,
+             "select count(*) from information_schema.columns where table_schema = current_schema() and "
+             "table_name = ? and column_name = ?",
+             {dbvalue(table), dbvalue(column)});
+    return q.step() && q.integer(0) > 0;
+}
 
 // A table on the server: its columns in the file's order, after a first
 // column "rowid" that keeps the order rows were added in; text that ignores
@@ -22,6 +40,7 @@ std::string server_table(const table& t) {
         cols += ", " + quoteid(c.name) + " " + (c.number ? "bigint" : c.exact ? "text" : "citext");
         if (c.unique) cols += " unique";
     }
+    if (t.name == "交易记录") cols += ", " + action_column();
     return "create table " + quoteid(t.name) + " (" + cols + ")";
 }
 
@@ -47,6 +66,7 @@ std::vector<std::string> server_schema_statements() {
     for (auto& statement : server_index_statements()) out.push_back(std::move(statement));
     for (auto& statement : server_find_statements()) out.push_back(std::move(statement));
     for (auto& statement : server_people_statements()) out.push_back(std::move(statement));
+    for (auto& statement : append_only_statements()) out.push_back(std::move(statement));
     return out;
 }
 
@@ -56,7 +76,8 @@ void upgrade_server_schema(store& s) {
         bool complete = true;
         for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
         complete = complete && server_has(*conn, "table", "检索待办") && server_has(*conn, "table", "导演名单") &&
-                   server_queue_flagged(*conn);
+                   server_queue_flagged(*conn) && server_has_column(*conn, "交易记录", "动作号") &&
+                   missing_append_only(*conn).empty();
         if (complete) return;
     }
     // Another counter may be upgrading at the same moment: the writers' turn
@@ -67,6 +88,12 @@ void upgrade_server_schema(store& s) {
         if (server_has(*conn, a.kind, a.name)) continue;
         const bool table = std::string_view(a.kind) == "table";
         conn->execute(table ? server_table(*find_table(a.name)) : a.server != nullptr ? a.server : a.ddl);
+    }
+    if (!server_has_column(*conn, "交易记录", "动作号")) {
+        conn->execute("alter table 交易记录 add column " + action_column());
+    }
+    if (const auto bare = missing_append_only(*conn); !bare.empty()) {
+        for (const auto& statement : append_only_statements(bare)) conn->execute(statement);
     }
     bool fill = false;
     if (!server_has(*conn, "table", "检索待办")) {

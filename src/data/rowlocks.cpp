@@ -29,8 +29,12 @@ void lock_rentals(dbconn& conn, const std::string& customer, const std::string& 
          {dbvalue(customer), dbvalue(number)});
 }
 
+// A row lock needs the right to change the row, which a counter has not on the
+// journal: the line is taken by a lock of its number instead, in the space of
+// two-number keys, apart from the writers' one-number lock.
 void lock_journal_line(dbconn& conn, long long rowid) {
-    lock(conn, {"", "select rowid from 交易记录 where rowid = ? for update"}, {dbvalue(rowid)});
+    lock(conn, {"", "select pg_advisory_xact_lock((?::bigint >> 31)::int, (?::bigint & 2147483647)::int)"},
+         {dbvalue(rowid), dbvalue(rowid)});
 }
 
 }  // namespace rentora

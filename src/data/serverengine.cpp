@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sodium.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -70,6 +71,10 @@ std::string placeholders(const std::string& sql, int* count) {
     // Two actions that locked the same rows in another order: the server undid
     // this one whole, and the same action tried again goes through.
     if (code == "40P01" || code == "40001") throw dberror(dberror::kind::clash, message);
+    // A row another counter holds past the wait (lock_timeout), or a counter's
+    // statement past its bound (statement_timeout): the server undid it whole.
+    if (code == "55P03" || code == "57014") throw dberror(dberror::kind::held, message);
+    if (code == "42501") throw dberror(dberror::kind::norights, message);
     if (code.rfind("08", 0) == 0 || code == "57P01" || code == "57P02" || code == "57P03" || code.empty() ||
         PQstatus(conn) != CONNECTION_OK) {
         throw dberror(dberror::kind::server, message);
@@ -110,7 +115,7 @@ pgstatement pg_translate(const std::string& sql) {
 
 // --- pgsession ---------------------------------------------------------------
 
-pgsession::pgsession(const serversettings& where) {
+pgsession::pgsession(const serversettings& where) : where_(where) {
     const auto pairs = where.keywords();
     std::vector<const char*> keys, values;
     for (const auto& [k, v] : pairs) {
@@ -134,6 +139,11 @@ pgsession::pgsession(const serversettings& where) {
             cause = dberror::kind::nouser;
         } else if (why.find("database \"") != std::string::npos && why.find("does not exist") != std::string::npos) {
             cause = dberror::kind::nodatabase;
+        } else if (why.find("does not match host name") != std::string::npos) {
+            cause = dberror::kind::wronghost;
+        } else if (why.find("certificate verify failed") != std::string::npos ||
+                   why.find("root certificate file") != std::string::npos) {
+            cause = dberror::kind::untrusted;
         }
         throw dberror(cause, "cannot reach the server at " + where.where() + ": " + why);
     }
@@ -208,8 +218,12 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
         struct clear {
             bool& flag;
             bool& txn;
-            ~clear() { flag = txn = false; }
-        } done{writing_, intxn_};
+            std::string& action;
+            ~clear() {
+                flag = txn = false;
+                action.clear();
+            }
+        } done{writing_, intxn_, action_};
         pg_result* res = run(st, params);
         PQclear(res);
         return 0;
@@ -245,8 +259,47 @@ void pgsession::beginread() {
 void pgsession::beginwrite(writescope scope) {
     execute("BEGIN");
     writing_ = intxn_ = true;
-    const char* lock = scope == writescope::rows ? "pg_advisory_xact_lock_shared" : "pg_advisory_xact_lock";
-    execute(std::string("select ") + lock + "(" + std::to_string(writer_lock) + ")");
+    if (scope != writescope::rows) {
+        execute("select pg_advisory_xact_lock(" + std::to_string(writer_lock) + ")");
+        return;
+    }
+    // A counter's action: each statement bounded as the file's wait is, and a
+    // number of its own that its journal line takes (the column's default), so
+    // that a counter which lost the commit's answer can ask whether it was kept.
+    unsigned char id[16];
+    randombytes_buf(id, sizeof id);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string action;
+    for (unsigned char b : id) {
+        action += hex[b >> 4];
+        action += hex[b & 15];
+    }
+    execute("select pg_advisory_xact_lock_shared(" + std::to_string(writer_lock) +
+                "), set_config('statement_timeout', ?, true), set_config('" + action_setting + "', ?, true)",
+            {dbvalue(std::to_string(serversettings::wait_ms)), dbvalue(action)});
+    action_ = std::move(action);
+}
+
+bool pgsession::kept(const std::string& action) const {
+    try {
+        pgsession fresh(where_);
+        pg_result* res =
+            fresh.run(fresh.translated("select count(*) from 交易记录 where 动作号 = ?"), {dbvalue(action)});
+        const bool found = PQntuples(res) > 0 && std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10) > 0;
+        PQclear(res);
+        return found;
+    } catch (const dberror&) {
+        return false;  // still gone: nothing can be told, and the action is taken as not done
+    }
+}
+
+std::shared_ptr<pgsession> hold_server_backup(const serversettings& where) {
+    auto held = std::make_shared<pgsession>(where);
+    // In the space of two-number keys, under the writers' number.
+    pg_result* res = held->run(pg_translate("select pg_try_advisory_lock(" + std::to_string(writer_lock) + ", 1)"), {});
+    const bool mine = PQntuples(res) > 0 && std::string_view(PQgetvalue(res, 0, 0)) == "t";
+    PQclear(res);
+    return mine ? held : nullptr;
 }
 
 // --- pgcursor ----------------------------------------------------------------
@@ -415,7 +468,15 @@ void serverengine::commit() {
     // transaction, as the file's triggers do at each write; only its own, so
     // that counters writing at once never take each other's part of the queue.
     drain_own_names(*this);
-    execute("COMMIT");
+    const std::string action = session_->action();
+    try {
+        execute("COMMIT");
+    } catch (const dberror& e) {
+        // The connection went while the commit was on its way: the server may
+        // have kept the action and its answer been lost. A new session looks
+        // for the action's journal line; found, the action is done, once.
+        if (action.empty() || e.what_kind() != dberror::kind::server || !session_->kept(action)) throw;
+    }
 }
 
 void serverengine::touch() { dbstmt(*this, "select 1").step(); }

@@ -47,6 +47,10 @@ void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg);
 
 class pgsession;
 
+// The setting a counter action's number travels in, read by the default of
+// the journal's 动作号.
+inline constexpr const char* action_setting = "rentora.action";
+
 // The rows of one statement on the server, read one at a time.
 class pgcursor final : public dbcursor {
 public:
@@ -106,6 +110,12 @@ public:
     void beginread();
     // Inside a transaction the program began (a write or a read).
     bool intransaction() const { return intxn_; }
+    // The number of the counter action under way (32 hex digits), empty
+    // outside one; its journal line carries it in 动作号.
+    const std::string& action() const { return action_; }
+    // Whether an action's journal line is on the server, asked on a session
+    // of its own (this one may be gone); false when the server cannot say.
+    bool kept(const std::string& action) const;
 
     pg_result* run(const pgstatement& st, const dbparams& params);
     // The connection itself, for the bench's raw libpq floor to send the
@@ -115,11 +125,18 @@ public:
     const pgstatement& translated(const std::string& sql);
 
 private:
+    serversettings where_;
     pg_conn* conn_ = nullptr;
+    std::string action_;
     bool writing_ = false;  // inside a write transaction
     bool intxn_ = false;
     std::unordered_map<std::string, pgstatement> translations_;
 };
+
+// A session of its own that holds the server's automatic backup for this
+// counter (a lock the server drops with the session, should the counter
+// die); none when another counter's session holds it.
+std::shared_ptr<pgsession> hold_server_backup(const serversettings& where);
 
 // A connection to the shop's server: one session of the store's, while this
 // connection holds it.

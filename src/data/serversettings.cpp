@@ -11,10 +11,11 @@ namespace {
 
 // The plain entries: the same name in rentora.ini as in libpq.
 constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
-    {"host", &serversettings::host},         {"port", &serversettings::port},
-    {"dbname", &serversettings::dbname},     {"user", &serversettings::user},
-    {"sslmode", &serversettings::sslmode},   {"service", &serversettings::service},
-    {"passfile", &serversettings::passfile}, {"options", &serversettings::options},
+    {"host", &serversettings::host},       {"port", &serversettings::port},
+    {"dbname", &serversettings::dbname},   {"user", &serversettings::user},
+    {"sslmode", &serversettings::sslmode}, {"sslrootcert", &serversettings::sslrootcert},
+    {"service", &serversettings::service}, {"passfile", &serversettings::passfile},
+    {"options", &serversettings::options}, {"target_session_attrs", &serversettings::target_session_attrs},
 };
 
 }  // namespace
@@ -22,8 +23,11 @@ constexpr std::pair<const char*, std::string serversettings::*> plain[] = {
 std::vector<std::pair<std::string, std::string>> serversettings::keywords() const {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& [key, member] : plain) {
-        if (!(this->*member).empty()) out.emplace_back(key, this->*member);
+        if (!(this->*member).empty() && member != &serversettings::options) out.emplace_back(key, this->*member);
     }
+    // No wait for another counter's row is longer than the file's: past it the
+    // server undoes the statement and the counter says the record is in use.
+    out.emplace_back("options", (options.empty() ? "" : options + " ") + "-c lock_timeout=" + std::to_string(wait_ms));
     if (!secret.empty()) out.emplace_back(pg_secret_keyword(), secret);
     // A counter must not hang at the login when the server is gone.
     out.emplace_back("connect_timeout", "5");

@@ -13,7 +13,17 @@ namespace rentora {
 // from RENTORA_SERVER_PASSWORD, or from a libpq service or password file; it is
 // never printed.
 struct serversettings {
-    std::string host, port, dbname, user, sslmode, service, passfile;
+    // The longest a statement waits for a lock, and the longest a counter's
+    // action runs one statement: the file's busy wait.
+    static constexpr int wait_ms = 2000;
+
+    // sslmode=verify-full with sslrootcert (the shop's own authority's
+    // certificate) checks both who signed the server's certificate and that it
+    // names the host.
+    std::string host, port, dbname, user, sslmode, sslrootcert, service, passfile;
+    // With a primary and its standby in host= (host=a,b), target_session_attrs=read-write
+    // makes every new connection find whichever of them takes writes now.
+    std::string target_session_attrs;
     std::string options;  // libpq's options, such as "-c search_path=..."; not read from rentora.ini
     // The server password, under the keyword libpq itself marks as secret.
     std::string secret;

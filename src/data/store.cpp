@@ -5,6 +5,7 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/pageone.h"
+#include "data/serverengine.h"
 
 namespace rentora {
 
@@ -34,6 +35,11 @@ void store::setpassword(std::string password) {
     files_.wipekeys();
     sodium_memzero(password_.data(), password_.size());
     password_ = std::move(password);
+}
+
+std::shared_ptr<void> store::hold_autobackup() {
+    if (const serversettings* where = server()) return hold_server_backup(*where);
+    return std::make_shared<int>(0);
 }
 
 void store::useserver(serversettings where) {

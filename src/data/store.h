@@ -71,6 +71,10 @@ public:
     bool onserver() const { return engine_->server() != nullptr; }
     // Where the server is; none while the data is in cd.mdb.
     const serversettings* server() const { return engine_->server(); }
+    // The automatic backup of the shop's server is one counter's job at a time:
+    // a token held for as long as this counter makes it, or none when another
+    // counter holds it. On the file each folder makes its own.
+    std::shared_ptr<void> hold_autobackup();
     // What the data can do, whichever engine holds it (dbengine.h).
     bool copied_whole() const { return engine_->copied_whole(); }
     bool may_start_long() const { return engine_->may_start_long(); }

@@ -101,6 +101,18 @@ TEST(store, the_messages_name_the_cause) {
          "数据库操作失败：要写入的记录与已有的记录重复，没有写入任何内容！！！"},
         {dberror::kind::damaged, SQLITE_CORRUPT, "cd.mdb 已经损坏，请用“恢复数据库”换上备份！！！"},
         {dberror::kind::busy, SQLITE_BUSY, "cd.mdb 正在被其他程序使用，请稍后再试！！！"},
+        // The server's: a clash of locks undone whole, and a row held past the wait.
+        {dberror::kind::clash, 0, "其他柜台正在修改同一条记录，本次操作没有完成，请再试一次！！！"},
+        {dberror::kind::held, 0, "要修改的记录正在被其他柜台使用，请稍后再试！！！"},
+        {dberror::kind::untrusted, 0,
+         "数据库服务器的证书不是由 rentora.ini 中 [server] 的 sslrootcert 所指的证书机构签发的，"
+         "程序拒绝连接，请检查这项设置！！！"},
+        {dberror::kind::wronghost, 0,
+         "数据库服务器的证书不是为 rentora.ini 中 [server] 的 host 所写的主机名签发的，"
+         "程序拒绝连接，请检查这项设置！！！"},
+        {dberror::kind::norights, 0,
+         "数据库服务器上的这个用户没有这项操作的权限（柜台用户不能修改或删除交易记录，也不能更改数据表），"
+         "请用店主的用户操作！！！"},
         {dberror::kind::engine, SQLITE_SCHEMA, "数据库操作失败（数据库引擎代码 17），本次操作没有完成！！！"},
     };
     for (const auto& c : engine) {

@@ -45,6 +45,7 @@ struct serverbackup : ::testing::Test {
 };
 
 TEST_F(serverbackup, a_backup_is_a_sound_file_of_the_server_data_and_a_restore_brings_it_back_whole) {
+    RENTORA_OWNER_ONLY(t);
     ASSERT_TRUE(backup()) << t.msg.last();
     EXPECT_EQ(filmsin(picked.path() / "cd.mdb"), (std::vector<std::string>{"F1", "F2"}));
     std::string why;
@@ -74,6 +75,7 @@ TEST_F(serverbackup, a_restore_the_user_declines_or_a_foreign_file_changes_nothi
 }
 
 TEST_F(serverbackup, a_server_that_goes_away_mid_restore_keeps_its_data_whole) {
+    RENTORA_OWNER_ONLY(t);
     ASSERT_TRUE(backup());
     t.exec("delete from 演员");
     const auto before = dumpstate(t);
@@ -103,6 +105,7 @@ namespace {
 TEST(serverupgrade, a_server_database_from_before_the_journal_gets_it_in_one_go) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    RENTORA_OWNER_ONLY(t);
     t.exec("drop table 交易记录");
     t.exec("drop index 影片资料_总数");
     t.addfilm("F1", "英雄", 5);

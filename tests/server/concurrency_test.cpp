@@ -191,6 +191,27 @@ TEST(counters, two_taking_back_one_rental_at_once_close_it_once) {
     EXPECT_EQ(number(t, "select count(*) from 交易记录 where 交易类型 = '归还'"), 1);
 }
 
+// A film deleted from the catalogue has no row to lock: the rental's own row
+// lock is what keeps two counters from closing it twice.
+TEST(counters, two_taking_back_one_rental_of_a_deleted_film_close_it_once) {
+    testdb t;
+    if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    const auto said = race(t, "归还光盘", {"客户甲", "客户甲"}, [&](int) {
+        t.exec("delete from 影片资料");
+        t.exec("delete from 交易记录");
+        t.exec("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values ('客户甲', 'F1', '2026-12-01')");
+    });
+    for (const auto& told : said) {
+        const std::string gone = "归还光盘成功！！！\n此影片已不在光盘资料中，影片总数无法更改。";
+        const int back = (told[0] == gone) + (told[1] == gone);
+        const int refused = (told[0] == "此用户没租盘或已还盘！！！") + (told[1] == "此用户没租盘或已还盘！！！");
+        EXPECT_EQ(back, 1) << told[0] << " / " << told[1];
+        EXPECT_EQ(refused, 1) << told[0] << " / " << told[1];
+    }
+    EXPECT_EQ(number(t, "select count(*) from 客户日志"), 0);
+    EXPECT_EQ(number(t, "select count(*) from 交易记录 where 交易类型 = '归还'"), 1);
+}
+
 TEST(counters, two_seniors_undoing_one_sale_at_once_undo_it_once) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
@@ -311,6 +332,7 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
 TEST(counters, each_commit_fills_its_own_names_and_a_sale_leaves_the_rest) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    RENTORA_OWNER_ONLY(t);
     t.addfilm("F1", "英雄");
     t.addfilm("F2", "无间道");
     t.exec(

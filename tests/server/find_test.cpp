@@ -61,6 +61,7 @@ TEST(serverfind, many_names_in_one_commit_get_their_initials_once) {
 TEST(serverfind, the_lists_of_people_are_counted_and_added_to_an_older_server) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    RENTORA_OWNER_ONLY(t);
     write(t,
           "insert into 影片资料 (影片编号, 影片名称, 导演) values ('F1', '大话西游', '刘镇伟'), "
           "('F2', '长江七号', '周星驰'), ('F3', '赌侠', '刘镇伟')");

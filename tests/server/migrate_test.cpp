@@ -20,6 +20,7 @@ namespace {
 TEST(migrate, a_value_the_server_cannot_keep_is_named_with_its_table_and_row) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
+    RENTORA_OWNER_ONLY(t);
     t.addfilm("F0", "原有", 1);
     const auto before = dumpstate(t);
     const struct {

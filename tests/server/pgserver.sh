@@ -8,11 +8,23 @@
 # its logs. The build folder may lie where that user cannot reach (root's home
 # is 0700), and the server will not run as root, so under root the cluster
 # belongs to the user nobody.
+# RENTORA_PG_TLS=FOLDER (with server.crt and server.key) and RENTORA_PG_PORT=N make it
+# listen on 127.0.0.1:N as well, TLS only, with password logins there (the socket stays trusted).
 # Commits do not wait for the disc here (RENTORA_PG_DURABLE=1 makes them wait):
 # the suite checks what each counter sees, and the bench keeps the default.
 set -euo pipefail
-if [ $# -ne 2 ]; then echo "用法：pgserver.sh start|stop|kill DIR" >&2; exit 2; fi
+#   pgserver.sh standby DIR PRIMARY   makes DIR's cluster a streaming standby of the one at PRIMARY
+#                           (pg_basebackup -R) and starts it
+#   pgserver.sh promote DIR makes the standby at DIR the primary
+usage() { echo "用法：pgserver.sh start|stop|kill|promote DIR，或 pgserver.sh standby DIR PRIMARY" >&2; exit 2; }
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then usage; fi
 action=$1
+primary=""
+if [ "$action" = standby ]; then
+  [ $# -eq 3 ] || usage
+  primary=$(readlink "$(realpath -m -s "$3")")
+  action=start
+elif [ $# -ne 2 ]; then usage; fi
 # The tools run from / so that the server's user never needs the caller's folder.
 dir=$(realpath -m -s "$2")
 cd /
@@ -49,6 +61,15 @@ case "$action" in
     if [ ${#as[@]} -gt 0 ] && ! "${as[@]}" test -w "$pgdata"; then
       say "用户 nobody 无法写入 $pgdata"; exit 1
     fi
+    if [ -n "$primary" ] && [ ! -f "$pgdata/data/PG_VERSION" ]; then
+      # A copy of the primary taken over its socket, which then follows it (-R writes how).
+      if ! "${as[@]}" "$bin/pg_basebackup" -h "$primary" -U rentora -D "$pgdata/data" -R -X stream \
+          >"$pgdata/basebackup.log" 2>&1; then
+        say "pg_basebackup 未能从 $primary 复制出备用服务器："
+        show "$pgdata/basebackup.log"
+        exit 1
+      fi
+    fi
     if [ ! -f "$pgdata/data/PG_VERSION" ]; then
       # The C locale makes lower() fold the 26 ASCII letters only, as the embedded file does.
       if ! "${as[@]}" "$bin/initdb" -D "$pgdata/data" -U rentora --auth=trust --locale=C --encoding=UTF8 \
@@ -60,8 +81,18 @@ case "$action" in
     fi
     commit=off
     [ -n "${RENTORA_PG_DURABLE:-}" ] && commit=on
+    listen="-c listen_addresses=''"
+    if [ -n "${RENTORA_PG_TLS:-}" ]; then
+      # The key must belong to the server's user and be readable by it alone.
+      cp "$RENTORA_PG_TLS/server.crt" "$RENTORA_PG_TLS/server.key" "$pgdata/"
+      chmod 600 "$pgdata/server.key"
+      if [ ${#as[@]} -gt 0 ]; then chown nobody "$pgdata/server.crt" "$pgdata/server.key"; fi
+      hba="$pgdata/data/pg_hba.conf"
+      "${as[@]}" sh -c "grep -v '^host' '$hba' > '$hba.new' && echo 'hostssl all all 127.0.0.1/32 scram-sha-256' >> '$hba.new' && mv '$hba.new' '$hba'"
+      listen="-c listen_addresses=127.0.0.1 -c port=${RENTORA_PG_PORT:-5432} -c ssl=on -c ssl_cert_file=$pgdata/server.crt -c ssl_key_file=$pgdata/server.key"
+    fi
     if ! "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -l "$pgdata/server.log" -w -t 60 \
-        -o "-c listen_addresses='' -c unix_socket_directories='$pgdata' -c synchronous_commit=$commit -c max_connections=100" \
+        -o "$listen -c unix_socket_directories='$pgdata' -c synchronous_commit=$commit -c max_connections=100" \
         start >"$pgdata/pg_ctl.log" 2>&1; then
       say "PostgreSQL 未能启动（数据在 $pgdata/data）："
       show "$pgdata/pg_ctl.log"
@@ -86,5 +117,14 @@ case "$action" in
     case "$pgdata" in /tmp/rentora-pg.*) rm -rf "$pgdata" ;; esac
     rm -rf "$dir"
     ;;
-  *) echo "用法：pgserver.sh start|stop|kill DIR" >&2; exit 2 ;;
+  promote)
+    pgdata=$(home)
+    bin=$(ls -d /usr/lib/postgresql/15/bin 2>/dev/null || dirname "$(command -v pg_ctl)")
+    if ! "${as[@]}" "$bin/pg_ctl" -D "$pgdata/data" -w promote >"$pgdata/promote.log" 2>&1; then
+      say "备用服务器未能成为主服务器："
+      show "$pgdata/promote.log"
+      exit 1
+    fi
+    ;;
+  *) usage ;;
 esac

@@ -40,7 +40,8 @@ TEST(serversettings, each_entry_reaches_libpq_and_the_secret_is_hidden_from_mess
     EXPECT_EQ(k.at("user"), "counter");
     EXPECT_EQ(k.at("sslmode"), "require");
     EXPECT_EQ(s->secret, secret);
-    EXPECT_EQ(k.count("options"), 0u);  // the program's own, never from the file
+    // The program's own, never from the file: the bound of every wait for a lock.
+    EXPECT_EQ(k.at("options"), "-c lock_timeout=2000");
     int carrying = 0;
     for (const auto& [key, value] : k) carrying += value == secret;
     EXPECT_EQ(carrying, 1);

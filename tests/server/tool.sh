@@ -24,6 +24,28 @@ check "a second init --server" 1 sh -c "printf 'pw\n' | '$tool' --dir '$folder' 
 chinese "a second init --server"
 says "a second init --server" "已经有本程序的数据表"
 
+# A counter user made with the tables: its password stored hashed, its rights a counter's.
+counter="till_$$"
+printf '[server]\nhost=%s\nuser=rentora\ndbname=%s_c\n' "$host" "$db" >"$folder/rentora.ini"
+psql -h "$host" -U rentora -d postgres -qc "create database ${db}_c" >/dev/null
+trap 'rm -rf "$folder"; psql -h "$host" -U rentora -d postgres -qc "drop database if exists $db" -qc "drop database if exists ${db}_c" >/dev/null 2>&1' EXIT
+check "init --server --counter-user" 0 sh -c "printf 'pw\nTillSecret9\n' | '$tool' --dir '$folder' init --server --admin 店长 --counter-user $counter --password-stdin"
+chinese "init --server --counter-user" "user=$counter" "$counter"
+says "init --server --counter-user" "user=$counter"
+as_counter() { psql -h "$host" -U "$counter" -d "${db}_c" -tAc "$1" 2>&1; }
+[ "$(psql -h "$host" -U rentora -d postgres -tAc "select rolpassword like 'SCRAM-SHA-256\$%' from pg_authid where rolname = '$counter'")" = t ] || { echo "FAIL: the counter's password is not stored hashed"; fails=$((fails + 1)); }
+said=$(as_counter "insert into 交易记录 (交易类型) values ('销售')")
+case "$said" in *ERROR*) echo "FAIL: the counter cannot add a journal line: $said"; fails=$((fails + 1)) ;; esac
+for sql in "update 交易记录 set 金额 = 1" "delete from 交易记录" "alter table 客户 add column x text"; do
+  said=$(as_counter "$sql")
+  case "$said" in *"permission denied"* | *"must be owner"*) ;; *) echo "FAIL: the counter may: $sql: $said"; fails=$((fails + 1)) ;; esac
+done
+check "--print-sql" 0 "$tool" --dir "$folder" init --server --counter-user "$counter" --print-sql
+printf '%s\n' "$out" | psql -h "$host" -U rentora -d "${db}_c" -q -v ON_ERROR_STOP=1 >/dev/null 2>&1 || { echo "FAIL: the printed SQL does not run"; fails=$((fails + 1)); }
+check "a counter name that is no name" 2 "$tool" --dir "$folder" init --server --admin 店长 --counter-user "x; drop table 客户"
+chinese "a counter name that is no name"
+printf '[server]\nhost=%s\nuser=rentora\ndbname=%s\n' "$host" "$db" >"$folder/rentora.ini"
+
 check "init of the file" 0 sh -c "printf 'pw\n' | '$tool' --dir '$folder' init --admin 老板 --password-stdin"
 chinese "init of the file"
 check "demo in the file" 0 "$tool" --dir "$folder" demo --films 30 --members 5

@@ -116,7 +116,7 @@ void copyinto(testdb& fixture, testdb& work) {
     work.clock.time = fixture.clock.time;
     work.folders.answers = fixture.folders.answers;
     work.msg.clear();
-    if (work.onserver()) return copy_all_tables(fixture.db(), work.db());
+    if (work.onserver()) return copy_all_tables(fixture.arranger(), work.arranger());
     for (const char* leftover : {"cd.mdb", "cd.mdb-journal"}) std::filesystem::remove(work.folder() / leftover);
     std::filesystem::copy_file(fixture.db().file(), work.db().file());
 }

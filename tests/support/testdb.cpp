@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
 #include "data/demo.h"
 #include "data/passwords.h"
+#include "data/pgroles.h"
 #include "data/pgschema.h"
 #include "data/schema.h"
 #include "serverdb.h"
@@ -51,6 +54,19 @@ const store& pristine(testdb::contents what) {
 
 }  // namespace
 
+namespace {
+
+// The counter role the server's tests log in as, when RENTORA_TEST_COUNTER_ROLE
+// asks for one: a role of this program's own, so that test programs running
+// at once never make the same role.
+std::optional<std::string> counter_role() {
+    const char* wanted = std::getenv("RENTORA_TEST_COUNTER_ROLE");
+    if (wanted == nullptr || *wanted == '\0') return std::nullopt;
+    return "counter_" + std::to_string(getpid());
+}
+
+}  // namespace
+
 testdb::testdb() : testdb(contents::admin) {}
 
 testdb::testdb(contents what)
@@ -67,6 +83,17 @@ testdb::testdb(contents what)
                  {dbvalue(std::string(admin)), dbvalue(hash), dbvalue(hash)});
         }
         if (what == contents::admin) shared.adminrow = 1;
+        // Run as a counter would be on a shop's server: the owner made the
+        // tables and arranges and reads them for the test; the program logs in
+        // as the counter role, with only its rights.
+        if (const auto role = counter_role()) {
+            grant_counter_role(*store_->connect(), *role);
+            owner_ = std::make_unique<store>(folder_.path(), dbpassword, pwcost::minimum());
+            owner_->useserver(*server);
+            serversettings counter = *server;
+            counter.user = *role;
+            store_->useserver(counter);
+        }
         return;
     }
     if (what == contents::nothing) return;
@@ -78,7 +105,7 @@ testdb::testdb(contents what)
     if (what == contents::admin) shared.adminrow = 1;
 }
 
-int testdb::exec(const std::string& sql, const dbparams& params) { return store_->connect()->execute(sql, params); }
+int testdb::exec(const std::string& sql, const dbparams& params) { return arranger().connect()->execute(sql, params); }
 
 void testdb::exec_elsewhere(const std::vector<std::string>& statements) {
     sqlite3* raw = nullptr;
@@ -111,7 +138,7 @@ std::string testdb::storedas(const std::string& expr) const {
 }
 
 std::string testdb::value(const std::string& sql, const dbparams& params) {
-    auto conn = store_->connect();
+    auto conn = arranger().connect();
     dbstmt q(*conn, sql, params);
     if (!q.step()) return "<none>";
     return q.get(0).value_or("<null>");
@@ -122,7 +149,7 @@ long long testdb::count(const std::string& table) {
 }
 
 std::vector<std::string> testdb::rows(const std::string& sql, const dbparams& params) {
-    auto conn = store_->connect();
+    auto conn = arranger().connect();
     dbstmt q(*conn, sql, params);
     std::vector<std::string> out;
     while (q.step()) {

@@ -17,6 +17,11 @@
 #define RENTORA_FILE_ONLY(t) \
     if ((t).onserver()) GTEST_SKIP() << "a property of the file, not of the server"
 
+// For a test of what only the server's owner may do (alter the tables, replace
+// the journal): skipped when the program logs in as a counter role.
+#define RENTORA_OWNER_ONLY(t) \
+    if ((t).ascounter()) GTEST_SKIP() << "a job of the server's owner, not of a counter"
+
 namespace rentora::testing {
 
 // A table's own columns as a select list, in the same words on both engines:
@@ -54,6 +59,9 @@ public:
     // True when the tests of this program run against the throwaway server
     // (RENTORA_TEST_PGHOST names its socket folder), not against a file.
     bool onserver() const { return store_->onserver(); }
+    // True when the program logs in to the server as a counter role (see
+    // RENTORA_TEST_COUNTER_ROLE), whose rights leave out the owner's jobs.
+    bool ascounter() const { return owner_ != nullptr; }
     const std::filesystem::path& folder() const { return folder_.path(); }
 
     // Runs statements straight on the file, for arranging and checking.
@@ -86,9 +94,14 @@ public:
     fixedclock clock;
     scriptedfolders folders;
 
+    // Where the test arranges and reads: the program's own store, or on a
+    // server the program logs in to as a counter role, the owner's.
+    store& arranger() { return owner_ ? *owner_ : *store_; }
+
 private:
     tempfolder folder_;
     std::unique_ptr<store> store_;
+    std::unique_ptr<store> owner_;
     context ctx_;
 };
 

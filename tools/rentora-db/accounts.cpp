@@ -7,6 +7,7 @@
 #include "data/demo.h"
 #include "data/maintenance.h"
 #include "data/passwords.h"
+#include "data/pgroles.h"
 #include "data/settings.h"
 #include "data/store.h"
 #include "shell/instance.h"
@@ -42,12 +43,16 @@ std::string typable(const std::string& text, bool isname) {
 void cmd_init(cmdcontext& ctx) {
     auto& a = ctx.a;
     auto& s = ctx.db;
-    std::string admin;
-    bool from_stdin = false, force = false, server = false;
+    std::string admin, counter;
+    bool from_stdin = false, force = false, server = false, print_sql = false;
     while (a.more()) {
         const std::string w = a.next();
         if (w == "--admin")
             admin = a.value(w);
+        else if (w == "--counter-user")
+            counter = a.value(w);
+        else if (w == "--print-sql")
+            print_sql = true;
         else if (w == "--password-stdin")
             from_stdin = true;
         else if (w == "--force")
@@ -57,9 +62,23 @@ void cmd_init(cmdcontext& ctx) {
         else
             fail("init：未知的选项 " + w, 2);
     }
+    if ((!counter.empty() || print_sql) && !server) fail("init：--counter-user 和 --print-sql 只用于 --server", 2);
+    if (!counter.empty() && !counter_role_name(counter)) {
+        fail("init：柜台用户名只能由小写英文字母、数字和 _ 组成，以字母开头，最多 63 个字符", 2);
+    }
+    if (print_sql) {
+        if (counter.empty()) fail("init：--print-sql 需要 --counter-user USER", 2);
+        for (const auto& statement : counter_role_statements(counter)) std::cout << statement << ";\n";
+        std::cout << "-- 然后在 psql 中用 \\password " << counter << " 设置柜台用户的密码\n";
+        return;
+    }
     if (admin.empty()) fail("init：请用 --admin NAME 给出第一个管理员的名字", 2);
     typable(admin, true);
-    if (server) return init_on_server(ctx, admin, typable(newpassword(from_stdin, "管理员密码"), false));
+    if (server) {
+        const std::string password = typable(newpassword(from_stdin, "管理员密码"), false);
+        const std::string counterpassword = counter.empty() ? "" : newpassword(from_stdin, "柜台用户密码");
+        return init_on_server(ctx, admin, password, counter, counterpassword);
+    }
     const bool exists = std::filesystem::exists(s.file());
     if (exists && !force) fail(s.file().string() + " 已经存在；要替换它，请加 --force。");
     // Everything is checked before the old file is touched.

@@ -11,7 +11,8 @@ void cmd_passwd(cmdcontext& ctx);
 void cmd_rekey(cmdcontext& ctx);
 void cmd_migrate(cmdcontext& ctx);
 // The tables and first administrator of `init --server`.
-void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password);
+void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password,
+                    const std::string& counter = "", const std::string& counterpassword = "");
 void cmd_level(cmdcontext& ctx);
 void cmd_report(cmdcontext& ctx);
 void cmd_reindex(cmdcontext& ctx);
@@ -32,9 +33,12 @@ struct command {
 // Every command of the tool, in the order the usage lists them.
 inline const command commands[] = {
     {"init", cmd_init,
-     "  init --admin NAME [--password-stdin] [--force] [--server]\n"
+     "  init --admin NAME [--password-stdin] [--force] [--server [--counter-user USER]]\n"
      "        建立 cd.mdb 和它的第一个高级管理员（解屏密码与登录密码相同）；\n"
-     "        --server 改为在 rentora.ini 的 [server] 一节所指的服务器上建立数据表\n"},
+     "        --server 改为在 rentora.ini 的 [server] 一节所指的服务器上建立数据表（[server] 应写店主的用户），\n"
+     "        --counter-user 同时建立各柜台 rentora.ini 所用的柜台用户并设置其密码（--password-stdin 时读第二行）\n"
+     "  init --server --counter-user USER --print-sql\n"
+     "        只打印建立柜台用户并授予其权限的 SQL，供数据库管理员以店主的用户执行，不连接服务器\n"},
     {"demo", cmd_demo,
      "  demo --films N [--members M]\n"
      "        在已有的影片之后加入演示影片（每部三个演员、一条未还的租借记录）和会员\n"},

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "data/demo.h"
+#include "data/pgroles.h"
 #include "data/pgschema.h"
 #include "data/schema.h"
 #include "data/serversettings.h"
@@ -131,12 +132,20 @@ void cmd_migrate(cmdcontext& ctx) {
     }
 }
 
-void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password) {
+void init_on_server(cmdcontext& ctx, const std::string& admin, const std::string& password, const std::string& counter,
+                    const std::string& counterpassword) {
     store server(ctx.folder, ctx.db.password(), ctx.db.cost());
     server.useserver(server_of(ctx));
     if (server_has_schema(server)) fail("服务器上的数据库已经有本程序的数据表");
     init_server_database(server, admin, password);
     std::cerr << "rentora-db: 已在服务器 " << server.server()->where() << " 上建立数据表\n";
+    if (counter.empty()) return;
+    // The tables stay the owner's; the counters log in with fewer rights.
+    auto conn = server.connect();
+    grant_counter_role(*conn, counter);
+    set_counter_password(*conn, counter, counterpassword);
+    std::cerr << "rentora-db: 已建立柜台用户 " << counter << "：各柜台 rentora.ini 的 [server] 一节写 user=" << counter
+              << "\n";
 }
 
 }  // namespace rentoradb
