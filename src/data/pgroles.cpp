@@ -18,7 +18,7 @@ std::string in_schema(const std::string& role, const std::string& what) {
 }  // namespace
 
 const std::vector<std::string>& append_only_tables() {
-    static const std::vector<std::string> tables = {"交易记录", "撤销记录"};
+    static const std::vector<std::string> tables = {"交易记录", "撤销记录", "交班记录"};
     return tables;
 }
 

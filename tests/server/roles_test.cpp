@@ -55,6 +55,8 @@ TEST(counterrole, may_add_to_the_journals_but_never_change_a_line_or_a_table) {
         "truncate 交易记录",
         "update 撤销记录 set 撤销号 = 2",
         "delete from 撤销记录",
+        "update 交班记录 set 差额 = 0",
+        "delete from 交班记录",
         "alter table 影片资料 add column 备注 text",
         "drop table 客户",
         "create table 另记 (x int)",
