@@ -12,6 +12,7 @@
 #include "data/userfolder.h"
 #include "shell/instance.h"
 #include "shell/ports.h"
+#include "shell/restorecheck.h"
 #include "shell/session.h"
 #include "shell/splash.h"
 #include "ui/loginview.h"
@@ -47,6 +48,8 @@ std::filesystem::path datafolder() {
 int main(int argc, char* argv[]) {
     // Before anything holds a password: a core dump would keep it.
     nocoredumps();
+    // A restore checks the chosen copy in a child of the program itself, before any window.
+    if (const auto checked = run_check_mode(argc, argv)) return *checked;
     QApplication app(argc, argv);
     app.setApplicationName(appname);
     app.setQuitOnLastWindowClosed(false);

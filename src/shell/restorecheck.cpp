@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sodium.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -95,7 +98,26 @@ std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
 fs::path checker_beside_program() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && (self.filename() == "rentora" || self.filename() == "rentora-db")) return self;
     return (ec ? fs::path(".") : self.parent_path()) / "rentora-db";
+}
+
+std::optional<int> run_check_mode(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != checkmode_word) return std::nullopt;
+    if (argc != 3) return 2;
+    std::string password;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) password += static_cast<char>(c);
+    const fs::path copy = argv[2];
+    std::string reason;
+    {
+        store keys(copy.parent_path(), password);
+        sodium_memzero(password.data(), password.size());
+        reason = vet_restore_copy(keys, copy);
+    }
+    if (reason.empty()) return 0;
+    std::fputs((reason + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    return 1;
 }
 
 std::chrono::seconds check_timeout(std::uintmax_t bytes) {
@@ -149,9 +171,7 @@ checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // The folder of the copy is given so that the tool reads no setting of its own folder.
-    std::vector<std::string> words = {
-        tool.string(), "--dir", copy.parent_path().string(), "check", "--in-place", "--password-stdin", copy.string()};
+    std::vector<std::string> words = {tool.string(), checkmode_word, copy.string()};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
