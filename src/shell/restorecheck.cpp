@@ -10,8 +10,8 @@
 #include <sodium.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -200,7 +200,8 @@ TEST(crafted, the_program_alone_checks_a_restore_in_a_child_of_itself) {
         const std::string before = slurp(work.db().file());
         work.folders.answers = {chosen.path().string()};
         EXPECT_FALSE(dbcopy(work.ctx(), diskio::system(), program).restore());
-        EXPECT_EQ(work.msg.last(), "恢复数据库失败：所选的 cd.mdb 与本系统的数据库密码不符，当前的数据库没有改变！！！");
+        EXPECT_EQ(work.msg.last(),
+                  "恢复数据库失败：所选的 cd.mdb 与本系统的数据库密码不符，当前的数据库没有改变！！！");
         EXPECT_TRUE(slurp(work.db().file()) == before);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 1);

@@ -84,7 +84,8 @@ private slots:
         ui::mainwindow again(t.ctx());
         again.loaded();
         again.show();
-        QTRY_COMPARE(again.findChild<QLabel*>("StatusBar2")->text(), QString("上次自动备份：2026-12-22 10:00"));
+        QTRY_COMPARE(again.findChild<QLabel*>("StatusBar2")->text(),
+                     QString("上次自动备份：2026-12-22 10:00（副本已逐页核对）"));
         const auto copies = dated_copies(stick.path());
         QCOMPARE(int(copies.size()), 1);
         QCOMPARE(copies.front().file.filename().string(), std::string("cd.mdb.20261222-101500"));
