@@ -38,6 +38,14 @@ bool dbcopy::restore(const copyprogress& progress) {
         ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
         return false;
     }
+    // The question comes before any progress shows, so that no window of the
+    // copy lies over it; the file is checked after the answer.
+    const std::string stamp = ctx_.clock.stamp();
+    if (ctx_.db.copied_whole() &&
+        !ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
+                      ".bak。确定要恢复吗？")) {
+        return false;
+    }
     // The chosen file is read once, into a private copy in the program's
     // folder: every check is made on that copy, and that copy is what goes in
     // place, so that the file cannot be swapped between the check and the copy.
@@ -67,12 +75,6 @@ bool dbcopy::restore(const copyprogress& progress) {
         const bool done = server_restore(ctx_, fresh, progress);
         discard();
         return done;
-    }
-    const std::string stamp = ctx_.clock.stamp();
-    if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
-                      ".bak。确定要恢复吗？")) {
-        discard();
-        return false;
     }
     // The question may have waited while the account was demoted elsewhere.
     // A working file that can no longer be read holds no level to go by, and

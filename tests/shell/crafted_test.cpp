@@ -172,7 +172,7 @@ TEST(crafted, a_check_that_crashes_or_answers_nothing_reads_as_a_damaged_file) {
         work.folders.answers = {other.folder().string()};
         EXPECT_FALSE(dbcopy(work.ctx(), diskio::system(), checker).restore());
         EXPECT_EQ(work.msg.last(), "恢复数据库失败：所选的 cd.mdb 已经损坏，当前的数据库没有改变！！！");
-        EXPECT_TRUE(work.msg.asked.empty());
+        EXPECT_EQ(work.msg.asked.size(), 1u);  // asked before the check
         EXPECT_TRUE(slurp(work.db().file()) == before);
         EXPECT_TRUE(hidden(work.folder()).empty());
     }
