@@ -11,6 +11,7 @@
 #include "data/dberror.h"
 #include "data/store.h"
 #include "shell/backup.h"
+#include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 
@@ -61,11 +62,19 @@ restoresource restoresource::copy(store& db, const fs::path& file) {
     std::error_code ec;
     if (!fs::create_directory(where, ec)) throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
     fs::permissions(where, fs::perms::owner_all, ec);
-    // The restore reads the file behind the name once, into a private copy of its own.
-    fs::create_symlink(fs::absolute(file), where / "cd.mdb", ec);
-    if (ec) {
-        fs::remove_all(where, ec);
-        throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
+    // The restore opens its source without following a link: the dated copy
+    // is given to it under a second name of its own (a hard link), or, on
+    // another disc, as a private copy read once by the same rules.
+    const fs::path named = where / "cd.mdb";
+    if (::link(file.c_str(), named.c_str()) != 0) {
+        std::uint64_t size = 0;
+        fs::path temp;
+        const int in = copysteps::opensource(diskio::system(), file, size);
+        if (in < 0 || copysteps::stagefrom(diskio::system(), in, size, named, temp) ||
+            ::rename(temp.c_str(), named.c_str()) != 0) {
+            fs::remove_all(where, ec);
+            throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
+        }
     }
     return restoresource(where, true);
 }

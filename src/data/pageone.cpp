@@ -111,6 +111,12 @@ std::optional<pageone> decode_pageone(const std::string& page, const std::string
     p.writeversion = byte(18);
     p.readversion = byte(19);
     p.reserve = byte(20);
+    const auto word = [&](std::size_t at) {
+        return static_cast<long long>(byte(at)) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    // The size in the header counts only while the number written with it
+    // matches the change counter.
+    if (word(92) == word(24)) p.pages = word(28);
     sodium_memzero(plain.data(), plain.size());
     return p;
 }

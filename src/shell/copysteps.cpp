@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <regex>
 #include <vector>
 
@@ -24,15 +25,11 @@ namespace {
 // takes to reach the disc.
 constexpr std::uint64_t syncstep = 16 << 20;
 
-// Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
+// Copies at most `total` bytes of the open `in` into the open new file
+// `out`, syncs `out` and closes both.
+outcome fillfrom(diskio& io, int in, std::uint64_t total, int out, const copyprogress& progress) {
     outcome result;
-    const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) {
-        result = readfail();
-    } else {
-        std::error_code ec;
-        const std::uint64_t total = fs::file_size(from, ec);
+    {
         std::uint64_t done = 0;
         std::vector<char> buffer(1 << 20);
         while (!result) {
@@ -40,7 +37,9 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                 result = failure{false, ECANCELED};
                 break;
             }
-            const ssize_t got = io.read(in, buffer.data(), buffer.size());
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - done));
+            if (want == 0) break;
+            const ssize_t got = io.read(in, buffer.data(), want);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
             if (got <= 0) break;
@@ -64,6 +63,19 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
     return result;
 }
 
+// Copies `from` into the open new file `out`, syncs it and closes it.
+outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
+    const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0) {
+        const outcome result = readfail();
+        io.close(out);
+        return result;
+    }
+    std::error_code ec;
+    const std::uint64_t total = fs::file_size(from, ec);
+    return fillfrom(io, in, ec ? std::numeric_limits<std::uint64_t>::max() : total, out, progress);
+}
+
 }  // namespace
 
 outcome readfail() { return failure{false, errno}; }
@@ -84,6 +96,43 @@ outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path
     }
     if (fd < 0) return writefail();
     outcome result = fill(io, from, fd, progress);
+    if (result) io.unlink(temp.string());
+    return result;
+}
+
+int opensource(diskio& io, const fs::path& file, std::uint64_t& size) {
+    // Never blocking (a FIFO opens and reads nothing) and never following a
+    // link at the last step, so that what is checked below is what was named.
+    const int fd = io.open(file.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        io.close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+outcome stagefrom(diskio& io, int in, std::uint64_t size, const fs::path& target, fs::path& temp,
+                  const copyprogress& progress) {
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        temp = tempname(target, "partial");
+        fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
+        if (fd < 0 && errno != EEXIST) {
+            const outcome f = writefail();
+            io.close(in);
+            return f;
+        }
+    }
+    if (fd < 0) {
+        const outcome f = writefail();
+        io.close(in);
+        return f;
+    }
+    outcome result = fillfrom(io, in, size, fd, progress);
     if (result) io.unlink(temp.string());
     return result;
 }

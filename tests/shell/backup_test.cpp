@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
@@ -145,6 +146,26 @@ TEST_F(backups, a_restore_refuses_anything_but_a_database_of_ours_and_changes_no
              s.connect()->execute("drop table 演员");
          },
          "所选的 cd.mdb 缺少本系统的数据表"},
+        // Read by its name once, never waiting, never through a link, and never past its pages.
+        {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "cd.mdb").c_str(), 0600), 0); },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "cd.mdb"); },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a link swapped in for a sound file",
+         [](const fs::path& d) {
+             fs::create_directory(d / "real");
+             store s(d / "real", testdb::dbpassword, pwcost::minimum());
+             create_database(s);
+             fs::create_symlink(d / "real" / "cd.mdb", d / "cd.mdb");
+         },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a sound file with a sparse tail of 1 GB",
+         [](const fs::path& d) {
+             store s(d, testdb::dbpassword, pwcost::minimum());
+             create_database(s);
+             fs::resize_file(d / "cd.mdb", fs::file_size(d / "cd.mdb") + (1ULL << 30));
+         },
+         "所选的 cd.mdb 已经损坏（文件比数据库长）"},
     };
     const std::string working = slurp(work.db().file());
     for (const auto& c : cases) {
