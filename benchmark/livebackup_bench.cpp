@@ -166,8 +166,8 @@ void line(benchdb& b) {
         const auto alone0 = clk::now();
         const salefigures alone = sell(b, next, [&] { return msince(alone0) < std::max(length, 2000.0); });
         const long long after = journallines(b.db);
-        const bool ok = !made.empty() && sound(b.db, made) && during.done > 0 &&
-                        after - before == during.done + alone.done;
+        const bool ok =
+            !made.empty() && sound(b.db, made) && during.done > 0 && after - before == during.done + alone.done;
         std::printf(
             "bench: backup-while-selling films=%d kind=%s sales_per_s=%.1f p90_ms=%.1f max_ms=%.1f failed=%d "
             "alone_sales_per_s=%.1f alone_p90_ms=%.1f alone_max_ms=%.1f backup_ms=%.0f copy_floor_ms=%.0f "
