@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
     find_actions(actions);
     start_actions(actions);
     livebackup_actions(actions);
+    peak_actions(actions);
 
     std::map<std::string, double> small;
     const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {
