@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace rentora {
@@ -18,6 +19,10 @@ class fileengine;
 // The first `bytes` bytes of `file` (fewer when it is shorter; nothing when it
 // cannot be read), through a file object of the engine's default VFS.
 std::string engine_read_head(const std::filesystem::path& file, std::size_t bytes);
+
+// Reads `file` whole through such a file object, in pieces handed to `take`
+// (false from it stops); false when it cannot be read (errno EIO then).
+bool engine_read_whole(const std::filesystem::path& file, const std::function<bool(const char*, std::size_t)>& take);
 
 // The main file of an open connection, read through the connection's own file
 // object. Only reads made under the connection's read lock see whole pages.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/dberror.h"
+#include "data/rawfile.h"
 #include "data/schema.h"
 #include "data/store.h"
 
@@ -63,19 +64,6 @@ outcome fillfrom(diskio& io, int in, std::uint64_t total, int out, const copypro
     return result;
 }
 
-// Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
-    const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) {
-        const outcome result = readfail();
-        io.close(out);
-        return result;
-    }
-    std::error_code ec;
-    const std::uint64_t total = fs::file_size(from, ec);
-    return fillfrom(io, in, ec ? std::numeric_limits<std::uint64_t>::max() : total, out, progress);
-}
-
 }  // namespace
 
 outcome readfail() { return failure{false, errno}; }
@@ -85,19 +73,6 @@ fs::path tempname(const fs::path& target, const char* tag) {
     static std::atomic<unsigned> serial{0};
     return target.parent_path() / ("." + target.filename().string() + "." + tag + "-" + std::to_string(getpid()) + "-" +
                                    std::to_string(serial++));
-}
-
-outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path& temp, const copyprogress& progress) {
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        temp = tempname(target, "partial");
-        fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
-        if (fd < 0 && errno != EEXIST) return writefail();
-    }
-    if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd, progress);
-    if (result) io.unlink(temp.string());
-    return result;
 }
 
 int opensource(diskio& io, const fs::path& file, std::uint64_t& size) {
@@ -147,7 +122,36 @@ outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
         }
         if (errno != EEXIST) break;
     }
-    return stage(io, working, working, kept);
+    // Where the file system has no links, a copy read through the engine's
+    // own file: a descriptor of the program's, closed, would drop the locks
+    // the engine holds on the working file.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        kept = tempname(working, "old");
+        fd = io.open(kept.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
+        if (fd < 0 && errno != EEXIST) return writefail();
+    }
+    if (fd < 0) return writefail();
+    outcome result;
+    const bool read = engine_read_whole(working, [&](const char* bytes, std::size_t n) {
+        while (n > 0) {
+            const ssize_t put = io.write(fd, bytes, n);
+            if (put < 0 && errno == EINTR) continue;
+            if (put == 0) errno = ENOSPC;
+            if (put <= 0) {
+                result = writefail();
+                return false;
+            }
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+        }
+        return true;
+    });
+    if (!result && !read) result = readfail();
+    if (!result && io.fsync(fd) != 0) result = writefail();
+    if (io.close(fd) != 0 && !result) result = writefail();
+    if (result) io.unlink(kept.string());
+    return result;
 }
 
 std::string reason(const failure& f, const std::string& folder, const std::string& file) {
