@@ -58,6 +58,7 @@ public:
     std::shared_ptr<dbconn> connect(const std::filesystem::path& other) { return files_.open(other); }
 
     void setbusy(busypolicy p) { files_.setbusy(p); }
+    void usetempfiles() { files_.usetempfiles(); }
     // How many waits for a busy file have run out, for tests.
     std::size_t busywaits() const { return files_.busywaits(); }
 

@@ -144,6 +144,7 @@ std::optional<int> run_check_mode(int argc, char** argv) {
     {
         store keys(copy.parent_path(), password);
         sodium_memzero(password.data(), password.size());
+        keys.usetempfiles();  // the index is built anew: its sorts go to files, not to memory
         reason = vet_restore_copy(keys, copy);
     }
     if (reason.empty()) return 0;
