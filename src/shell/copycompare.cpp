@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -243,7 +244,7 @@ outcome copy_open(diskio& io, fileengine& conn, const rawfile& raw, marks& m, in
     if (!raw.size(size)) return fail(readfail());
     std::vector<char> buffer(step);
     for (std::uint64_t at = 0;; at += step) {
-        if (progress && !progress(at, 2 * size)) return fail(failure{false, ECANCELED});
+        if (progress && !progress(std::min(at, size), 2 * size)) return fail(failure{false, ECANCELED});
         std::size_t n = 0;
         {
             readlock lock(conn);
