@@ -15,6 +15,7 @@
 #include "shell/instance.h"
 #include "shell/leftovers.h"
 #include "shell/ports.h"
+#include "shell/restorecheck.h"
 #include "shell/session.h"
 #include "shell/splash.h"
 #include "ui/loginview.h"
@@ -50,6 +51,8 @@ std::filesystem::path datafolder() {
 int main(int argc, char* argv[]) {
     // Before anything holds a password: a core dump would keep it.
     nocoredumps();
+    // A restore checks the chosen copy in a child of the program itself, before any window.
+    if (const auto checked = run_check_mode(argc, argv)) return *checked;
     // Qt would abort in English without a display; say why in the user's words.
     if (const std::string why = nodisplay_reason(argc, argv); !why.empty()) {
         std::fprintf(stderr, "rentora: %s\n", why.c_str());

@@ -238,6 +238,8 @@ int main(int argc, char** argv) {
     reports_actions(actions);
     find_actions(actions);
     start_actions(actions);
+    livebackup_actions(actions);
+    peak_actions(actions);
 
     std::map<std::string, double> small;
     const bool any = only.empty() || std::any_of(actions.begin(), actions.end(), [&](const action& a) {

@@ -88,6 +88,8 @@ void reports_actions(std::vector<action>& out);
 void find_actions(std::vector<action>& out);
 void gui_actions(std::vector<action>& out);
 void start_actions(std::vector<action>& out);
+void livebackup_actions(std::vector<action>& out);
+void peak_actions(std::vector<action>& out);
 
 // The spread of a film over the catalogue for run `run`: films from the
 // first to the last, never the same one twice in a row.

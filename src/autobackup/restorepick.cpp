@@ -11,6 +11,7 @@
 #include "data/dberror.h"
 #include "data/store.h"
 #include "shell/backup.h"
+#include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 
@@ -25,52 +26,33 @@ fs::path privatename(store& db, const char* tag) {
     return db.folder() / (std::string(tag) + std::to_string(getpid()) + "-" + std::to_string(serial++));
 }
 
-// How many films a copy holds, read the way a restore reads it: never the
-// file itself, and the private copy only after the tool has passed it.
-std::string films(store& db, const fs::path& file, const fs::path& checker, const std::function<bool()>& keepgoing,
-                  bool& usable) {
-    usable = false;
-    const fs::path copy = privatename(db, ".cd.mdb.offer-");
-    std::error_code ec;
-    const auto discard = [&] {
-        fs::remove(copy, ec);
-        fs::remove(copy.string() + "-journal", ec);
-    };
-    if (!fs::copy_file(file, copy, ec)) {
-        discard();
-        return "无法读取";
-    }
-    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, ec);
-    const checkverdict verdict = check_in_child(checker, copy, db.password(), keepgoing);
-    if (!verdict.accepted) {
-        discard();
-        return verdict.cancelled ? std::string("已经取消") : "不能使用（" + verdict.reason + "）";
-    }
-    std::string said = "不能使用（所选的 cd.mdb 已经损坏）";
-    try {
-        auto conn = db.connect(copy);
-        dbstmt n(*conn, "select count(*) from 影片资料");
-        if (n.step()) {
-            said = std::to_string(n.integer(0)) + " 部影片";
-            usable = true;
-        }
-    } catch (const dberror&) {
-    }
-    discard();
-    return said;
-}
-
 }  // namespace
 
 std::vector<offeredcopy> offer_copies(store& db, const fs::path& folder, const fs::path& checker,
                                       const std::function<bool()>& keepgoing) {
+    // The list shows at once: the time comes from the name, the film count
+    // from one child of the program that reads only the first page and the
+    // films' smallest index of each copy. Only the copy chosen is checked,
+    // by the restore itself, before anything is put in place.
     std::vector<offeredcopy> out;
+    std::vector<fs::path> files;
     for (const auto& c : dated_copies(folder)) {
         offeredcopy o;
         o.file = c.file;
         o.when = c.when();
-        o.what = films(db, c.file, checker, keepgoing, o.usable);
         out.push_back(std::move(o));
+        files.push_back(c.file);
+    }
+    const auto counts = count_in_child(checker, files, db.password(), keepgoing);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::string& n = counts[i];
+        out[i].usable = n.empty() || n[0] != '!';
+        if (!out[i].usable)
+            out[i].what = "不能使用（" + n.substr(1) + "）";
+        else if (!n.empty() && n != "?")
+            out[i].what = n + " 部影片（未检查）";
+        else
+            out[i].what = "影片数不明（未检查）";
     }
     return out;
 }
@@ -80,11 +62,19 @@ restoresource restoresource::copy(store& db, const fs::path& file) {
     std::error_code ec;
     if (!fs::create_directory(where, ec)) throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
     fs::permissions(where, fs::perms::owner_all, ec);
-    // The restore reads the file behind the name once, into a private copy of its own.
-    fs::create_symlink(fs::absolute(file), where / "cd.mdb", ec);
-    if (ec) {
-        fs::remove_all(where, ec);
-        throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
+    // The restore opens its source without following a link: the dated copy
+    // is given to it under a second name of its own (a hard link), or, on
+    // another disc, as a private copy read once by the same rules.
+    const fs::path named = where / "cd.mdb";
+    if (::link(file.c_str(), named.c_str()) != 0) {
+        std::uint64_t size = 0;
+        fs::path temp;
+        const int in = copysteps::opensource(diskio::system(), file, size);
+        if (in < 0 || copysteps::stagefrom(diskio::system(), in, size, named, temp) ||
+            ::rename(temp.c_str(), named.c_str()) != 0) {
+            fs::remove_all(where, ec);
+            throw std::runtime_error("程序文件夹中不能建立恢复用的临时文件夹");
+        }
     }
     return restoresource(where, true);
 }

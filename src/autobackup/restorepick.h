@@ -29,9 +29,10 @@ struct offeredcopy {
     std::string line() const { return when + "　" + what; }
 };
 
-// The dated copies in `folder`, newest first, each read as a restore reads a
-// file it does not trust: a private copy, checked by `checker` in a process of
-// its own, and only then opened here to count its films.
+// The dated copies in `folder`, newest first, at once: the time from each
+// name, the film count read by `checker` in one process of its own from each
+// copy's first page and smallest index, marked as not yet checked. The copy
+// chosen is checked by the restore, which refuses it if it is unfit.
 std::vector<offeredcopy> offer_copies(store& db, const std::filesystem::path& folder,
                                       const std::filesystem::path& checker,
                                       const std::function<bool()>& keepgoing = {});

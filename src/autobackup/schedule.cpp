@@ -29,7 +29,8 @@ autobackupdesk::autobackupdesk(store& db, clockport& clock, diskio& io) : db_(db
 std::string autobackupdesk::lastgood() const {
     const backupstate state = read_backup_state(db_.folder());
     if (state.lastgood.empty()) return "还没有自动备份过";
-    return "上次自动备份：" + shown(state.lastgood);
+    // What the copy was checked for: every page of it read back and compared.
+    return "上次自动备份：" + shown(state.lastgood) + "（副本已逐页核对）";
 }
 
 std::string autobackupdesk::holder() {

@@ -236,6 +236,7 @@ std::shared_ptr<dbconn> fileopener::open(const std::filesystem::path& path, cons
     how.probe = probe;
     how.busy = &fileopener::onbusy;
     how.busyarg = this;
+    how.tempfiles = tempfiles_;
     return fileengine::open(path, rawkey(salt, format), how);
 }
 

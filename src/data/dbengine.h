@@ -85,6 +85,10 @@ public:
     void wipekeys();
 
     void setbusy(busypolicy p) { busy_ = p; }
+    // Connections opened from now on keep the engine's temporary data (the
+    // sorts of an index rebuild, a VACUUM's copy) in temporary files rather
+    // than in memory: for the long operations of a tool.
+    void usetempfiles() { tempfiles_ = true; }
     std::size_t busywaits() const { return busywaits_; }
 
     // No connection kept until now is taken again: the program put another
@@ -102,6 +106,7 @@ private:
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;
     busypolicy busy_;
+    bool tempfiles_ = false;
     std::size_t busywaits_ = 0;
     long long givenup_ms_ = -1;  // steady time at which the last wait ran out
     static int onbusy(void* self, int count);

@@ -217,6 +217,8 @@ std::shared_ptr<fileengine> fileengine::open(const std::filesystem::path& path, 
         // the removal: one more sync per commit.
         conn->execute("PRAGMA synchronous = EXTRA");
     }
+    // Before the temporary triggers, which a change of it would drop.
+    if (how.tempfiles) conn->execute("PRAGMA temp_store = FILE");
     // The index's views read names through the program's functions.
     find::attach(db);
     conn->noteindex();

@@ -22,6 +22,8 @@ struct fileopening {
     // Asked while another program holds the file; none gives up at once.
     int (*busy)(void*, int) = nullptr;
     void* busyarg = nullptr;
+    // Temporary data in files, not in memory (see fileopener::usetempfiles).
+    bool tempfiles = false;
 };
 
 // The engine of cd.mdb: SQLCipher, in this process.

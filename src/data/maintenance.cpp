@@ -158,7 +158,12 @@ levelchange setlevel(store& s, const std::string& name, const std::string& level
 
 void compact(store& s) {
     if (s.onserver()) return;
-    s.connect()->execute("VACUUM");
+    auto conn = s.connect();
+    // The engine as Debian builds it keeps temporary tables in memory, and a
+    // VACUUM builds its whole new copy there: about 1 GB at a million films.
+    // In a temporary file it costs about the same time and a few MB.
+    conn->execute("PRAGMA temp_store = FILE");
+    conn->execute("VACUUM");
 }
 
 }  // namespace rentora

@@ -4,10 +4,10 @@
 #include <sodium.h>
 
 #include <array>
-#include <fstream>
 #include <memory>
 
 #include "data/dberror.h"
+#include "data/rawfile.h"
 
 namespace rentora {
 
@@ -70,12 +70,9 @@ std::string derive_rawkey(const std::string& password, const std::string& salt, 
 }
 
 std::string read_head(const std::filesystem::path& file, std::size_t bytes) {
-    std::string head(bytes, '\0');
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
+    // Never a descriptor of the program's own: closing it would drop the
+    // engine's locks on the file while a connection of this process holds it.
+    return engine_read_head(file, bytes);
 }
 
 std::optional<pageone> decode_pageone(const std::string& page, const std::string& rawkey, cipherformat format) {
@@ -114,6 +111,12 @@ std::optional<pageone> decode_pageone(const std::string& page, const std::string
     p.writeversion = byte(18);
     p.readversion = byte(19);
     p.reserve = byte(20);
+    const auto word = [&](std::size_t at) {
+        return static_cast<long long>(byte(at)) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    // The size in the header counts only while the number written with it
+    // matches the change counter.
+    if (word(92) == word(24)) p.pages = word(28);
     sodium_memzero(plain.data(), plain.size());
     return p;
 }

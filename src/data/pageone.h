@@ -28,6 +28,9 @@ struct pageone {
     int reserve = 0;       // bytes the codec keeps at the end of every page
     int writeversion = 0;  // 1: rollback journal; 2: write-ahead log; more: a newer engine's
     int readversion = 0;
+    // The pages the header says the database has; 0 when the header does not
+    // vouch for it (an engine older than 3.7 wrote the file last).
+    long long pages = 0;
 };
 
 // Decrypts the first page of `file` with the key `keyof(salt, format)` of

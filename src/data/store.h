@@ -63,6 +63,7 @@ public:
     std::size_t fileopens() const { return files_.mainopens(); }
 
     void setbusy(busypolicy p) { files_.setbusy(p); }
+    void usetempfiles() { files_.usetempfiles(); }
     // How many waits for a busy file have run out, for tests.
     std::size_t busywaits() const { return files_.busywaits(); }
 

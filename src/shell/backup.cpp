@@ -58,58 +58,44 @@ bool dbcopy::backup(const copyprogress& progress) {
     const std::string kept = "，原来的备份没有改变！！！";
     fs::path temp;
     outcome failed;
-    bool differs = false;
-    std::uint64_t size = 0;
+    livecopy made;
     try {
-        // The engine's read lock, held until the copy is complete and read
-        // back, keeps every other writer out; taking it rolls back a journal
-        // left by a crash first.
+        // The level and the schema are read under one read lock, which taking
+        // first rolls back a journal left by a crash.
         auto conn = ctx_.db.connect();
-        conn->execute("begin");
-        std::string why;
-        if (!check_schema(*conn, &why)) {
-            ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
-            return false;
-        }
-        // The level is read under the same read lock as the copy.
-        if (!issenior(*conn, ctx_.shared.adminrow)) {
+        {
+            conn->beginread();
+            std::string why;
+            const bool ours = check_schema(*conn, &why);
+            const bool senior = ours && issenior(*conn, ctx_.shared.adminrow);
             conn->execute("rollback");
-            conn.reset();
-            ctx_.msg.show(norights, icon::information);
-            return false;
-        }
-        std::error_code ec;
-        size = fs::file_size(working, ec);  // no writer changes it while the lock is held
-        // The bar runs over the copy, then over reading it back.
-        failed = offloop(progress, 0, 2 * size, [&](const copyprogress& report) -> outcome {
-            const auto part = [&](std::uint64_t from) {
-                return report ? copyprogress([&report, from, size](std::uint64_t d, std::uint64_t) {
-                    return report(from + std::min(d, size), 2 * size);
-                })
-                              : copyprogress();
-            };
-            if (outcome f = stage(io_, working, target, temp, part(0))) return f;
-            // What lies on the disc is what is checked: every byte of the copy
-            // read back and compared with the working file under the same
-            // lock, instead of the engine's check of every page and index,
-            // which costs several times the copy.
-            const copyprogress checking = part(size);
-            const auto same =
-                same_bytes(io_, temp, working, [&](std::uint64_t d) { return !checking || checking(d, size); });
-            if (!same) {
-                const failure f{errno != ECANCELED, errno};
-                io_.unlink(temp.string());
-                return f;
+            if (!ours) {
+                ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
+                return false;
             }
-            differs = !*same;
-            return std::nullopt;
+            if (!senior) {
+                conn.reset();
+                ctx_.msg.show(norights, icon::information);
+                return false;
+            }
+        }
+        // The copy is made in short steps, each under a read lock of its own,
+        // so that a sale, here or in another program, waits no longer than a
+        // step; what lies on the disc is then read back and compared with
+        // what was copied, instead of the engine's check of every page and
+        // index, which costs several times the copy.
+        std::error_code ec;
+        const std::uint64_t size = fs::file_size(working, ec);
+        failed = offloop(progress, 0, 2 * size, [&](const copyprogress& report) -> outcome {
+            return copy_live(io_, *conn->file(), target, temp, report, made);
         });
-        conn->execute("rollback");
     } catch (const dberror& e) {
         if (!temp.empty()) io_.unlink(temp.string());
         ctx_.msg.show(prefix + unfit(e) + kept, icon::information);
         return false;
     }
+    const std::uint64_t size = made.size;
+    const bool differs = made.differs;
     if (failed) {
         ctx_.msg.show(prefix + reason(*failed, "所选文件夹", "数据库文件 cd.mdb") + "！！！", icon::information);
         return false;

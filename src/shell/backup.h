@@ -50,6 +50,9 @@ private:
     std::optional<std::string> choose();
     void settle();
     void prune();
+    // Why a file chosen for restore is refused at its first page and size,
+    // before anything of it is written; empty when the full check is to say.
+    std::string first_page_fault(int in, std::uint64_t size);
 
     context& ctx_;
     diskio& io_;

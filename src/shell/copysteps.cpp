@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <regex>
 #include <vector>
 
 #include "data/dberror.h"
+#include "data/rawfile.h"
 #include "data/schema.h"
 #include "data/store.h"
 
@@ -24,15 +26,11 @@ namespace {
 // takes to reach the disc.
 constexpr std::uint64_t syncstep = 16 << 20;
 
-// Copies `from` into the open new file `out`, syncs it and closes it.
-outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& progress) {
+// Copies at most `total` bytes of the open `in` into the open new file
+// `out`, syncs `out` and closes both.
+outcome fillfrom(diskio& io, int in, std::uint64_t total, int out, const copyprogress& progress) {
     outcome result;
-    const int in = io.open(from.string(), O_RDONLY | O_CLOEXEC, 0);
-    if (in < 0) {
-        result = readfail();
-    } else {
-        std::error_code ec;
-        const std::uint64_t total = fs::file_size(from, ec);
+    {
         std::uint64_t done = 0;
         std::vector<char> buffer(1 << 20);
         while (!result) {
@@ -40,7 +38,9 @@ outcome fill(diskio& io, const fs::path& from, int out, const copyprogress& prog
                 result = failure{false, ECANCELED};
                 break;
             }
-            const ssize_t got = io.read(in, buffer.data(), buffer.size());
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), total - done));
+            if (want == 0) break;
+            const ssize_t got = io.read(in, buffer.data(), want);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) result = readfail();
             if (got <= 0) break;
@@ -75,15 +75,39 @@ fs::path tempname(const fs::path& target, const char* tag) {
                                    std::to_string(serial++));
 }
 
-outcome stage(diskio& io, const fs::path& from, const fs::path& target, fs::path& temp, const copyprogress& progress) {
+int opensource(diskio& io, const fs::path& file, std::uint64_t& size) {
+    // Never blocking (a FIFO opens and reads nothing) and never following a
+    // link at the last step, so that what is checked below is what was named.
+    const int fd = io.open(file.string(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        io.close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return fd;
+}
+
+outcome stagefrom(diskio& io, int in, std::uint64_t size, const fs::path& target, fs::path& temp,
+                  const copyprogress& progress) {
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {
         temp = tempname(target, "partial");
         fd = io.open(temp.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
-        if (fd < 0 && errno != EEXIST) return writefail();
+        if (fd < 0 && errno != EEXIST) {
+            const outcome f = writefail();
+            io.close(in);
+            return f;
+        }
     }
-    if (fd < 0) return writefail();
-    outcome result = fill(io, from, fd, progress);
+    if (fd < 0) {
+        const outcome f = writefail();
+        io.close(in);
+        return f;
+    }
+    outcome result = fillfrom(io, in, size, fd, progress);
     if (result) io.unlink(temp.string());
     return result;
 }
@@ -98,7 +122,36 @@ outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
         }
         if (errno != EEXIST) break;
     }
-    return stage(io, working, working, kept);
+    // Where the file system has no links, a copy read through the engine's
+    // own file: a descriptor of the program's, closed, would drop the locks
+    // the engine holds on the working file.
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        kept = tempname(working, "old");
+        fd = io.open(kept.string(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, privatemode);
+        if (fd < 0 && errno != EEXIST) return writefail();
+    }
+    if (fd < 0) return writefail();
+    outcome result;
+    const bool read = engine_read_whole(working, [&](const char* bytes, std::size_t n) {
+        while (n > 0) {
+            const ssize_t put = io.write(fd, bytes, n);
+            if (put < 0 && errno == EINTR) continue;
+            if (put == 0) errno = ENOSPC;
+            if (put <= 0) {
+                result = writefail();
+                return false;
+            }
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+        }
+        return true;
+    });
+    if (!result && !read) result = readfail();
+    if (!result && io.fsync(fd) != 0) result = writefail();
+    if (io.close(fd) != 0 && !result) result = writefail();
+    if (result) io.unlink(kept.string());
+    return result;
 }
 
 std::string reason(const failure& f, const std::string& folder, const std::string& file) {

@@ -64,10 +64,14 @@ auto offloop(const copyprogress& progress, std::uint64_t done0, std::uint64_t to
     return result.get();
 }
 
-// A complete, synced copy of `from` under a hidden name beside `target`.
-// Readable by its owner only, as every copy of the database is.
-outcome stage(diskio& io, const std::filesystem::path& from, const std::filesystem::path& target,
-              std::filesystem::path& temp, const copyprogress& progress = {});
+// Opens a file chosen to be copied in, once: never following a link at its
+// last step, never waiting (a FIFO), and only a regular file, whose size it
+// gives. The descriptor, or -1 with errno (EINVAL: not a regular file).
+int opensource(diskio& io, const std::filesystem::path& file, std::uint64_t& size);
+// A complete, synced copy of at most `size` bytes of the open `in` under a
+// hidden name beside `target`; `in` is closed.
+outcome stagefrom(diskio& io, int in, std::uint64_t size, const std::filesystem::path& target,
+                  std::filesystem::path& temp, const copyprogress& progress = {});
 // The working file under a hidden second name, so that it outlives the swap:
 // a hard link costs nothing; where the file system has none, a copy.
 outcome keepaside(diskio& io, const std::filesystem::path& working, std::filesystem::path& kept);

@@ -1,10 +1,13 @@
 #include "shell/backup.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
 #include "data/dberror.h"
 #include "data/dblink.h"
+#include "data/pageone.h"
 #include "data/schema.h"
 #include "data/store.h"
 #include "shell/access.h"
@@ -26,6 +29,28 @@ void dbcopy::prune() {
     }
 }
 
+std::string dbcopy::first_page_fault(int in, std::uint64_t size) {
+    const std::string notours = "所选的 cd.mdb 不是本系统的数据库文件";
+    std::string head(static_cast<std::size_t>(format_pagesize(cipherformat::current)), '\0');
+    const ssize_t got = ::pread(in, head.data(), head.size(), 0);
+    if (got < 0) return reason(*readfail(), "程序文件夹", "所选的 cd.mdb");
+    head.resize(static_cast<std::size_t>(got));
+    if (head.size() >= 19 &&
+        (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
+        return "所选的 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
+    }
+    if (size < 512 || size % 512 != 0 || head.size() < salt_size || head.compare(0, 15, "SQLite format 3") == 0)
+        return notours;
+    const auto p =
+        decode_head(head, [this](const std::string& salt, cipherformat f) { return ctx_.db.rawkey(salt, f); });
+    // In the words of the check in a child, which says what else is wrong.
+    if (!p) return "所选的 cd.mdb 与本系统的数据库密码不符";
+    if (!pageone_fault(*p).empty()) return "所选的 cd.mdb 已经损坏";
+    if (p->pages > 0 && size > static_cast<std::uint64_t>(p->pages) * static_cast<std::uint64_t>(p->pagesize))
+        return "所选的 cd.mdb 已经损坏（文件比数据库长）";
+    return {};
+}
+
 bool dbcopy::restore(const copyprogress& progress) {
     const auto folder = choose();
     if (!folder) return false;
@@ -34,17 +59,40 @@ bool dbcopy::restore(const copyprogress& progress) {
     const std::string unchanged =
         ctx_.db.copied_whole() ? "，当前的数据库没有改变！！！" : "，服务器上的数据没有改变！！！";
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
+    if (const auto st = fs::symlink_status(source, ec); !fs::exists(st) || fs::is_directory(st)) {
         ctx_.msg.show("恢复数据库失败：所选文件夹中没有 cd.mdb 文件" + unchanged, icon::information);
+        return false;
+    }
+    // The question comes before any progress shows, so that no window of the
+    // copy lies over it; the file is checked after the answer.
+    const std::string stamp = ctx_.clock.stamp();
+    if (ctx_.db.copied_whole() &&
+        !ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
+                      ".bak。确定要恢复吗？")) {
         return false;
     }
     // The chosen file is read once, into a private copy in the program's
     // folder: every check is made on that copy, and that copy is what goes in
     // place, so that the file cannot be swapped between the check and the copy.
     fs::path fresh;
-    const std::uint64_t size = fs::file_size(source, ec);
+    std::uint64_t size = 0;
+    const int in = opensource(io_, source, size);
+    if (in < 0) {
+        const std::string why = errno == ELOOP || errno == EINVAL ? "所选的 cd.mdb 不是普通的文件"
+                                                                  : reason(*readfail(), "程序文件夹", "所选的 cd.mdb");
+        ctx_.msg.show("恢复数据库失败：" + why + unchanged, icon::information);
+        return false;
+    }
+    // Its first page is read before anything is written: a file that is no
+    // database of ours, or whose size goes past the pages its header counts
+    // (a tail of nothing, however long), is refused at once.
+    if (const std::string why = first_page_fault(in, size); !why.empty()) {
+        io_.close(in);
+        ctx_.msg.show("恢复数据库失败：" + why + unchanged, icon::information);
+        return false;
+    }
     if (outcome failed = offloop(progress, 0, size, [&](const copyprogress& report) {
-            return stage(io_, source, working, fresh, report);
+            return stagefrom(io_, in, size, working, fresh, report);
         })) {
         ctx_.msg.show("恢复数据库失败：" + reason(*failed, "程序文件夹", "所选的 cd.mdb") + unchanged,
                       icon::information);
@@ -67,12 +115,6 @@ bool dbcopy::restore(const copyprogress& progress) {
         const bool done = server_restore(ctx_, fresh, progress);
         discard();
         return done;
-    }
-    const std::string stamp = ctx_.clock.stamp();
-    if (!ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
-                      ".bak。确定要恢复吗？")) {
-        discard();
-        return false;
     }
     // The question may have waited while the account was demoted elsewhere.
     // A working file that can no longer be read holds no level to go by, and

@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sodium.h>
 #include <algorithm>
+
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,7 +135,59 @@ std::string vet_restore_copy(store& keys, const fs::path& copy, diskio& io) {
 fs::path checker_beside_program() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && (self.filename() == "rentora" || self.filename() == "rentora-db")) return self;
     return (ec ? fs::path(".") : self.parent_path()) / "rentora-db";
+}
+
+namespace {
+
+// One line per file: its film count, or "!" and why it is refused, read from
+// the file where it lies. Only its first page and the smallest index of the
+// films are read; a file with a journal beside it is not opened at all, as
+// opening it would roll the journal back into it.
+void count_films(store& keys, const fs::path& file) {
+    std::error_code ec;
+    std::string line = "?";
+    if (!fs::exists(file.string() + "-journal", ec)) {
+        try {
+            auto conn = keys.connect(file);
+            dbstmt n(*conn, "select count(*) from 影片资料");
+            if (n.step()) line = std::to_string(n.integer(0));
+        } catch (const dberror& e) {
+            line = "!" + refusal(e);
+        }
+    }
+    std::fputs((line + "\n").c_str(), stdout);
+}
+
+}  // namespace
+
+std::optional<int> run_check_mode(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    const std::string word = argv[1];
+    if (word != checkmode_word && word != countmode_word) return std::nullopt;
+    if (word == checkmode_word && argc != 3) return 2;
+    std::string password;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) password += static_cast<char>(c);
+    if (word == countmode_word) {
+        store keys{fs::path(argv[0]).parent_path(), password};
+        sodium_memzero(password.data(), password.size());
+        for (int i = 2; i < argc; ++i) count_films(keys, argv[i]);
+        std::fflush(stdout);
+        return 0;
+    }
+    const fs::path copy = argv[2];
+    std::string reason;
+    {
+        store keys(copy.parent_path(), password);
+        sodium_memzero(password.data(), password.size());
+        keys.usetempfiles();  // the index is built anew: its sorts go to files, not to memory
+        reason = vet_restore_copy(keys, copy);
+    }
+    if (reason.empty()) return 0;
+    std::fputs((reason + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    return 1;
 }
 
 std::chrono::seconds check_timeout(std::uintmax_t bytes) {
@@ -165,30 +220,31 @@ void hand_over(int fd, const std::string& password) {
 
 }  // namespace
 
-checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const std::string& password,
-                            const std::function<bool()>& keepgoing) {
-    checkverdict verdict;
-    verdict.reason = damaged;
-    std::error_code ec;
-    if (!fs::is_regular_file(tool, ec)) {
-        verdict.reason = "找不到检查数据库文件的程序 " + tool.string();
-        return verdict;
-    }
-    const auto limit = check_timeout(fs::file_size(copy, ec));
+namespace {
+
+// What a child of the program said and how it ended.
+struct childanswer {
+    bool spawned = false;
+    bool stopped = false;  // killed: cancelled, or out of time
+    bool cancelled = false;
+    int status = 0;
+    std::string said;
+};
+
+childanswer ask_child(const fs::path& tool, std::vector<std::string> words, const std::string& password,
+                      const std::function<bool()>& keepgoing, std::chrono::seconds limit) {
+    childanswer answer;
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return verdict;
+    if (::pipe2(in, O_CLOEXEC) != 0) return answer;
     if (::pipe2(out, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
-        return verdict;
+        return answer;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // The folder of the copy is given so that the tool reads no setting of its own folder.
-    std::vector<std::string> words = {
-        tool.string(), "--dir", copy.parent_path().string(), "check", "--in-place", "--password-stdin", copy.string()};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -200,38 +256,57 @@ checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const st
     if (spawned != 0) {
         ::close(in[1]);
         ::close(out[0]);
-        return verdict;
+        return answer;
     }
+    answer.spawned = true;
     hand_over(in[1], password);
     ::close(in[1]);
-    std::string said;
+    std::string& said = answer.said;
     const auto start = std::chrono::steady_clock::now();
-    bool ended = false, stopped = false;
+    bool ended = false;
     while (!ended) {
         pollfd p{out[0], POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
         if (ready > 0) {
             char buffer[512];
             const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-            if (got > 0 && said.size() < 4096) said.append(buffer, static_cast<std::size_t>(got));
+            if (got > 0 && said.size() < 65536) said.append(buffer, static_cast<std::size_t>(got));
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) ended = true;
         }
         if (ended) break;
         if (keepgoing && !keepgoing()) {
-            stopped = verdict.cancelled = true;
+            answer.stopped = answer.cancelled = true;
             break;
         }
         if (std::chrono::steady_clock::now() - start > limit) {
-            stopped = true;
+            answer.stopped = true;
             break;
         }
     }
     ::close(out[0]);
-    if (stopped) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (answer.stopped) ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &answer.status, 0) < 0 && errno == EINTR) {
     }
-    if (stopped) return verdict;
+    return answer;
+}
+
+}  // namespace
+
+checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const std::string& password,
+                            const std::function<bool()>& keepgoing) {
+    checkverdict verdict;
+    verdict.reason = damaged;
+    std::error_code ec;
+    if (!fs::is_regular_file(tool, ec)) {
+        verdict.reason = "找不到检查数据库文件的程序 " + tool.string();
+        return verdict;
+    }
+    const auto limit = check_timeout(fs::file_size(copy, ec));
+    childanswer answer = ask_child(tool, {tool.string(), checkmode_word, copy.string()}, password, keepgoing, limit);
+    verdict.cancelled = answer.cancelled;
+    if (!answer.spawned || answer.stopped) return verdict;
+    std::string& said = answer.said;
+    const int status = answer.status;
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
     // The tool names itself first; the program shows the reason alone.
     if (said.starts_with("rentora-db: ")) said.erase(0, 12);
@@ -242,6 +317,25 @@ checkverdict check_in_child(const fs::path& tool, const fs::path& copy, const st
         verdict.reason = said;
     }
     return verdict;
+}
+
+std::vector<std::string> count_in_child(const fs::path& tool, const std::vector<fs::path>& files,
+                                        const std::string& password, const std::function<bool()>& keepgoing) {
+    std::vector<std::string> out(files.size());
+    std::error_code ec;
+    if (files.empty() || !fs::is_regular_file(tool, ec)) return out;
+    std::vector<std::string> words = {tool.string(), countmode_word};
+    for (const auto& f : files) words.push_back(f.string());
+    const childanswer answer = ask_child(tool, words, password, keepgoing, std::chrono::seconds(60));
+    if (!answer.spawned || answer.stopped || !WIFEXITED(answer.status) || WEXITSTATUS(answer.status) != 0) return out;
+    std::size_t at = 0, line = 0;
+    while (line < out.size() && at < answer.said.size()) {
+        const std::size_t end = answer.said.find('\n', at);
+        if (end == std::string::npos) break;
+        out[line++] = answer.said.substr(at, end - at);
+        at = end + 1;
+    }
+    return out;
 }
 
 }  // namespace rentora

@@ -56,7 +56,7 @@ private:
 void run_restore_choosing(QWidget* parent, context& ctx) {
     copylist choices(parent);
     auto source = [&] {
-        // Each copy is checked in a process of its own before it is listed.
+        // The copies are listed at once; only the one chosen is checked, by the restore.
         busy cursor;
         return choose_restore_source(ctx, choices, checker_beside_program());
     }();

@@ -33,7 +33,8 @@ TEST_F(autobackups, a_folder_of_dated_copies_lists_them_newest_first_and_restore
     auto source = choose_restore_source(work.ctx(), choices, checker_beside_program());
     EXPECT_EQ(choices.offered,
               (std::vector<std::string>{"2026-12-22 09:00:00　不能使用（所选的 cd.mdb 不是本系统的数据库文件）",
-                                        "2026-12-21 09:00:00　3 部影片", "2026-12-20 09:00:00　2 部影片"}));
+                                        "2026-12-21 09:00:00　3 部影片（未检查）",
+                                        "2026-12-20 09:00:00　2 部影片（未检查）"}));
     ASSERT_TRUE(source.has_value());
     scriptedfolders chosen;
     chosen.answers = {source->where().string()};

@@ -14,7 +14,7 @@ TEST_F(autobackups, the_first_start_of_each_day_makes_one_copy_and_keep_limits_t
     set(2, true, false);
     EXPECT_EQ(session("2026-12-20", "09:00:00"), "");
     EXPECT_EQ(copies(), std::vector<std::string>{"cd.mdb.20261220-090000"});
-    EXPECT_EQ(last, "上次自动备份：2026-12-20 09:00");
+    EXPECT_EQ(last, "上次自动备份：2026-12-20 09:00（副本已逐页核对）");
     session("2026-12-20", "14:00:00");  // the same day: none
     work.addfilm("003", "影片丙");
     session("2026-12-21", "09:05:00");
@@ -60,7 +60,7 @@ TEST_F(autobackups, a_failure_is_said_in_the_status_bar_then_once_at_the_next_st
     fs::create_directory(gone);
     EXPECT_EQ(session("2026-12-20", "12:00:00"), "上次自动备份失败：" + why);
     EXPECT_EQ(dated_copies(gone).size(), 1u);
-    EXPECT_EQ(last, "上次自动备份：2026-12-20 12:00");
+    EXPECT_EQ(last, "上次自动备份：2026-12-20 12:00（副本已逐页核对）");
     EXPECT_EQ(read_backup_state(work.folder()).failed, "");
     EXPECT_EQ(session("2026-12-20", "13:00:00"), "");
     EXPECT_EQ(dated_copies(gone).size(), 1u);

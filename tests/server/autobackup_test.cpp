@@ -27,7 +27,7 @@ TEST(serverautobackup, the_counter_set_to_back_up_makes_a_dated_copy_of_the_serv
     autobackupdesk desk(t.db(), t.clock);
     EXPECT_EQ(desk.atstart(), "");
     desk.atexit({});
-    EXPECT_EQ(desk.status(), "上次自动备份：2026-12-22 10:00");
+    EXPECT_EQ(desk.status(), "上次自动备份：2026-12-22 10:00（副本已逐页核对）");
     const auto copies = dated_copies(stick.path());
     ASSERT_EQ(copies.size(), 1u);
     store keys(stick.path(), testdb::dbpassword, pwcost::minimum());

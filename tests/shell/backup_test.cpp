@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
@@ -145,6 +146,26 @@ TEST_F(backups, a_restore_refuses_anything_but_a_database_of_ours_and_changes_no
              s.connect()->execute("drop table 演员");
          },
          "所选的 cd.mdb 缺少本系统的数据表"},
+        // Read by its name once, never waiting, never through a link, and never past its pages.
+        {"a FIFO", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "cd.mdb").c_str(), 0600), 0); },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a link to /dev/zero", [](const fs::path& d) { fs::create_symlink("/dev/zero", d / "cd.mdb"); },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a link swapped in for a sound file",
+         [](const fs::path& d) {
+             fs::create_directory(d / "real");
+             store s(d / "real", testdb::dbpassword, pwcost::minimum());
+             create_database(s);
+             fs::create_symlink(d / "real" / "cd.mdb", d / "cd.mdb");
+         },
+         "所选的 cd.mdb 不是普通的文件"},
+        {"a sound file with a sparse tail of 1 GB",
+         [](const fs::path& d) {
+             store s(d, testdb::dbpassword, pwcost::minimum());
+             create_database(s);
+             fs::resize_file(d / "cd.mdb", fs::file_size(d / "cd.mdb") + (1ULL << 30));
+         },
+         "所选的 cd.mdb 已经损坏（文件比数据库长）"},
     };
     const std::string working = slurp(work.db().file());
     for (const auto& c : cases) {
@@ -191,7 +212,7 @@ TEST_F(backups, a_failed_write_keeps_the_older_backup_and_says_why) {
         {"write", ENOSPC, "磁盘空间不足"},
         {"fsync", EIO, "磁盘读写错误"},
         {"rename", EISDIR, "所选文件夹中已有名为 cd.mdb 的文件夹"},
-        {"open", EACCES, "没有读取数据库文件 cd.mdb 的权限"},
+        {"open", EACCES, "所选文件夹不可写入"},  // the copy, to be read back
         {"read", EIO, "磁盘读写错误"},
         {"write", EFBIG, "写入文件时出错（错误代码 27）"},
     };
@@ -366,8 +387,9 @@ struct lockstep : faultyio {
     lockstep() {
         failing = [this](std::string_view op) {
             if (op == "create") created = true;
-            // After the new file: the working file opened to be copied, then the copy opened to be read back.
-            if (op == "open" && created && ++opened == 2) back = true;
+            // After the new file, the copy opened to be read back: the working
+            // file is read through the engine's own file.
+            if (op == "open" && created && ++opened == 1) back = true;
             const bool waits = op == "write" ? (++writes, at == 0 || writes == at) : op == "read" && back && at == 0;
             if (waits) {
                 const int now = told;
@@ -420,8 +442,7 @@ TEST_F(backups, progress_runs_up_to_the_whole_file_and_a_stop_at_any_step_keeps_
     }
 }
 
-// Holds the reading back at its second piece of the copy (its third read: the
-// copy's first piece, then the working file's) until the caller has been told
+// Holds the reading back at its second piece of the copy until the caller has been told
 // twice more, so that a stop given after the first piece is seen before the
 // reading ends.
 struct readbackstep : faultyio {
@@ -431,9 +452,9 @@ struct readbackstep : faultyio {
     readbackstep() {
         failing = [this](std::string_view op) {
             if (op == "create") created = true;
-            // After the new file: the working file opened to be copied, then the copy opened to be read back.
-            if (op == "open" && created && ++opened == 2) back = true;
-            if (op == "read" && back && ++reads == 3) {
+            // After the new file, the copy opened to be read back.
+            if (op == "open" && created && ++opened == 1) back = true;
+            if (op == "read" && back && ++reads == 2) {
                 const int now = told;
                 while (told < now + 2) std::this_thread::yield();
             }

@@ -8,6 +8,7 @@
 
 #include "copyfixture.h"
 #include "crafted.h"
+#include "data/demo.h"
 #include "data/pageone.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
@@ -171,10 +172,39 @@ TEST(crafted, a_check_that_crashes_or_answers_nothing_reads_as_a_damaged_file) {
         work.folders.answers = {other.folder().string()};
         EXPECT_FALSE(dbcopy(work.ctx(), diskio::system(), checker).restore());
         EXPECT_EQ(work.msg.last(), "恢复数据库失败：所选的 cd.mdb 已经损坏，当前的数据库没有改变！！！");
-        EXPECT_TRUE(work.msg.asked.empty());
+        EXPECT_EQ(work.msg.asked.size(), 1u);  // asked before the check
         EXPECT_TRUE(slurp(work.db().file()) == before);
         EXPECT_TRUE(hidden(work.folder()).empty());
     }
+}
+
+// The program copied alone into a folder checks the chosen file in a child of
+// itself: a sound file is restored, one of another password refused as such.
+TEST(crafted, the_program_alone_checks_a_restore_in_a_child_of_itself) {
+    tempfolder bin;
+    const fs::path program = bin.path() / "rentora";
+    fs::copy_file(RENTORA_APP, program);
+    {
+        testdb work;
+        testdb other;
+        stocked(other);
+        work.folders.answers = {other.folder().string()};
+        ASSERT_TRUE(dbcopy(work.ctx(), diskio::system(), program).restore()) << work.msg.last();
+        EXPECT_EQ(work.count("影片资料"), 30);
+    }
+    {
+        testdb work;
+        tempfolder chosen;
+        store s(chosen.path(), "another", pwcost::minimum());
+        init_database(s, "店长", "Secret1");
+        const std::string before = slurp(work.db().file());
+        work.folders.answers = {chosen.path().string()};
+        EXPECT_FALSE(dbcopy(work.ctx(), diskio::system(), program).restore());
+        EXPECT_EQ(work.msg.last(),
+                  "恢复数据库失败：所选的 cd.mdb 与本系统的数据库密码不符，当前的数据库没有改变！！！");
+        EXPECT_TRUE(slurp(work.db().file()) == before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(bin.path()), fs::directory_iterator()), 1);
 }
 
 TEST(crafted, a_backup_of_the_first_release_is_restored_in_the_current_format) {

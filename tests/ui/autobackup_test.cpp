@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -12,6 +14,8 @@
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mainwindow.h"
+#include "ui/qtports.h"
+#include "ui/screens.h"
 
 using namespace rentora;
 using rentora::testing::tempfolder;
@@ -84,7 +88,8 @@ private slots:
         ui::mainwindow again(t.ctx());
         again.loaded();
         again.show();
-        QTRY_COMPARE(again.findChild<QLabel*>("StatusBar2")->text(), QString("上次自动备份：2026-12-22 10:00"));
+        QTRY_COMPARE(again.findChild<QLabel*>("StatusBar2")->text(),
+                     QString("上次自动备份：2026-12-22 10:00（副本已逐页核对）"));
         const auto copies = dated_copies(stick.path());
         QCOMPARE(int(copies.size()), 1);
         QCOMPARE(copies.front().file.filename().string(), std::string("cd.mdb.20261222-101500"));
@@ -115,6 +120,58 @@ private slots:
         w.findChild<QAction*>("[ 自动备份 ]")->trigger();
         QCOMPARE(QString::fromStdString(t.msg.last()), QString("保留的份数应是 1 到 1000 之间的整数！！！"));
         QVERIFY(!read_backup_settings(t.folder()).has_value());
+    }
+
+    // A dated copy chosen from the list: the question comes first, with no
+    // progress window over it, and is answered by the pointer; the progress
+    // shows only after the answer, and the copy is put in place.
+    void restoring_a_dated_copy_asks_first_then_shows_the_progress() {
+        testdb t;
+        t.logon("店长");
+        testdb other;
+        other.addfilm("001", "影片甲");
+        other.addfilm("002", "影片乙");
+        tempfolder stick;
+        std::filesystem::copy_file(other.db().file(), stick.path() / "cd.mdb.20261221-090000");
+        ui::qtmsgport asks;
+        t.folders.answers = {stick.path().string()};
+        context c{t.db(), t.shared, asks, t.clock, t.folders};
+        QWidget w;
+        w.resize(400, 300);
+        w.show();
+        bool listed = false, asked = false, progress_before = false, progress_after = false;
+        QString said;
+        // The copy's progress window, shown or still waiting for its moment to show.
+        const auto progress = [&w] { return w.findChild<QProgressDialog*>("copyprogress") != nullptr; };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (asked && progress()) progress_after = true;
+            QWidget* m = QApplication::activeModalWidget();
+            if (m == nullptr) return;
+            if (m->objectName() == "restorecopies" && !listed) {
+                listed = true;
+                click(in<QAbstractButton>(m, "Command1"));
+            } else if (m->objectName() == "question" && !asked) {
+                asked = true;
+                progress_before = progress();
+                auto* box = qobject_cast<QMessageBox*>(m);
+                QVERIFY(box);
+                QVERIFY(box->text().endsWith("确定要恢复吗？"));
+                click(box->button(QMessageBox::Yes));
+            } else if (m->objectName() == "message") {
+                said = qobject_cast<QMessageBox*>(m)->text();
+                click(qobject_cast<QMessageBox*>(m)->button(QMessageBox::Ok));
+            }
+        });
+        poll.start(20);
+        ui::run_restore_choosing(&w, c);
+        poll.stop();
+        QVERIFY(listed);
+        QVERIFY(asked);
+        QVERIFY(!progress_before);
+        QVERIFY(progress_after);
+        QCOMPARE(said, QString());
+        QCOMPARE(t.count("影片资料"), 2LL);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "data/userfolder.h"
 #include "shell/instance.h"
 #include "shell/leftovers.h"
+#include "shell/restorecheck.h"
 
 using namespace rentora;
 using namespace rentoradb;
@@ -59,6 +60,8 @@ std::string spoken(const std::filesystem::filesystem_error& e) {
 
 int main(int argc, char** argv) {
     nocoredumps();  // a dump would hold the passwords the tool is handed
+    // A restore's check of the chosen copy, in a child of the tool itself.
+    if (const auto checked = run_check_mode(argc, argv)) return *checked;
     args a{std::vector<std::string>(argv + 1, argv + argc)};
     std::filesystem::path folder = defaultfolder();
     bool given = false;

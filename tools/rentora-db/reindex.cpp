@@ -5,6 +5,7 @@
 #include "data/maintenance.h"
 #include "data/schema.h"
 #include "data/searchindex.h"
+#include "data/store.h"
 
 using namespace rentora;
 
@@ -12,6 +13,7 @@ namespace rentoradb {
 
 void cmd_reindex(cmdcontext& ctx) {
     if (ctx.a.more()) fail("reindex：未知的选项 " + ctx.a.next(), 2);
+    ctx.db.usetempfiles();  // a long operation: its sorts go to files, not to memory
     reindex(ctx.db);
     try {
         compact(ctx.db);  // the rebuild leaves the old index's pages free
