@@ -157,7 +157,7 @@ private slots:
                 auto* box = qobject_cast<QMessageBox*>(m);
                 QVERIFY(box);
                 QVERIFY(box->text().endsWith("确定要恢复吗？"));
-                click(box->button(QMessageBox::Yes));
+                click(box->findChild<QAbstractButton*>("yes"));
             } else if (m->objectName() == "message") {
                 said = qobject_cast<QMessageBox*>(m)->text();
                 click(qobject_cast<QMessageBox*>(m)->button(QMessageBox::Ok));
