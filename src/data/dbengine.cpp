@@ -152,10 +152,13 @@ std::shared_ptr<dbconn> fileopener::connect() {
 
 int fileopener::onbusy(void* self, int count) {
     auto& s = *static_cast<fileopener*>(self);
+    // Read before the clock: a wait another thread gave up on meanwhile is
+    // then never taken for one in the future.
+    const long long givenup = s.givenup_ms_.load();
     const auto now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
-    if (count == 0 && s.givenup_ms_ >= 0 && now - s.givenup_ms_ < s.busy_.quiet_ms) return 0;
+    if (count == 0 && givenup >= 0 && now - givenup < s.busy_.quiet_ms) return 0;
     constexpr int step_ms = 10;
     if (static_cast<long long>(count) * step_ms >= s.busy_.wait_ms) {
         ++s.busywaits_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -89,7 +90,7 @@ public:
     // sorts of an index rebuild, a VACUUM's copy) in temporary files rather
     // than in memory: for the long operations of a tool.
     void usetempfiles() { tempfiles_ = true; }
-    std::size_t busywaits() const { return busywaits_; }
+    std::size_t busywaits() const { return busywaits_.load(); }
 
     // No connection kept until now is taken again: the program put another
     // file in place of cd.mdb, or encrypted it with another key.
@@ -107,8 +108,10 @@ private:
     std::size_t derivations_ = 0;
     busypolicy busy_;
     bool tempfiles_ = false;
-    std::size_t busywaits_ = 0;
-    long long givenup_ms_ = -1;  // steady time at which the last wait ran out
+    // Waits are counted from whichever thread the engine calls back on: a
+    // backup's copy runs beside the thread the windows are on.
+    std::atomic<std::size_t> busywaits_{0};
+    std::atomic<long long> givenup_ms_{-1};  // steady time at which the last wait ran out
     static int onbusy(void* self, int count);
     // Opens and keys a file of a known format; `probe` reads the schema at once.
     std::shared_ptr<dbconn> open(const std::filesystem::path& path, const std::string& salt, cipherformat format,

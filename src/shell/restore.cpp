@@ -66,9 +66,11 @@ bool dbcopy::restore(const copyprogress& progress) {
     // The question comes before any progress shows, so that no window of the
     // copy lies over it; the file is checked after the answer.
     const std::string stamp = ctx_.clock.stamp();
-    if (ctx_.db.copied_whole() &&
-        !ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." + stamp +
-                      ".bak。确定要恢复吗？")) {
+    fs::path serverdated;
+    if (ctx_.db.copied_whole()
+            ? !ctx_.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换当前的全部数据，当前的数据库将保存为 cd.mdb." +
+                            stamp + ".bak。确定要恢复吗？")
+            : !server_restore_asks(ctx_, stamp, serverdated)) {
         return false;
     }
     // The chosen file is read once, into a private copy in the program's
@@ -112,7 +114,7 @@ bool dbcopy::restore(const copyprogress& progress) {
         return false;
     }
     if (!ctx_.db.copied_whole()) {
-        const bool done = server_restore(ctx_, fresh, progress);
+        const bool done = server_restore(ctx_, fresh, serverdated, progress);
         discard();
         return done;
     }

@@ -82,15 +82,15 @@ bool server_backup(context& ctx, diskio& io, const fs::path& folder, const copyp
     }
 }
 
-bool server_restore(context& ctx, const fs::path& checked, const copyprogress& progress) {
-    const std::string unchanged = "，服务器上的数据没有改变！！！";
-    const std::string stamp = ctx.clock.stamp();
+bool server_restore_asks(context& ctx, const std::string& stamp, fs::path& dated) {
     // A name of its own: a restore in the same second takes the next free number.
-    const fs::path dated = datedname(ctx.db.file(), stamp);
-    if (!ctx.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换服务器上的全部数据，服务器上现在的数据将保存为 " +
-                     dated.filename().string() + "。确定要恢复吗？")) {
-        return false;
-    }
+    dated = datedname(ctx.db.file(), stamp);
+    return ctx.msg.ask("恢复数据库会用所选文件夹中的 cd.mdb 替换服务器上的全部数据，服务器上现在的数据将保存为 " +
+                       dated.filename().string() + "。确定要恢复吗？");
+}
+
+bool server_restore(context& ctx, const fs::path& checked, const fs::path& dated, const copyprogress& progress) {
+    const std::string unchanged = "，服务器上的数据没有改变！！！";
     try {
         // Nothing the server held is lost: it is kept first, as a file of its own.
         snapshot_to_file(ctx.db, dated, ctx.db.password());

@@ -13,6 +13,10 @@ namespace rentora {
 // not at all, after keeping what the server held as a dated copy in the
 // program's folder.
 bool server_backup(context& ctx, diskio& io, const std::filesystem::path& folder, const copyprogress& progress);
-bool server_restore(context& ctx, const std::filesystem::path& checked, const copyprogress& progress);
+// The restore's question, asked before the chosen file is copied or checked;
+// on a yes, `dated` receives the name the server's data is to be kept under.
+bool server_restore_asks(context& ctx, const std::string& stamp, std::filesystem::path& dated);
+bool server_restore(context& ctx, const std::filesystem::path& checked, const std::filesystem::path& dated,
+                    const copyprogress& progress);
 
 }  // namespace rentora

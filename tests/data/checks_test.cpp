@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "data/dberror.h"
 #include "data/fileengine.h"
@@ -126,6 +129,39 @@ TEST(busyfile, one_wait_per_action_then_the_message) {
     EXPECT_EQ(t.db().busywaits(), 1u) << "only the first of the action's steps waited";
     holder->execute("rollback");
     EXPECT_NO_THROW(t.db().connect()->execute("update 自定义 set 购买价格 = 1"));
+}
+
+// A backup's copy makes its engine calls beside the thread the windows are
+// on, both through the one opener: every wait that runs out is counted, from
+// whichever thread.
+TEST(busyfile, waits_run_out_on_two_threads_at_once_are_each_counted) {
+    testdb t;
+    t.db().setbusy({0, 0});  // every wait runs out at once, none is cut short
+    store other(t.folder(), testdb::dbpassword, pwcost::minimum());
+    other.adoptkeys(t.db());
+    std::shared_ptr<dbconn> conns[] = {t.db().connect(t.db().file()), t.db().connect(t.db().file())};
+    for (auto& c : conns) c->execute("select count(*) from 自定义");  // the schema read before the lock
+    auto holder = other.connect();
+    holder->execute("begin exclusive");
+    constexpr int tries = 20000;
+    int refused[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < tries; ++n) {
+                try {
+                    conns[i]->execute("select count(*) from 自定义");
+                } catch (const dberror& e) {
+                    if (e.what_kind() == dberror::kind::busy) ++refused[i];
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    holder->execute("rollback");
+    EXPECT_EQ(refused[0], tries);
+    EXPECT_EQ(refused[1], tries);
+    EXPECT_EQ(t.db().busywaits(), 2u * tries);
 }
 
 TEST(privatefiles, a_new_database_and_its_journal_are_readable_by_their_owner_only) {

@@ -2,6 +2,8 @@
 // a backup is a cd.mdb of the server's data; a restore replaces the server's data whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/schema.h"
 #include "data/store.h"
 #include "faultvfs.h"
@@ -72,6 +74,31 @@ TEST_F(serverbackup, a_restore_the_user_declines_or_a_foreign_file_changes_nothi
     EXPECT_FALSE(restore());
     EXPECT_NE(t.msg.last().find("服务器上的数据没有改变"), std::string::npos) << t.msg.last();
     EXPECT_EQ(dumpstate(t), before);
+}
+
+// The question comes before the chosen file is copied or checked, so that no
+// progress window lies over it; a no shows none at all.
+TEST_F(serverbackup, a_restore_asks_first_and_only_then_shows_its_progress) {
+    RENTORA_OWNER_ONLY(t);
+    ASSERT_TRUE(backup());
+    std::vector<std::size_t> askedwhen;  // the questions asked by each report of progress
+    const auto restorewatched = [&] {
+        t.folders.answers = {picked.path().string()};
+        return dbcopy(t.ctx()).restore([&](std::uint64_t, std::uint64_t) {
+            askedwhen.push_back(t.msg.asked.size());
+            return true;
+        });
+    };
+    t.msg.answers = {false};
+    EXPECT_FALSE(restorewatched());
+    EXPECT_EQ(t.msg.asked.size(), 1u);
+    EXPECT_TRUE(askedwhen.empty());
+    t.msg.asked.clear();
+    ASSERT_TRUE(restorewatched()) << t.msg.last();
+    ASSERT_EQ(t.msg.asked.size(), 1u);
+    EXPECT_NE(t.msg.asked[0].find("确定要恢复吗？"), std::string::npos) << t.msg.asked[0];
+    ASSERT_FALSE(askedwhen.empty());
+    EXPECT_EQ(std::count(askedwhen.begin(), askedwhen.end(), 1u), static_cast<long>(askedwhen.size()));
 }
 
 TEST_F(serverbackup, a_server_that_goes_away_mid_restore_keeps_its_data_whole) {
