@@ -100,6 +100,7 @@ fileopener::~fileopener() {
 
 void fileopener::wipekeys() {
     forget_connections();
+    const std::lock_guard lock(keylock_);
     for (auto& [salt, key] : keys_) sodium_memzero(key.data(), key.size());
     keys_.clear();
 }
@@ -172,6 +173,7 @@ int fileopener::onbusy(void* self, int count) {
 std::string fileopener::rawkey(const std::string& salt, cipherformat format) {
     // The two formats derive different keys from the same salt.
     const std::string slot = (format == cipherformat::current ? "4" : "3") + salt;
+    const std::lock_guard lock(keylock_);
     if (auto it = keys_.find(slot); it != keys_.end()) return it->second;
     std::string raw = derive_rawkey(password_, salt, format);
     ++derivations_;
@@ -179,6 +181,8 @@ std::string fileopener::rawkey(const std::string& salt, cipherformat format) {
 }
 
 void fileopener::adoptkeys(const fileopener& other) {
+    if (&other == this) return;
+    const std::scoped_lock lock(keylock_, other.keylock_);
     if (other.password_ == password_) keys_.insert(other.keys_.begin(), other.keys_.end());
 }
 

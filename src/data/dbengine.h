@@ -79,7 +79,10 @@ public:
     // The raw SQLCipher key for a file salt: PBKDF2 runs once per salt and
     // format, not per open.
     std::string rawkey(const std::string& salt, cipherformat format);
-    std::size_t derivations() const { return derivations_; }
+    std::size_t derivations() const {
+        const std::lock_guard lock(keylock_);
+        return derivations_;
+    }
     // Takes over the keys another opener of the same password has derived.
     void adoptkeys(const fileopener& other);
     // Forgets the keys, leaving nothing of them in freed memory: the password changed.
@@ -96,14 +99,17 @@ public:
     // file in place of cd.mdb, or encrypted it with another key.
     void forget_connections();
     // How many times cd.mdb itself has been opened, for tests.
-    std::size_t mainopens() const { return mainopens_; }
+    std::size_t mainopens() const { return mainopens_.load(); }
 
 private:
     std::filesystem::path main_;
     std::shared_ptr<keptfiles> kept_;
-    std::size_t mainopens_ = 0;
+    std::atomic<std::size_t> mainopens_{0};
     int folder_ = -1;              // the folder of cd.mdb, opened only to look its entry up
     const std::string& password_;  // the store's, which outlives this
+    // The backup's worker checks its copy through this opener while the
+    // window's thread opens cd.mdb: the keys are shared between them.
+    mutable std::mutex keylock_;
     std::map<std::string, std::string> keys_;
     std::size_t derivations_ = 0;
     busypolicy busy_;
