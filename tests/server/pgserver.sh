@@ -19,6 +19,16 @@ set -euo pipefail
 usage() { echo "用法：pgserver.sh start|stop|kill|promote DIR，或 pgserver.sh standby DIR PRIMARY" >&2; exit 2; }
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then usage; fi
 action=$1
+# The server is a machine of its own, on its own clock: a suite run under
+# faketime must not hand it the faked one, on which its lock and deadlock
+# timeouts never came due (two counters in a deadlock waited for ever).
+if [ -n "${FAKETIME:-}" ] || [[ "${LD_PRELOAD:-}" == *libfaketime* ]]; then
+  keep=""
+  IFS=: read -ra libs <<< "${LD_PRELOAD:-}"
+  for lib in "${libs[@]}"; do case $lib in *libfaketime*) ;; *) keep=${keep:+$keep:}$lib ;; esac; done
+  unset FAKETIME FAKETIME_DONT_FAKE_MONOTONIC
+  if [ -n "$keep" ]; then export LD_PRELOAD="$keep"; else unset LD_PRELOAD; fi
+fi
 primary=""
 if [ "$action" = standby ]; then
   [ $# -eq 3 ] || usage
