@@ -132,8 +132,21 @@ void fill_demo(store& s, const demosize& size) {
                        dbvalue(padded("", 100000 + m, 6)), dbvalue("member" + std::to_string(m) + "@example.com")});
         member.step();
     }
+    // The index is built in a transaction of its own, its sorts in temporary
+    // files: the one of 3M actors' names alone took some 190 MB in memory, as
+    // Debian's engine keeps temporary data, and the setting changes outside a
+    // transaction only. The rows' own statements stay quicker in memory. Until
+    // the index is in, the file marks it as needing a rebuild, which the next
+    // start makes should this stop between the two.
+    if (file->has_index()) file->mark_index_broken();
+    conn->execute("commit");
+    const bool infiles = file->usetempfiles(true);
+    conn->execute("begin");
     file->rebuild_index();
     conn->execute("commit");
+    // The connection goes back to the store for the next action, whose short
+    // statements are quicker with their journals in memory.
+    if (!infiles) file->usetempfiles(false);
     conn.reset();
     try {
         // The index is built with the rows and then merged, which frees a fifth of the file's pages.

@@ -368,5 +368,16 @@ void fileengine::drop_index() {
     find::drop_index(db_);
 }
 void fileengine::rebuild_index() { find::rebuild(db_); }
+bool fileengine::usetempfiles(bool files) {
+    sqlite3_stmt* st = nullptr;
+    bool before = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA temp_store", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        before = sqlite3_column_int64(st, 0) == 1;
+    sqlite3_finalize(st);
+    execute(files ? "PRAGMA temp_store = FILE" : "PRAGMA temp_store = DEFAULT");
+    // The change drops the connection's temporary triggers: the index's own is made again.
+    find::attach(db_);
+    return before;
+}
 
 }  // namespace rentora

@@ -73,6 +73,11 @@ public:
     bool index_stale();
     void drop_index();
     void rebuild_index();
+    // From now on this connection keeps the engine's temporary data (an index's
+    // sort, a statement's journal) in temporary files, or again where the engine
+    // keeps it by default: for a long operation on a connection opened before it
+    // began. Outside a transaction only. True when they were in files before.
+    bool usetempfiles(bool files);
 
     // The engine's own handle, for the name search's statements and for tests.
     sqlite3* handle() const { return db_; }

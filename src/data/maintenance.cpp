@@ -161,9 +161,22 @@ void compact(store& s) {
     auto conn = s.connect();
     // The engine as Debian builds it keeps temporary tables in memory, and a
     // VACUUM builds its whole new copy there: about 1 GB at a million films.
-    // In a temporary file it costs about the same time and a few MB.
-    conn->execute("PRAGMA temp_store = FILE");
-    conn->execute("VACUUM");
+    // In a temporary file it costs about the same time and a few MB. The
+    // connection then goes back to the store as it was, its index's trigger
+    // made again, for the next action's short statements.
+    fileengine* file = conn->file();
+    const bool infiles = file->usetempfiles(true);
+    try {
+        conn->execute("VACUUM");
+    } catch (const dberror&) {
+        try {
+            if (!infiles) file->usetempfiles(false);
+        } catch (const dberror&) {
+            // The VACUUM's own failure is the one to tell.
+        }
+        throw;
+    }
+    if (!infiles) file->usetempfiles(false);
 }
 
 }  // namespace rentora

@@ -1,8 +1,10 @@
 // The demo data: a second run adds to the first instead of colliding with it.
 #include <gtest/gtest.h>
 
+#include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/demo.h"
+#include "data/fileengine.h"
 #include "data/maintenance.h"
 #include "data/searchindex.h"
 #include "faultvfs.h"
@@ -31,6 +33,21 @@ TEST(demo, a_second_run_numbers_its_films_and_members_after_the_first) {
               "0");
     // The basic-data lists are filled once.
     EXPECT_EQ(t.value("select count(*) from 影片类型"), "8");
+}
+
+// The index is built with its sorts in files; the connection then goes back to
+// the store as it was: temporary data in memory, each name written indexed at once.
+TEST(demo, the_connection_it_gives_back_is_as_it_was) {
+    testdb t;
+    RENTORA_FILE_ONLY(t);
+    fill_demo(t.db(), demosize{3, 2});
+    auto conn = t.db().connect();
+    dbstmt q(*conn, "pragma temp_store");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.integer(0), 0);
+    conn->execute("insert into 影片资料 (影片编号, 影片名称) values ('F9', '英雄')");
+    EXPECT_FALSE(conn->file()->index_stale());
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
 }
 
 // The demo and a rebuild of the name index write much and drop much: the file

@@ -217,12 +217,16 @@ TEST_F(faults, member_add_rename_and_delete) {
     }
 }
 
+// The demo commits its rows, the index marked for a rebuild, before it builds
+// the index in a transaction of its own (its sorts then go to files): a cut
+// between the two leaves the index visibly stale, for the next start to rebuild.
 TEST_F(faults, demo_films_and_members) {
-    underfaults(t,
-                [](context& ctx) {
-                    fill_demo(ctx.db, demosize{3, 0});
-                },
-                {{"fyp", {"影片0000001", "影片0000002", "影片0000003"}}});
+    underfaults(
+        t,
+        [](context& ctx) {
+            fill_demo(ctx.db, demosize{3, 0});
+        },
+        {{"fyp", {"影片0000001", "影片0000002", "影片0000003"}}}, true);
 }
 
 // Names written by another tool, some of them written again by the program
