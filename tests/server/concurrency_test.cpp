@@ -13,6 +13,7 @@
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
 #include "counter/undo.h"
+#include "counterpc.h"
 #include "data/dblink.h"
 #include "data/passwords.h"
 #include "data/pgschema.h"
@@ -21,28 +22,11 @@
 #include "testdb.h"
 
 using namespace rentora;
-using rentora::testing::fixedclock;
+using rentora::testing::counterpc;
 using rentora::testing::names;
-using rentora::testing::recordingmsg;
-using rentora::testing::scriptedfolders;
 using rentora::testing::testdb;
 
 namespace {
-
-// One counter PC: its own connection to the server and its own screen state.
-struct counterpc {
-    store db;
-    session shared;
-    recordingmsg msg;
-    fixedclock clock;
-    scriptedfolders folders;
-    context ctx{db, shared, msg, clock, folders};
-
-    explicit counterpc(testdb& t) : db(t.folder(), testdb::dbpassword, pwcost::minimum()) {
-        db.useserver(*t.db().server());
-        shared.curadmin = testdb::admin;
-    }
-};
 
 const char* const films[][2] = {{"F1", "英雄"}, {"F2", "无间道"}, {"F3", "大话西游"}, {"F4", "Matrix"}};
 constexpr long long initial_stock = 50;

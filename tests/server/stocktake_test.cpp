@@ -8,30 +8,16 @@
 #include <vector>
 
 #include "counter/counter.h"
+#include "counterpc.h"
 #include "data/dblink.h"
 #include "stocktake/count.h"
 #include "testdb.h"
 
 using namespace rentora;
-using rentora::testing::fixedclock;
-using rentora::testing::recordingmsg;
-using rentora::testing::scriptedfolders;
+using rentora::testing::counterpc;
 using rentora::testing::testdb;
 
 namespace {
-
-struct counterpc {
-    store db;
-    session shared;
-    recordingmsg msg;
-    fixedclock clock;
-    scriptedfolders folders;
-    context ctx{db, shared, msg, clock, folders};
-
-    explicit counterpc(testdb& t) : db(t.folder(), testdb::dbpassword, pwcost::minimum()), shared(t.shared) {
-        db.useserver(*t.db().server());
-    }
-};
 
 TEST(stocktakecounters, counters_begin_one_count_and_keep_every_scan_while_another_sells) {
     testdb t;
@@ -44,7 +30,7 @@ TEST(stocktakecounters, counters_begin_one_count_and_keep_every_scan_while_anoth
     std::vector<std::thread> threads;
     for (int p = 0; p < pcs; ++p) {
         threads.emplace_back([&] {
-            counterpc pc(t);
+            counterpc pc(t, t.shared);
             start.arrive_and_wait();
             try {
                 if (stocktake::start(pc.ctx)) ++begun;
@@ -57,7 +43,7 @@ TEST(stocktakecounters, counters_begin_one_count_and_keep_every_scan_while_anoth
         });
     }
     threads.emplace_back([&] {
-        counterpc pc(t);
+        counterpc pc(t, t.shared);
         start.arrive_and_wait();
         for (int i = 0; i < sales; ++i) {
             counterform form;
@@ -91,7 +77,7 @@ TEST(stocktakecounters, an_adjustment_among_scans_leaves_no_scan_outside_a_count
     std::vector<std::thread> threads;
     for (int p = 0; p < pcs; ++p) {
         threads.emplace_back([&] {
-            counterpc pc(t);
+            counterpc pc(t, t.shared);
             pc.db.connect()->touch();
             start.arrive_and_wait();
             // Scans go on until a few have come after the adjustment.
@@ -106,7 +92,7 @@ TEST(stocktakecounters, an_adjustment_among_scans_leaves_no_scan_outside_a_count
     }
     stocktake::adjusted done;
     threads.emplace_back([&] {
-        counterpc pc(t);
+        counterpc pc(t, t.shared);
         pc.db.connect()->touch();
         start.arrive_and_wait();
         while (kept < 20) std::this_thread::yield();

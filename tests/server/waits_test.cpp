@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "counter/counter.h"
+#include "counterpc.h"
 #include "data/dblink.h"
 #include "data/searchindex.h"
 #include "data/serverengine.h"
@@ -16,30 +17,19 @@
 #include "testdb.h"
 
 using namespace rentora;
-using rentora::testing::fixedclock;
+using rentora::testing::counterpc;
 using rentora::testing::names;
-using rentora::testing::recordingmsg;
-using rentora::testing::scriptedfolders;
 using rentora::testing::testdb;
 
 namespace {
 
-// One counter PC with its own connection to the server.
-struct counterpc {
-    store db;
-    session shared;
-    recordingmsg msg;
-    fixedclock clock;
-    scriptedfolders folders;
-    context ctx{db, shared, msg, clock, folders};
+// One counter PC with its own connection to the server, at its counter screen.
+struct till : counterpc {
     counterform form;
     dblink link{db};
     counterdesk desk{ctx, form, link};
 
-    explicit counterpc(testdb& t) : db(t.folder(), testdb::dbpassword, pwcost::minimum()) {
-        db.useserver(*t.db().server());
-        shared.curadmin = testdb::admin;
-    }
+    explicit till(testdb& t) : counterpc(t) {}
     std::string click(const char* op, const char* film, const char* number, const char* customer = "张三") {
         form.Label1.text = op;
         form.txtselect = {control{film}, control{customer}};
@@ -69,7 +59,7 @@ TEST(serverwaits, a_sale_of_a_film_whose_row_another_session_holds_gives_up_and_
     std::thread letgo([&holder, done = finished.get_future()] {
         if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) holder.execute("ROLLBACK");
     });
-    counterpc pc(t);
+    till pc(t);
     const std::string said = pc.click("销售光盘", "英雄", "F1");
     finished.set_value();
     letgo.join();
@@ -104,7 +94,7 @@ TEST(serverwaits, a_sale_undone_for_a_deadlock_on_its_first_try_is_kept_once) {
         }
         holder.execute("ROLLBACK");
     });
-    counterpc pc(t);
+    till pc(t);
     const std::string said = pc.click("销售光盘", "英雄", "F1");
     other.join();
     ASSERT_TRUE(holder_won) << "the server undid the other session, not the sale";
@@ -120,7 +110,7 @@ TEST(serverwaits, a_refused_action_leaves_the_session_outside_a_transaction) {
     testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
     t.addfilm("F1", "英雄", 5);
-    counterpc pc(t);
+    till pc(t);
     const struct {
         const char* op;
         const char* film;
