@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -51,8 +52,11 @@ void build_old(const std::filesystem::path& file) {
     jetfixture::write(file, tables);
 }
 
-// Every row of the nine tables through libmdb's own row loop, each column bound.
-std::size_t raw_read(const std::filesystem::path& file) {
+// Each of the nine tables through libmdb, its columns bound: `visit` runs
+// libmdb's own row loop over the table and gives how many rows it saw.
+using tablevisit = std::function<std::size_t(const char* name, MdbTableDef* t, std::vector<std::vector<char>>& bound,
+                                             std::vector<int>& lens)>;
+std::size_t each_table(const std::filesystem::path& file, const tablevisit& visit) {
     MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
     if (mdb == nullptr) std::abort();
     mdb_set_date_fmt(mdb, "%Y-%m-%d");
@@ -67,11 +71,20 @@ std::size_t raw_read(const std::filesystem::path& file) {
         for (unsigned i = 0; i < t->num_cols; ++i)
             mdb_bind_column(t, static_cast<int>(i) + 1, bound[i].data(), &lens[i]);
         mdb_rewind_table(t);
-        while (mdb_fetch_row(t)) ++rows;
+        rows += visit(name, t, bound, lens);
         mdb_free_tabledef(t);
     }
     mdb_close(mdb);
     return rows;
+}
+
+// Every row of the nine tables through libmdb's own row loop, each column bound.
+std::size_t raw_read(const std::filesystem::path& file) {
+    return each_table(file, [](const char*, MdbTableDef* t, std::vector<std::vector<char>>&, std::vector<int>&) {
+        std::size_t rows = 0;
+        while (mdb_fetch_row(t)) ++rows;
+        return rows;
+    });
 }
 
 // The same rows through libmdb's row loop, each written by the engine into a
@@ -96,50 +109,39 @@ std::size_t raw_copy(const std::filesystem::path& file, const std::filesystem::p
     exec("PRAGMA synchronous = EXTRA");
     for (const auto& statement : schema_statements()) exec(statement);
     exec("BEGIN IMMEDIATE");
-    MdbHandle* mdb = mdb_open(file.c_str(), MDB_NOFLAGS);
-    if (mdb == nullptr) std::abort();
-    mdb_set_date_fmt(mdb, "%Y-%m-%d");
-    mdb_read_catalog(mdb, MDB_TABLE);
-    std::size_t rows = 0;
-    for (const char* name :
-         {"影片资料", "演员", "客户", "客户日志", "管理员", "影片类型", "影片格式", "影片语言", "自定义"}) {
-        MdbTableDef* t = mdb_read_table_by_name(mdb, const_cast<gchar*>(name), MDB_TABLE);
-        mdb_read_columns(t);
-        std::vector<std::vector<char>> bound(t->num_cols, std::vector<char>(mdb->bind_size));
-        std::vector<int> lens(t->num_cols);
-        std::string names, marks;
-        for (unsigned i = 0; i < t->num_cols; ++i) {
-            mdb_bind_column(t, static_cast<int>(i) + 1, bound[i].data(), &lens[i]);
-            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-            names += std::string(i ? ", \"" : "\"") + col->name + "\"";
-            marks += i ? ", ?" : "?";
-        }
-        sqlite3_stmt* st = nullptr;
-        const std::string sql = std::string("insert into \"") + name + "\" (" + names + ") values (" + marks + ")";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "bench import floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-            std::abort();
-        }
-        mdb_rewind_table(t);
-        while (mdb_fetch_row(t)) {
+    const std::size_t rows = each_table(
+        file, [db](const char* name, MdbTableDef* t, std::vector<std::vector<char>>& bound, std::vector<int>& lens) {
+            std::string names, marks;
             for (unsigned i = 0; i < t->num_cols; ++i) {
-                const int at = static_cast<int>(i) + 1;
-                if (lens[i] == 0)
-                    sqlite3_bind_null(st, at);
-                else
-                    sqlite3_bind_text(st, at, bound[i].data(), lens[i], SQLITE_STATIC);
+                const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+                names += std::string(i ? ", \"" : "\"") + col->name + "\"";
+                marks += i ? ", ?" : "?";
             }
-            if (sqlite3_step(st) != SQLITE_DONE) {
-                std::fprintf(stderr, "bench import floor: %s: %s\n", name, sqlite3_errmsg(db));
+            sqlite3_stmt* st = nullptr;
+            const std::string sql = std::string("insert into \"") + name + "\" (" + names + ") values (" + marks + ")";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+                std::fprintf(stderr, "bench import floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
                 std::abort();
             }
-            sqlite3_reset(st);
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        mdb_free_tabledef(t);
-    }
-    mdb_close(mdb);
+            std::size_t rows = 0;
+            while (mdb_fetch_row(t)) {
+                for (unsigned i = 0; i < t->num_cols; ++i) {
+                    const int at = static_cast<int>(i) + 1;
+                    if (lens[i] == 0)
+                        sqlite3_bind_null(st, at);
+                    else
+                        sqlite3_bind_text(st, at, bound[i].data(), lens[i], SQLITE_STATIC);
+                }
+                if (sqlite3_step(st) != SQLITE_DONE) {
+                    std::fprintf(stderr, "bench import floor: %s: %s\n", name, sqlite3_errmsg(db));
+                    std::abort();
+                }
+                sqlite3_reset(st);
+                ++rows;
+            }
+            sqlite3_finalize(st);
+            return rows;
+        });
     exec("COMMIT");
     sqlite3_close(db);
     return rows;
