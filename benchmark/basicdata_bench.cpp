@@ -7,9 +7,9 @@
 
 #include "basicdata/setffscreen.h"
 #include "data/dbconn.h"
-#include "data/store.h"
 #include "harness.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 namespace rentora::bench {
 

@@ -19,12 +19,12 @@
 #include <QApplication>
 
 #include "data/dbconn.h"
-#include "data/demo.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
+#include "engine/file/fileengine.h"
 #include "harness.h"
 #include "shell/splash.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 
 namespace rentora::bench {
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "catalogue/cdm.h"
-#include "data/demo.h"
 #include "harness.h"
 #include "shell/ports.h"
+#include "store/demo.h"
 
 namespace rentora::bench {
 

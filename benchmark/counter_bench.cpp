@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/demo.h"
 #include "harness.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/demo.h"
 
 namespace rentora::bench {
 

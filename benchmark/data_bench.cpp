@@ -1,8 +1,8 @@
 #include <sqlcipher/sqlite3.h>
 
-#include "data/dblink.h"
-#include "data/demo.h"
 #include "harness.h"
+#include "store/dblink.h"
+#include "store/demo.h"
 
 namespace rentora::bench {
 

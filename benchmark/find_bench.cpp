@@ -7,12 +7,12 @@
 #include <map>
 #include <memory>
 
-#include "data/demo.h"
-#include "data/searchindex.h"
 #include "find/complete.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 #include "harness.h"
+#include "store/demo.h"
+#include "store/searchindex.h"
 
 namespace rentora::bench {
 

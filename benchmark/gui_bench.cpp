@@ -23,12 +23,12 @@
 
 #include "counter/counter.h"
 #include "data/dbconn.h"
-#include "data/dblink.h"
-#include "data/demo.h"
 #include "harness.h"
 #include "shell/login.h"
 #include "shell/ports.h"
 #include "shell/splash.h"
+#include "store/dblink.h"
+#include "store/demo.h"
 #include "ui/cdmview.h"
 #include "ui/screens.h"
 

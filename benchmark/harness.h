@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 struct sqlite3;
 

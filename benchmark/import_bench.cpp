@@ -8,14 +8,14 @@
 
 #include <sqlcipher/sqlite3.h>
 
-#include "data/demo.h"
-#include "data/pageone.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/pageone.h"
 #include "harness.h"
 #include "import/import.h"
 #include "import/jetfile.h"
 #include "jetwriter.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 // Last: it leaves C linkage open over what it includes after it.
 #include <mdbtools.h>

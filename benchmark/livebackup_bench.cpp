@@ -17,13 +17,13 @@
 #include "autobackup/runner.h"
 #include "counter/counter.h"
 #include "data/dbconn.h"
-#include "data/dblink.h"
-#include "data/demo.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "harness.h"
 #include "shell/backup.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/demo.h"
+#include "store/store.h"
 
 namespace rentora::bench {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/demo.h"
 #include "harness.h"
 #include "members/userscreen.h"
 #include "shell/ports.h"
+#include "store/demo.h"
 
 namespace rentora::bench {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "data/dbconn.h"
-#include "data/demo.h"
-#include "data/store.h"
 #include "harness.h"
+#include "store/demo.h"
+#include "store/store.h"
 
 extern char** environ;
 

@@ -10,11 +10,11 @@
 #include <limits>
 #include <thread>
 
-#include "data/schema.h"
 #include "harness.h"
 #include "reports/period.h"
 #include "reports/query.h"
 #include "reports/reports.h"
+#include "store/schema.h"
 
 namespace rentora::bench {
 

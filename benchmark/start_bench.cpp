@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "data/dbconn.h"
-#include "data/demo.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "find/index.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/index.h"
 #include "harness.h"
 #include "shell/splash.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 
 namespace rentora::bench {
 

@@ -12,9 +12,9 @@
 #include <iostream>
 
 #include "data/dbconn.h"
-#include "data/demo.h"
-#include "data/store.h"
 #include "shell/session.h"
+#include "store/demo.h"
+#include "store/store.h"
 #include "ui/loginview.h"
 #include "ui/mainwindow.h"
 #include "ui/qtports.h"

@@ -19,14 +19,14 @@
 
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/pgschema.h"
-#include "data/searchindex.h"
-#include "data/serverengine.h"
-#include "data/serverfind.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
+#include "engine/server/serverengine.h"
+#include "engine/server/serverfind.h"
 #include "harness.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 
 using namespace rentora;
 using clk = std::chrono::steady_clock;

@@ -1,10 +1,10 @@
 #include "admins/ownpassword.h"
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
+#include "store/store.h"
 
 namespace rentora {
 

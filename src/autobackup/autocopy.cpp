@@ -13,14 +13,14 @@
 #include "autobackup/state.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/fileengine.h"
 #include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/leftovers.h"
 #include "shell/ports.h"
 #include "shell/session.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -9,11 +9,11 @@
 #include "autobackup/dated.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "shell/backup.h"
 #include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
+#include "store/store.h"
 
 namespace rentora {
 

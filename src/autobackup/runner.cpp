@@ -1,6 +1,6 @@
 #include "autobackup/runner.h"
 
-#include "data/store.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -5,8 +5,8 @@
 
 #include "autobackup/state.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 namespace rentora {
 

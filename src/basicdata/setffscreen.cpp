@@ -4,10 +4,10 @@
 
 #include "basicdata/price.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/store.h"
 
 namespace rentora {
 

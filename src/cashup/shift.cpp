@@ -4,8 +4,8 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 namespace rentora::cashup {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalogue/filmfields.h"
-#include "data/gridrows.h"
 #include "shell/controls.h"
+#include "store/gridrows.h"
 
 namespace rentora {
 

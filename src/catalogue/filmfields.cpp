@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "data/schema.h"
+#include "store/schema.h"
 
 namespace rentora {
 

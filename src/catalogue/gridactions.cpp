@@ -3,8 +3,8 @@
 #include "catalogue/cdm.h"
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/store.h"
+#include "store/dblink.h"
+#include "store/store.h"
 
 namespace rentora {
 

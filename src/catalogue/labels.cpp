@@ -4,8 +4,8 @@
 
 #include "catalogue/cdm.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "labels/sources.h"
+#include "store/store.h"
 
 namespace rentora {
 

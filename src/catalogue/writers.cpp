@@ -4,7 +4,7 @@
 
 #include "catalogue/filmfields.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

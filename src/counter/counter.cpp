@@ -5,11 +5,11 @@
 #include "counter/stock.h"
 #include "counter/undo.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
 #include "data/rowlocks.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -3,9 +3,9 @@
 #include "counter/counter.h"
 #include "counter/undo.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/schema.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/schema.h"
 
 namespace rentora {
 

@@ -9,10 +9,10 @@
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "data/rowlocks.h"
-#include "data/schema.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "data/dberror.h"
+#include "engine/file/index.h"
 #include "find/complete.h"
-#include "find/index.h"
 
 namespace rentora {
 

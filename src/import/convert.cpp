@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "data/schema.h"
 #include "import/mdbparts.h"
+#include "store/schema.h"
 
 namespace rentora {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "data/passwords.h"
-#include "data/schema.h"
-#include "data/store.h"
 #include "import/convert.h"
+#include "store/passwords.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

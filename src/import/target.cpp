@@ -6,13 +6,13 @@
 #include <cerrno>
 
 #include "data/dbconn.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/fileengine.h"
 #include "import/convert.h"
 #include "shell/backup.h"
 #include "shell/diskio.h"
 #include "shell/ports.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

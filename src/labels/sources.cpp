@@ -1,7 +1,7 @@
 #include "labels/sources.h"
 
 #include "data/dbconn.h"
-#include "data/store.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/dblink.h"
-#include "data/schema.h"
+#include "store/dblink.h"
+#include "store/schema.h"
 
 namespace rentora {
 

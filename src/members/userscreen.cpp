@@ -1,10 +1,10 @@
 #include "members/userscreen.h"
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/store.h"
 #include "members/membernumber.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/store.h"
 
 namespace rentora {
 

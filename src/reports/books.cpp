@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/store.h"
 #include "reports/sheets.h"
+#include "store/store.h"
 
 namespace rentora::sheets {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "data/dberror.h"
-#include "data/store.h"
+#include "store/store.h"
 
 namespace rentora::reportsql {
 

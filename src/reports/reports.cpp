@@ -1,7 +1,7 @@
 #include "reports/reports.h"
 
-#include "data/store.h"
 #include "reports/sheets.h"
+#include "store/store.h"
 
 namespace rentora {
 

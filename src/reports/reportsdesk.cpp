@@ -3,11 +3,11 @@
 #include <charconv>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
 #include "reports/export.h"
 #include "reports/savedfile.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

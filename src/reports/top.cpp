@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "data/store.h"
 #include "reports/sheets.h"
+#include "store/store.h"
 
 namespace rentora::sheets {
 

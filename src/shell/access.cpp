@@ -1,7 +1,7 @@
 #include "shell/access.h"
 
 #include "data/dbconn.h"
-#include "data/dblink.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

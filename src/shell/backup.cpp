@@ -5,14 +5,14 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/schema.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/copycompare.h"
 #include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/serverbackup.h"
+#include "store/dblink.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

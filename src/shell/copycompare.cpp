@@ -13,9 +13,9 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/fileengine.h"
-#include "data/pageone.h"
-#include "data/rawfile.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/pageone.h"
+#include "engine/file/rawfile.h"
 
 namespace rentora {
 

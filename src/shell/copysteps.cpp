@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "data/dberror.h"
-#include "data/rawfile.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/rawfile.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora::copysteps {
 

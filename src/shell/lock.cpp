@@ -1,9 +1,9 @@
 #include "shell/lock.h"
 
 #include "data/dberror.h"
-#include "data/passwords.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/passwords.h"
 
 namespace rentora {
 

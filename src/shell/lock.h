@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "data/dblink.h"
 #include "shell/controls.h"
 #include "shell/session.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

@@ -1,9 +1,9 @@
 #include "shell/login.h"
 
 #include "data/dberror.h"
-#include "data/passwords.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/passwords.h"
+#include "store/store.h"
 
 namespace rentora {
 

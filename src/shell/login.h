@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "data/dblink.h"
 #include "shell/controls.h"
 #include "shell/session.h"
+#include "store/dblink.h"
 
 namespace rentora {
 

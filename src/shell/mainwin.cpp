@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
 #include "shell/shiftsetting.h"
+#include "store/dblink.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -6,15 +6,15 @@
 #include <filesystem>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/pageone.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/pageone.h"
 #include "shell/access.h"
 #include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
+#include "store/dblink.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -18,10 +18,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/fileengine.h"
-#include "data/migrate.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/file/fileengine.h"
+#include "store/migrate.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 extern char** environ;
 

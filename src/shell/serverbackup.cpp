@@ -7,13 +7,13 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/schema.h"
-#include "data/store.h"
-#include "data/transfer.h"
 #include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/transfer.h"
 
 namespace rentora {
 

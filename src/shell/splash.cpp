@@ -2,11 +2,11 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/migrate.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/migrate.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 
 namespace rentora {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "data/settings.h"
-#include "data/store.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 namespace rentora {
 

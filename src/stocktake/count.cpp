@@ -6,9 +6,9 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 namespace rentora::stocktake {
 

@@ -1,10 +1,10 @@
 #include "stocktake/stocktakedesk.h"
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/dblink.h"
+#include "store/store.h"
 
 namespace rentora {
 

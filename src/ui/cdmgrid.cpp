@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "data/gridrows.h"
+#include "store/gridrows.h"
 
 namespace rentora::ui {
 

@@ -10,7 +10,7 @@
 #include <QStatusBar>
 
 #include "data/dberror.h"
-#include "data/searchindex.h"
+#include "store/searchindex.h"
 
 namespace rentora::ui {
 

@@ -1,6 +1,6 @@
 // A senior demoted while the administrator screen is open commits nothing more.
-#include "data/maintenance.h"
 #include "fixture.h"
+#include "store/maintenance.h"
 
 namespace rentora::testing {
 namespace {

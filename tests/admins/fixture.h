@@ -5,10 +5,10 @@
 #include <string>
 
 #include "admins/manger.h"
-#include "data/passwords.h"
 #include "shell/access.h"
 #include "shell/lock.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 namespace rentora::testing {

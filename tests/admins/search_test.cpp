@@ -80,7 +80,7 @@ TEST_F(mangertest, a_failing_store_is_reported_and_the_screen_goes_on) {
 }  // namespace
 }  // namespace rentora::testing
 
-#include "data/searchindex.h"
+#include "store/searchindex.h"
 
 namespace rentora::testing {
 namespace {

@@ -1,7 +1,7 @@
 // Names and passwords that the login could not take are refused before they are stored.
 #include "admins/pwmask.h"
-#include "data/passwords.h"
 #include "fixture.h"
+#include "store/passwords.h"
 
 namespace rentora::testing {
 namespace {

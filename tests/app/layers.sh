@@ -4,40 +4,44 @@
 # sees. Each row: a folder, then the folders it may include besides its own.
 set -uo pipefail
 src=$1
+logic="base find data engine/file engine/server store"
 declare -A may=(
   [base]=""
   [find]="base"
-  [data]="base find"
-  [shell]="base find data"
-  [counter]="base find data shell"
-  [labels]="base find data"
-  [catalogue]="base find data shell labels"
-  [members]="base find data shell"
-  [admins]="base find data shell"
-  [basicdata]="base find data shell"
-  [stocktake]="base find data shell"
-  [cashup]="base find data shell"
-  [reports]="base find data shell stocktake"
-  [import]="base find data shell"
-  [autobackup]="base find data shell"
-  [slips]="base find data shell counter"
-  [printing]="base find data shell counter labels slips"
-  [ui]="base find data shell counter catalogue members admins basicdata stocktake cashup reports autobackup labels slips printing"
+  [data]="base find engine/file"
+  [engine/file]="base find data"
+  [engine/server]="base find data engine/file store"
+  [store]="base find data engine/file engine/server"
+  [shell]="$logic"
+  [counter]="$logic shell"
+  [labels]="$logic"
+  [catalogue]="$logic shell labels"
+  [members]="$logic shell"
+  [admins]="$logic shell"
+  [basicdata]="$logic shell"
+  [stocktake]="$logic shell"
+  [cashup]="$logic shell"
+  [reports]="$logic shell stocktake"
+  [import]="$logic shell"
+  [autobackup]="$logic shell"
+  [slips]="$logic shell counter"
+  [printing]="$logic shell counter labels slips"
+  [ui]="$logic shell counter catalogue members admins basicdata stocktake cashup reports autobackup labels slips printing"
 )
 fails=0
-for dir in "$src"/*/; do
-  area=$(basename "$dir")
+while IFS= read -r dir; do
+  area=${dir#"$src"/}
   if [ -z "${may[$area]+set}" ]; then
     echo "FAIL: src/$area has no place in the layers of layers.sh"; fails=$((fails + 1)); continue
   fi
   while IFS=: read -r file line; do
-    other=${line#*\"}; other=${other%%/*}
+    other=${line#*\"}; other=${other%/*}
     [ "$other" = "$area" ] && continue
     [ -d "$src/$other" ] || continue
     case " ${may[$area]} " in *" $other "*) ;; *)
       echo "FAIL: ${file#"$src"/} includes $other/, which stands above or beside $area/: $line"; fails=$((fails + 1)) ;;
     esac
-  done < <(grep -H '^#include "[a-z]*/' "$dir"*.h "$dir"*.cpp 2>/dev/null)
-done
+  done < <(grep -H '^#include "[a-z/]*/' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
+done < <(find "$src" -mindepth 1 -type d -exec sh -c 'ls "$1"/*.h "$1"/*.cpp >/dev/null 2>&1' _ {} \; -print | sort)
 [ "$fails" -eq 0 ] && echo "src/: every include points down the layers"
 exit "$fails"

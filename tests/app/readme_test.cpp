@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "data/serversettings.h"
 #include "data/settings.h"
+#include "engine/server/serversettings.h"
 #include "labels/sheet.h"
 #include "slips/slip.h"
 

@@ -17,7 +17,7 @@
 #include "autobackup/schedule.h"
 #include "data/dbconn.h"
 #include "data/settings.h"
-#include "data/store.h"
+#include "store/store.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -16,9 +16,9 @@
 #include "autobackup/autocopy.h"
 #include "data/dbconn.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "fixture.h"
 #include "shell/backup.h"
+#include "store/store.h"
 #include "testdb.h"
 
 namespace rentora::testing {

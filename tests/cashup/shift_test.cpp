@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "cashup/shift.h"
-#include "data/passwords.h"
 #include "faultvfs.h"
 #include "shell/mainwin.h"
 #include "shell/shiftsetting.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogue/cdm.h"
-#include "data/dblink.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 namespace rentora::testing {

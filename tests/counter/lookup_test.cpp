@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

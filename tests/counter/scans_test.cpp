@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
 #include "powervfs.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

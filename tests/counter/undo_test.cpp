@@ -2,9 +2,9 @@
 
 #include "counter/counter.h"
 #include "counter/undo.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
 #include "faultvfs.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

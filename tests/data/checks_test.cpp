@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/dberror.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
+#include "engine/file/fileengine.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

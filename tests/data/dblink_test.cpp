@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/schema.h"
+#include "store/dblink.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

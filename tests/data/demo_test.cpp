@@ -3,11 +3,11 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/demo.h"
-#include "data/fileengine.h"
-#include "data/maintenance.h"
-#include "data/searchindex.h"
+#include "engine/file/fileengine.h"
 #include "faultvfs.h"
+#include "store/demo.h"
+#include "store/maintenance.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

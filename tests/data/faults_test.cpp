@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
 #include "faultvfs.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

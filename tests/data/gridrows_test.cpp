@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/gridrows.h"
+#include "store/dblink.h"
+#include "store/gridrows.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/fileengine.h"
-#include "data/searchindex.h"
-#include "data/serverengine.h"
+#include "engine/file/fileengine.h"
+#include "engine/server/serverengine.h"
+#include "store/dblink.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

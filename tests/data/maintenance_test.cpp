@@ -1,6 +1,6 @@
 // The tool's changes to a whole file: a new password, a new file, a level.
-#include "data/maintenance.h"
-#include "data/fileengine.h"
+#include "store/maintenance.h"
+#include "engine/file/fileengine.h"
 
 #include <gtest/gtest.h>
 #include <sqlcipher/sqlite3.h>
@@ -11,10 +11,10 @@
 #include <iterator>
 
 #include "data/dberror.h"
-#include "data/demo.h"
-#include "data/passwords.h"
 #include "data/settings.h"
 #include "faultvfs.h"
+#include "store/demo.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

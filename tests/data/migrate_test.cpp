@@ -14,13 +14,13 @@
 #include <iterator>
 
 #include "data/dbconn.h"
-#include "data/migrate.h"
-#include "data/pageone.h"
-#include "data/passwords.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
+#include "engine/file/pageone.h"
 #include "shimvfs.h"
+#include "store/migrate.h"
+#include "store/passwords.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 namespace rentora {

@@ -7,8 +7,8 @@
 
 #include "data/dberror.h"
 #include "data/diskio.h"
-#include "data/maintenance.h"
 #include "data/settings.h"
+#include "store/maintenance.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "data/dberror.h"
-#include "data/schema.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

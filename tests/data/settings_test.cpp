@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/passwords.h"
 #include "data/settings.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

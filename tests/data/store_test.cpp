@@ -5,11 +5,11 @@
 #include <fstream>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/demo.h"
-#include "data/maintenance.h"
-#include "data/schema.h"
 #include "data/settings.h"
+#include "store/dblink.h"
+#include "store/demo.h"
+#include "store/maintenance.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

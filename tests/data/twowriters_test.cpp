@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
 #include "powervfs.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "data/fileengine.h"
-#include "data/searchindex.h"
-#include "find/index.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/index.h"
 #include "find/pinyin.h"
 #include "picks.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -9,16 +9,16 @@
 #include <tuple>
 
 #include "catalogue/cdm.h"
-#include "data/demo.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/index.h"
 #include "faultvfs.h"
-#include "find/index.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 #include "members/userscreen.h"
 #include "picks.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

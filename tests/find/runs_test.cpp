@@ -3,7 +3,7 @@
 // far past the rows read before the index.
 #include <gtest/gtest.h>
 
-#include "data/fileengine.h"
+#include "engine/file/fileengine.h"
 #include "find/complete.h"
 #include "picks.h"
 #include "testdb.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "data/schema.h"
 #include "faultvfs.h"
 #include "fixture.h"
+#include "store/schema.h"
 
 using namespace importtest;
 using rentora::importoptions;

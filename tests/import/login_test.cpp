@@ -1,7 +1,7 @@
 // An imported file works with the program: its old plain passwords log in.
 #include "shell/login.h"
-#include "data/passwords.h"
 #include "fixture.h"
+#include "store/passwords.h"
 
 using namespace importtest;
 

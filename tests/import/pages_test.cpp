@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "data/schema.h"
 #include "fixture.h"
+#include "store/schema.h"
 
 using namespace importtest;
 using rentora::importoptions;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "data/passwords.h"
 #include "fixture.h"
 #include "shell/instance.h"
+#include "store/passwords.h"
 
 using namespace importtest;
 

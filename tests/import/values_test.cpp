@@ -1,12 +1,12 @@
 // What arrives in the new file: every row of the nine tables, as it was.
 #include <limits>
 
-#include "data/fileengine.h"
-#include "data/passwords.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "find/index.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/index.h"
 #include "fixture.h"
+#include "store/passwords.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 
 using namespace importtest;
 using rentora::importoptions;

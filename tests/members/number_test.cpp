@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "data/dblink.h"
-#include "data/schema.h"
 #include "members/membernumber.h"
 #include "members/userscreen.h"
+#include "store/dblink.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

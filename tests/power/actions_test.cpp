@@ -8,13 +8,13 @@
 #include "basicdata/setffscreen.h"
 #include "catalogue/cdm.h"
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/demo.h"
-#include "data/maintenance.h"
-#include "data/passwords.h"
 #include "members/userscreen.h"
 #include "powerrun.h"
 #include "shell/login.h"
+#include "store/dblink.h"
+#include "store/demo.h"
+#include "store/maintenance.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "data/dberror.h"
-#include "data/dblink.h"
 #include "powerrun.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -10,12 +10,12 @@
 
 #include "counter/counter.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/demo.h"
-#include "data/maintenance.h"
 #include "data/settings.h"
 #include "powerrun.h"
 #include "shell/backup.h"
+#include "store/dblink.h"
+#include "store/demo.h"
+#include "store/maintenance.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "data/dberror.h"
-#include "data/migrate.h"
-#include "data/pageone.h"
-#include "data/schema.h"
+#include "engine/file/pageone.h"
 #include "powerrun.h"
+#include "store/migrate.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 namespace rentora::testing {

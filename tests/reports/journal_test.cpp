@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
 #include "faultvfs.h"
 #include "fixture.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -1,7 +1,7 @@
 // A report is read at one moment, and only by an account that may read it.
 #include <gtest/gtest.h>
 
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
 #include "fixture.h"
 #include "reports/reports.h"
 #include "reports/reportsdesk.h"

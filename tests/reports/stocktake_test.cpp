@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "data/schema.h"
 #include "reports/export.h"
 #include "reports/reports.h"
 #include "stocktake/count.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

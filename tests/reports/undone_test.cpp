@@ -3,10 +3,10 @@
 
 #include "counter/counter.h"
 #include "counter/undo.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
 #include "reports/reports.h"
 #include "reports/reportsdesk.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "data/dberror.h"
-#include "data/schema.h"
 #include "faultvfs.h"
 #include "fixture.h"
 #include "shell/backup.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 using namespace rentora;

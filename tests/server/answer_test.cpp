@@ -6,9 +6,9 @@
 
 #include "counter/counter.h"
 #include "cutproxy.h"
-#include "data/dblink.h"
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
 #include "serverdb.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

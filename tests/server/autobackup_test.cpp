@@ -6,7 +6,7 @@
 #include "autobackup/dated.h"
 #include "autobackup/schedule.h"
 #include "data/settings.h"
-#include "data/store.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "data/schema.h"
-#include "data/store.h"
 #include "faultvfs.h"
 #include "shell/backup.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

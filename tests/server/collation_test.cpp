@@ -3,10 +3,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/pgschema.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
 #include "serverdb.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

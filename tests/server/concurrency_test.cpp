@@ -14,11 +14,11 @@
 #include "counter/counter.h"
 #include "counter/undo.h"
 #include "counterpc.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
-#include "data/pgschema.h"
-#include "data/searchindex.h"
+#include "engine/server/pgschema.h"
 #include "picks.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -3,10 +3,10 @@
 // the file's, is checked on both engines in ranking_test.cpp.
 #include <gtest/gtest.h>
 
-#include "data/pgschema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
 #include "picks.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
 #include "shell/login.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "data/dberror.h"
-#include "data/demo.h"
-#include "data/schema.h"
-#include "data/store.h"
-#include "data/transfer.h"
 #include "faultvfs.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/transfer.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "data/dblink.h"
-#include "data/searchindex.h"
-#include "data/store.h"
 #include "picks.h"
+#include "store/dblink.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "data/dbconn.h"
-#include "data/pgschema.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
 #include "picks.h"
 #include "serverdb.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/pgroles.h"
-#include "data/pgschema.h"
-#include "data/serverengine.h"
+#include "engine/server/pgroles.h"
+#include "engine/server/pgschema.h"
+#include "engine/server/serverengine.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "data/serversettings.h"
+#include "engine/server/serversettings.h"
 #include "testdb.h"
 
 using namespace rentora;

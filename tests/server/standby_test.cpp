@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/pgschema.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
+#include "store/dblink.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -12,12 +12,12 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/dblink.h"
-#include "data/gridrows.h"
-#include "data/pgschema.h"
-#include "data/schema.h"
-#include "data/store.h"
+#include "engine/server/pgschema.h"
 #include "serverdb.h"
+#include "store/dblink.h"
+#include "store/gridrows.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -37,12 +37,11 @@ struct statement {
 // migration, its demo shop and its import, or the server's own schema,
 // index of names and backup.
 engines engines_of(const std::string& path) {
-    for (const char* p : {"src/find/", "src/data/fileengine.", "src/data/migrate.", "src/data/demo.",
-                          "src/data/schema.cpp", "src/import/", "src/shell/restorecheck."}) {
+    for (const char* p : {"src/find/", "src/engine/file/", "src/store/migrate.", "src/store/demo.",
+                          "src/store/schema.cpp", "src/import/", "src/shell/restorecheck."}) {
         if (path.find(p) != std::string::npos) return engines::file;
     }
-    for (const char* p : {"src/data/serverengine.", "src/data/pgschema.", "src/data/pgroles.", "src/data/serverfind.",
-                          "src/shell/serverbackup."}) {
+    for (const char* p : {"src/engine/server/", "src/shell/serverbackup."}) {
         if (path.find(p) != std::string::npos) return engines::server;
     }
     return engines::both;

@@ -9,8 +9,8 @@
 
 #include "counter/counter.h"
 #include "counterpc.h"
-#include "data/dblink.h"
 #include "stocktake/count.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

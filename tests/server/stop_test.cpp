@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/pgschema.h"
-#include "data/serverengine.h"
+#include "engine/server/pgschema.h"
+#include "engine/server/serverengine.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 using namespace rentora;

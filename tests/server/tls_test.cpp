@@ -12,10 +12,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/pgroles.h"
-#include "data/serverengine.h"
-#include "data/serversettings.h"
-#include "data/store.h"
+#include "engine/server/pgroles.h"
+#include "engine/server/serverengine.h"
+#include "engine/server/serversettings.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -1,7 +1,7 @@
 // The one change a statement undergoes on its way to the server: its values' marks.
 #include <gtest/gtest.h>
 
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
 
 using rentora::pg_translate;
 

@@ -10,10 +10,10 @@
 
 #include "counter/counter.h"
 #include "counterpc.h"
-#include "data/dblink.h"
-#include "data/searchindex.h"
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
 #include "picks.h"
+#include "store/dblink.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 
 using namespace rentora;

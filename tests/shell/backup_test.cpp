@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "copyfixture.h"
-#include "data/dblink.h"
-#include "data/demo.h"
-#include "data/schema.h"
 #include "faultvfs.h"
 #include "shell/backup.h"
+#include "store/dblink.h"
+#include "store/demo.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 namespace rentora {

@@ -9,9 +9,9 @@
 #include "crafted.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/schema.h"
-#include "data/store.h"
 #include "shell/restorecheck.h"
+#include "store/schema.h"
+#include "store/store.h"
 #include "testdb.h"
 
 namespace rentora {

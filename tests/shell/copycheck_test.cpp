@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include "copyfixture.h"
-#include "data/schema.h"
 #include "faultvfs.h"
+#include "store/schema.h"
 
 namespace rentora {
 namespace {

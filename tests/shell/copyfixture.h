@@ -13,8 +13,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "data/dblink.h"
 #include "shell/backup.h"
+#include "store/dblink.h"
 #include "testdb.h"
 
 namespace rentora {

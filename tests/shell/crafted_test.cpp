@@ -8,11 +8,11 @@
 
 #include "copyfixture.h"
 #include "crafted.h"
-#include "data/demo.h"
-#include "data/pageone.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
+#include "engine/file/pageone.h"
 #include "shell/restorecheck.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 
 namespace rentora {
 namespace {

@@ -2,9 +2,9 @@
 // back up and restore; the level is read from the file at each command.
 #include <gtest/gtest.h>
 
-#include "data/passwords.h"
 #include "shell/login.h"
 #include "shell/mainwin.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "data/passwords.h"
 #include "shell/lock.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 namespace rentora {

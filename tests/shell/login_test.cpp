@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "data/passwords.h"
 #include "faultvfs.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "data/passwords.h"
 #include "shell/mainwin.h"
 #include "shell/splash.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -11,9 +11,9 @@
 
 #include "copyfixture.h"
 #include "crafted.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
 #include "shell/restorecheck.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
 
 namespace rentora {
 namespace {

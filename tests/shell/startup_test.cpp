@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "data/dberror.h"
-#include "data/fileengine.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
+#include "engine/file/fileengine.h"
+#include "engine/file/index.h"
 #include "fakes.h"
 #include "faultvfs.h"
 #include "find/complete.h"
-#include "find/index.h"
 #include "shell/splash.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -3,9 +3,9 @@
 // the one that counts from its first command on.
 #include <gtest/gtest.h>
 
-#include "data/passwords.h"
 #include "shell/login.h"
 #include "shell/mainwin.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -1,9 +1,9 @@
 // The first login of an older account hashes what is still plain, and only that.
 #include <gtest/gtest.h>
 
-#include "data/passwords.h"
 #include "shell/lock.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "counter/counter.h"
-#include "data/dblink.h"
-#include "data/passwords.h"
 #include "faultvfs.h"
 #include "stocktake/count.h"
 #include "stocktake/stocktakedesk.h"
+#include "store/dblink.h"
+#include "store/passwords.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "data/pageone.h"
+#include "engine/file/pageone.h"
 
 namespace rentora::testing {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "data/schema.h"
-#include "data/serverengine.h"
-#include "data/transfer.h"
+#include "engine/server/serverengine.h"
+#include "store/schema.h"
+#include "store/transfer.h"
 #include "testdb.h"
 
 namespace rentora::testing {

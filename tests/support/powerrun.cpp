@@ -6,8 +6,8 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/schema.h"
 #include "data/settings.h"
+#include "store/schema.h"
 #include "testdb.h"
 
 namespace rentora::testing {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data/store.h"
 #include "powerdisc.h"
 #include "powervfs.h"
+#include "store/store.h"
 
 namespace rentora {
 struct context;

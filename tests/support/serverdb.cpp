@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "data/serverengine.h"
+#include "engine/server/serverengine.h"
 
 namespace rentora::testing {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "data/serversettings.h"
+#include "engine/server/serversettings.h"
 
 namespace rentora::testing {
 

@@ -10,12 +10,12 @@
 #include <random>
 #include <stdexcept>
 
-#include "data/demo.h"
-#include "data/passwords.h"
-#include "data/pgroles.h"
-#include "data/pgschema.h"
-#include "data/schema.h"
+#include "engine/server/pgroles.h"
+#include "engine/server/pgschema.h"
 #include "serverdb.h"
+#include "store/demo.h"
+#include "store/passwords.h"
+#include "store/schema.h"
 
 namespace rentora::testing {
 

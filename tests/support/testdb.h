@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/dbconn.h"
-#include "data/store.h"
 #include "fakes.h"
 #include "shell/session.h"
+#include "store/store.h"
 
 // For a test of what only a file can do or suffer (moved away, unreadable, its
 // own pages): skipped when the data lives on the server.

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "data/passwords.h"
 #include "menus.h"
 #include "naming.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cashupview.h"

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "controls.h"
-#include "data/gridrows.h"
+#include "store/gridrows.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmview.h"

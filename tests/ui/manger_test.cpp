@@ -7,10 +7,10 @@
 #include <QtTest>
 
 #include "controls.h"
-#include "data/passwords.h"
 #include "naming.h"
 #include "pointer.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mangerview.h"

@@ -3,11 +3,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "data/passwords.h"
 #include "menus.h"
 #include "naming.h"
 #include "shell/lock.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mainwindow.h"

@@ -12,7 +12,7 @@
 
 #include "controls.h"
 #include "counterscreen.h"
-#include "data/searchindex.h"
+#include "store/searchindex.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/cdmview.h"

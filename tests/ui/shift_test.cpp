@@ -7,9 +7,9 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "data/passwords.h"
 #include "menus.h"
 #include "shell/login.h"
+#include "store/passwords.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/mainwindow.h"

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "data/passwords.h"
 #include "naming.h"
+#include "store/passwords.h"
 #include "testdb.h"
 #include "typing.h"
 #include "ui/screens.h"

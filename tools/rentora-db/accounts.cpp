@@ -4,13 +4,13 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/demo.h"
-#include "data/maintenance.h"
-#include "data/passwords.h"
-#include "data/pgroles.h"
 #include "data/settings.h"
-#include "data/store.h"
+#include "engine/server/pgroles.h"
 #include "shell/instance.h"
+#include "store/demo.h"
+#include "store/maintenance.h"
+#include "store/passwords.h"
+#include "store/store.h"
 
 using namespace rentora;
 

@@ -5,10 +5,10 @@
 #include "autobackup/rules.h"
 #include "autobackup/state.h"
 #include "commands.h"
-#include "data/serversettings.h"
 #include "data/settings.h"
-#include "data/store.h"
+#include "engine/server/serversettings.h"
 #include "shell/ports.h"
+#include "store/store.h"
 
 using namespace rentora;
 

@@ -1,7 +1,7 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/demo.h"
+#include "store/demo.h"
 
 using namespace rentora;
 

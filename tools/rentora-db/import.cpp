@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/store.h"
 #include "import/import.h"
 #include "shell/instance.h"
+#include "store/store.h"
 
 using namespace rentora;
 

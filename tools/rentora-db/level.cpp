@@ -2,8 +2,8 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/maintenance.h"
 #include "shell/access.h"
+#include "store/maintenance.h"
 
 using namespace rentora;
 

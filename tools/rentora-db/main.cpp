@@ -9,14 +9,14 @@
 #include "base/syswords.h"
 #include "commands.h"
 #include "data/dberror.h"
-#include "data/maintenance.h"
-#include "data/schema.h"
 #include "data/settings.h"
-#include "data/store.h"
 #include "data/userfolder.h"
 #include "shell/instance.h"
 #include "shell/leftovers.h"
 #include "shell/restorecheck.h"
+#include "store/maintenance.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 using namespace rentora;
 using namespace rentoradb;

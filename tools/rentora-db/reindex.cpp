@@ -2,10 +2,10 @@
 
 #include "commands.h"
 #include "data/dberror.h"
-#include "data/maintenance.h"
-#include "data/schema.h"
-#include "data/searchindex.h"
-#include "data/store.h"
+#include "store/maintenance.h"
+#include "store/schema.h"
+#include "store/searchindex.h"
+#include "store/store.h"
 
 using namespace rentora;
 

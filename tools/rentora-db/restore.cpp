@@ -15,12 +15,12 @@
 #include "commands.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "data/store.h"
 #include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/session.h"
+#include "store/store.h"
 
 using namespace rentora;
 

@@ -8,13 +8,13 @@
 #include <iostream>
 
 #include "commands.h"
-#include "data/demo.h"
-#include "data/pgroles.h"
-#include "data/pgschema.h"
-#include "data/schema.h"
-#include "data/serversettings.h"
-#include "data/store.h"
-#include "data/transfer.h"
+#include "engine/server/pgroles.h"
+#include "engine/server/pgschema.h"
+#include "engine/server/serversettings.h"
+#include "store/demo.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/transfer.h"
 
 using namespace rentora;
 
