@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     {
         // A month of the journal, for the reports: a few sales and rentals a day.
         auto conn = db.connect();
-        conn->execute("begin");
+        conn->beginwrite();
         const QDate today = QDate::currentDate();
         for (QDate d(today.year(), today.month(), 1); d <= today; d = d.addDays(1)) {
             for (int i = 0; i < 3 + (d.day() * 7) % 9; ++i) {
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
                      dbvalue(demo_member(1 + i % 20)), dbvalue(sale ? 20LL + film % 30 : 3LL + film % 5)});
             }
         }
-        conn->execute("commit");
+        conn->commit();
     }
     session shared;
     silentmsg msg;

@@ -6,8 +6,6 @@
 
 #include "find/keys.h"
 
-struct sqlite3;
-
 namespace rentora::find {
 
 // One entry of a pick list: the exact stored name, and what tells two
@@ -34,17 +32,7 @@ constexpr int first_rows = 2000;
 constexpr int first_initials = 200;
 
 // The two runs of a long text that the index is asked for, chosen over
-// `sample` (the first names read, folded): see complete.cpp.
+// `sample` (the first names read, folded): see rank.cpp.
 std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials);
-
-// The films and members whose name matches `text`, best rank first, at most
-// `limit`, from the search index. Nothing for empty text.
-std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit = pick_limit);
-std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit = pick_limit);
-// Administrators are a handful of rows, ranked as they are read.
-std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit = pick_limit);
-// Directors and actors, ranked as films are, each distinct name once.
-std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text,
-                                  int limit = pick_limit);
 
 }  // namespace rentora::find

@@ -30,7 +30,7 @@ public:
     explicit reading(store& s) : conn_(s.connect()) { conn_->beginread(); }
     ~reading() {
         try {
-            conn_->execute("commit");
+            conn_->rollback();
         } catch (const dberror&) {
             // Nothing was written; the connection's end ends the read.
         }

@@ -16,7 +16,7 @@ reading::reading(std::shared_ptr<dbconn> conn) : conn_(std::move(conn)) { conn_-
 
 reading::~reading() {
     try {
-        conn_->execute("commit");
+        conn_->rollback();
     } catch (const dberror&) {
         // Nothing was written; closing the connection ends the read.
     }

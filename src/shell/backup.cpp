@@ -68,7 +68,7 @@ bool dbcopy::backup(const copyprogress& progress) {
             std::string why;
             const bool ours = check_schema(*conn, &why);
             const bool senior = ours && issenior(*conn, ctx_.shared.adminrow);
-            conn->execute("rollback");
+            conn->rollback();
             if (!ours) {
                 ctx_.msg.show(prefix + "数据库文件 cd.mdb 不是本系统的数据库文件" + kept, icon::information);
                 return false;

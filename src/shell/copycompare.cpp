@@ -101,7 +101,7 @@ public:
     explicit readlock(dbconn& c) : c_(c) { c_.beginread(); }
     ~readlock() {
         try {
-            c_.execute("ROLLBACK");
+            c_.rollback();
         } catch (const dberror&) {
         }
     }

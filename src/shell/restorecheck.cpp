@@ -90,13 +90,13 @@ bool amounts_sound(dbconn& conn) {
 // One step of the check as its own transaction.
 template <class F>
 void written(dbconn& conn, F step) {
-    conn.execute("BEGIN IMMEDIATE");
+    conn.beginwrite();
     try {
         step();
-        conn.execute("COMMIT");
+        conn.commit();
     } catch (...) {
         try {
-            conn.execute("ROLLBACK");
+            conn.rollback();
         } catch (const dberror&) {
         }
         throw;

@@ -153,14 +153,14 @@ state read(dbconn& conn) {
 state read(store& db) {
     // One transaction, so that the counts and the list agree while a counter writes.
     auto conn = db.connect();
-    conn->execute("begin");
+    conn->beginread();
     try {
         state s = read(*conn);
-        conn->execute("commit");
+        conn->rollback();
         return s;
     } catch (const dberror&) {
         try {
-            conn->execute("rollback");
+            conn->rollback();
         } catch (const dberror&) {
         }
         throw;

@@ -1,9 +1,7 @@
 #include "store/dbengine.h"
 
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <sodium.h>
-#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include "engine/file/fileengine.h"
 #include "engine/file/pageone.h"
 #include "engine/server/serverengine.h"
+#include "engine/server/serverlend.h"
 
 namespace rentora {
 
@@ -70,19 +69,12 @@ std::optional<fileidentity> identity_of(int folder, const std::filesystem::path&
     return fileidentity{st.st_dev, st.st_ino, generation};
 }
 
-// A file-system layer put over the engine's own (the tests' fault injection)
-// may go away while a connection is kept: only the engine's own one keeps them.
-bool keeps_connections() {
-    static sqlite3_vfs* const own = sqlite3_vfs_find("unix");
-    return own != nullptr && sqlite3_vfs_find(nullptr) == own;
-}
-
 // Given back by the action that held it: settled, and kept for the next
 // one while the store still keeps connections of that file.
 void give_back(const std::weak_ptr<keptfiles>& to, const keptconnection& k) {
     if (!k.conn->settle()) return;
     const auto pool = to.lock();
-    if (!pool || !keeps_connections()) return;
+    if (!pool || !engine_files_only()) return;
     const std::lock_guard lock(pool->mutex);
     if (k.identity.generation != pool->generation || pool->free.size() >= keptfiles::most) return;
     pool->free.push_back(k);
@@ -124,7 +116,7 @@ std::shared_ptr<dbconn> fileopener::connect() {
         now = identity_of(folder_, main_, kept_->generation, &stamp);
         // A connection of a file that is no longer cd.mdb is closed here.
         std::erase_if(kept_->free, [&](const keptconnection& k) { return !now || k.identity != *now; });
-        if (!keeps_connections()) kept_->free.clear();
+        if (!engine_files_only()) kept_->free.clear();
         if (!kept_->free.empty()) {
             taken = std::move(kept_->free.back());
             kept_->free.pop_back();
@@ -135,7 +127,7 @@ std::shared_ptr<dbconn> fileopener::connect() {
         ++mainopens_;
         auto* file = opened->file();
         // Kept only when cd.mdb is still the file it was just before the open.
-        if (!now || file == nullptr || !keeps_connections() ||
+        if (!now || file == nullptr || !engine_files_only() ||
             identity_of(folder_, main_, now->generation, &stamp) != now)
             return opened;
         taken = keptconnection{std::static_pointer_cast<fileengine>(opened), *now, stamp};
@@ -250,29 +242,6 @@ std::shared_ptr<dbconn> fileopener::open(const std::filesystem::path& path, cons
 serverpool::serverpool(serversettings where) : where_(std::move(where)) {}
 
 serverpool::~serverpool() = default;
-
-namespace {
-
-// A session goes back to the pool with nothing open on it: a transaction an
-// action left (a read begun and never ended, say) would hold its locks, and
-// the shop's lock, against every other counter until the session's next action.
-std::shared_ptr<dbconn> lend(const std::shared_ptr<pgsession>& session) {
-    return std::shared_ptr<dbconn>(new serverengine(session), [](dbconn* conn) {
-        auto* engine = static_cast<serverengine*>(conn);
-        pg_conn* pg = engine->session().handle();
-        const auto state = pg != nullptr ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
-        if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR || engine->session().intransaction()) {
-            try {
-                engine->session().execute("ROLLBACK");
-            } catch (const dberror&) {
-                // A session the server dropped is replaced at the next action.
-            }
-        }
-        delete engine;
-    });
-}
-
-}  // namespace
 
 std::shared_ptr<dbconn> serverpool::connect() {
     // A session the server dropped is replaced here, so the next action reconnects.

@@ -87,7 +87,7 @@ void fill_demo(store& s, const demosize& size) {
     auto conn = s.connect();
     fileengine* file = conn->file();
     if (file == nullptr) throw dberror(dberror::kind::misuse, "a demo shop is made in a file only");
-    conn->execute("begin");
+    conn->beginwrite();
     if (empty_table(*conn, "影片类型")) {
         for (const char* g : genres) conn->execute("insert into 影片类型 values (?)", {dbvalue(std::string(g))});
         for (const char* f : formats) conn->execute("insert into 影片格式 values (?)", {dbvalue(std::string(f))});
@@ -139,11 +139,11 @@ void fill_demo(store& s, const demosize& size) {
     // the index is in, the file marks it as needing a rebuild, which the next
     // start makes should this stop between the two.
     if (file->has_index()) file->mark_index_broken();
-    conn->execute("commit");
+    conn->commit();
     const bool infiles = file->usetempfiles(true);
-    conn->execute("begin");
+    conn->beginwrite();
     file->rebuild_index();
-    conn->execute("commit");
+    conn->commit();
     // The connection goes back to the store for the next action, whose short
     // statements are quicker with their journals in memory.
     if (!infiles) file->usetempfiles(false);

@@ -162,7 +162,7 @@ fs::path migrate_legacy(store& s, diskio& io) {
     // The write lock of the old file, held until the new one is in its place,
     // keeps every other copy of the program from writing what the copy would miss.
     auto guard = s.connect();
-    guard->execute("BEGIN IMMEDIATE");
+    guard->beginwrite();
     // Another copy may have migrated the file while this one waited for the lock.
     if (!islegacy(s, file)) return {};
     const fs::path temp = exported(s, file, io);
@@ -183,7 +183,7 @@ fs::path migrate_legacy(store& s, diskio& io) {
         throw dberror(dberror::kind::notwritable, "无法换上转换后的文件：" + system_words(err));
     }
     syncfolder(io, file.parent_path().string());
-    guard->execute("ROLLBACK");
+    guard->rollback();
     return dated;
 }
 

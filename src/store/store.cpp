@@ -62,7 +62,7 @@ dbtxn::~dbtxn() {
     if (done_) return;
     auto conn = std::move(store_.txn_);
     try {
-        conn->execute("ROLLBACK");
+        conn->rollback();
     } catch (const dberror&) {
         // The connection closes below; the engine undoes the rest from its journal.
     }
@@ -76,7 +76,7 @@ void dbtxn::commit() {
         conn->commit();
     } catch (const dberror&) {
         try {
-            conn->execute("ROLLBACK");
+            conn->rollback();
         } catch (const dberror&) {
         }
         throw;

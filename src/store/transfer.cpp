@@ -19,12 +19,13 @@ void inoneread(store& from, const std::function<void(dbconn&)>& copy) {
         copy(*reader);
     } catch (...) {
         try {
-            reader->execute("ROLLBACK");
+            reader->rollback();
         } catch (const dberror&) {
         }
         throw;
     }
-    reader->execute("COMMIT");
+    // It wrote nothing: the read ends as a rollback does.
+    reader->rollback();
 }
 
 }  // namespace

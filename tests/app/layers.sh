@@ -2,15 +2,17 @@
 # The folders of src/ stand in layers, each library linking only those below it:
 # a header of a folder above, included from below, is a loop the linker never
 # sees. Each row: a folder, then the folders it may include besides its own.
+# The two engines stand side by side under the store, and neither includes the
+# other; only they include their engine's own header.
 set -uo pipefail
 src=$1
-logic="base find data engine/file engine/server store"
+logic="base find data engine/file store"
 declare -A may=(
   [base]=""
   [find]="base"
-  [data]="base find engine/file"
+  [data]="base find"
   [engine/file]="base find data"
-  [engine/server]="base find data engine/file store"
+  [engine/server]="base find data"
   [store]="base find data engine/file engine/server"
   [shell]="$logic"
   [counter]="$logic shell"
@@ -43,5 +45,9 @@ while IFS= read -r dir; do
     esac
   done < <(grep -H '^#include "[a-z/]*/' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
 done < <(find "$src" -mindepth 1 -type d -exec sh -c 'ls "$1"/*.h "$1"/*.cpp >/dev/null 2>&1' _ {} \; -print | sort)
-[ "$fails" -eq 0 ] && echo "src/: every include points down the layers"
+while IFS=: read -r file line; do
+  case "$file" in "$src"/engine/*) continue ;; esac
+  echo "FAIL: ${file#"$src"/} includes an engine's own header outside src/engine/: $line"; fails=$((fails + 1))
+done < <(grep -rHE '^#include <(sqlcipher/)?(sqlite3|libpq-fe)\.h>' "$src" --include='*.h' --include='*.cpp')
+[ "$fails" -eq 0 ] && echo "src/: every include points down the layers, and only the engines include theirs"
 exit "$fails"

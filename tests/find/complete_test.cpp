@@ -1,6 +1,7 @@
 // Names found as they are typed: the ranking rule, pinyin initials of every
 // reading, and how the file's own index finds and keeps up with names. What a
 // pick list shows, ranked alike on both engines, is in tests/server/ranking_test.cpp.
+#include "engine/file/complete.h"
 #include "find/complete.h"
 
 #include <gtest/gtest.h>

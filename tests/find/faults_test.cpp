@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "catalogue/cdm.h"
+#include "engine/file/complete.h"
 #include "engine/file/fileengine.h"
 #include "engine/file/index.h"
 #include "faultvfs.h"

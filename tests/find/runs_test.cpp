@@ -3,6 +3,7 @@
 // far past the rows read before the index.
 #include <gtest/gtest.h>
 
+#include "engine/file/complete.h"
 #include "engine/file/fileengine.h"
 #include "find/complete.h"
 #include "picks.h"

@@ -7,6 +7,7 @@
 #include "serverdb.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -19,6 +19,7 @@
 #include "store/dblink.h"
 #include "store/passwords.h"
 #include "store/searchindex.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

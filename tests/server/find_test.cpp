@@ -7,6 +7,7 @@
 #include "picks.h"
 #include "store/searchindex.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

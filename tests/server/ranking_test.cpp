@@ -15,6 +15,7 @@
 #include "store/schema.h"
 #include "store/searchindex.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

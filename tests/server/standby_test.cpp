@@ -13,6 +13,7 @@
 #include "engine/server/pgschema.h"
 #include "store/dblink.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -18,6 +18,7 @@
 #include "store/gridrows.h"
 #include "store/schema.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -8,6 +8,7 @@
 #include "engine/server/pgschema.h"
 #include "engine/server/serverengine.h"
 #include "store/dblink.h"
+#include "store/upgrade.h"
 #include "testdb.h"
 
 using namespace rentora;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/dberror.h"
+#include "engine/file/complete.h"
 #include "engine/file/fileengine.h"
 #include "engine/file/index.h"
 #include "fakes.h"

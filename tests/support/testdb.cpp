@@ -16,6 +16,7 @@
 #include "store/demo.h"
 #include "store/passwords.h"
 #include "store/schema.h"
+#include "store/upgrade.h"
 
 namespace rentora::testing {
 

@@ -15,6 +15,7 @@
 #include "store/schema.h"
 #include "store/store.h"
 #include "store/transfer.h"
+#include "store/upgrade.h"
 
 using namespace rentora;
 

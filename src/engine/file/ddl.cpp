@@ -35,19 +35,6 @@ std::string merging(const std::string& table) {
 
 using namespace detail;
 
-const std::vector<subject>& subjects() {
-    static const std::vector<subject> all = {{"影片资料", "影片名称", "影片"},
-                                             {"客户", "客户姓名", "客户"},
-                                             {"导演名单", "名", "导演"},
-                                             {"演员名单", "名", "演员"}};
-    return all;
-}
-
-const std::vector<roll>& rolls() {
-    static const std::vector<roll> all = {{"导演名单", "影片资料", "导演"}, {"演员名单", "演员", "演员"}};
-    return all;
-}
-
 const std::vector<std::string>& index_ddl() {
     static const std::vector<std::string> ddl = [] {
         std::vector<std::string> out;

@@ -1,4 +1,5 @@
 #include "engine/file/fileengine.h"
+#include "engine/file/complete.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -51,6 +52,11 @@ void raise_engine(sqlite3* db, int rc, const std::string& context) {
         exists = std::filesystem::is_regular_file(name, ec);
     }
     throw dberror(engine_kind(rc, exists), message, rc);
+}
+
+bool engine_files_only() {
+    static sqlite3_vfs* const own = sqlite3_vfs_find("unix");
+    return own != nullptr && sqlite3_vfs_find(nullptr) == own;
 }
 
 void engine_defences(sqlite3* db) {
@@ -321,6 +327,10 @@ void fileengine::beginread() {
 void fileengine::beginwrite(writescope) { execute("BEGIN IMMEDIATE"); }
 
 void fileengine::commit() { execute("COMMIT"); }
+
+void fileengine::rollback() {
+    if (sqlite3_get_autocommit(db_) == 0) execute("ROLLBACK");
+}
 
 void fileengine::touch() {
     filecursor q(db_, "select count(*) from sqlite_master", {}, &failed_);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/dbconn.h"
+#include "engine/file/index.h"
 #include "engine/file/pageone.h"
 
 struct sqlite3;
@@ -51,6 +52,8 @@ public:
     void beginwrite(writescope scope = writescope::shop) override;
     void beginread() override;
     void commit() override;
+    // Nothing to do when the engine has already rolled back (a full disc, an I/O error).
+    void rollback() override;
     void touch() override;
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string&) const override { return nullptr; }
@@ -120,5 +123,10 @@ dberror::kind engine_kind(int rc, bool file_exists);
 // program run from a file's views or triggers unless it is harmless, every
 // cell's size checked as it is read, and limits that fit the program's own statements.
 void engine_defences(sqlite3* db);
+
+// True while files are read and written by the engine's own file-system layer
+// alone: one put over it (the tests' fault injection) may go away while a
+// connection is kept, so only the engine's own one keeps them.
+bool engine_files_only();
 
 }  // namespace rentora

@@ -4,26 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "data/nameindex.h"
+
 struct sqlite3;
 
 namespace rentora::find {
-
-// What the search index covers: a table and the column of names in it.
-struct subject {
-    const char* table;   // 影片资料 or 客户
-    const char* column;  // 影片名称 or 客户姓名
-    const char* prefix;  // names the index's own tables: <prefix>检索, <prefix>首字母
-};
-const std::vector<subject>& subjects();
-
-// The distinct names of a column, with the number of rows holding each: what
-// directors and actors are searched in, kept by the file's own triggers.
-struct roll {
-    const char* list;   // 导演名单 or 演员名单
-    const char* table;  // where the names are written
-    const char* column;
-};
-const std::vector<roll>& rolls();
 
 // The tables, views and triggers of the index in a file, for a new file and
 // for an older one that has none yet. The file's own triggers only queue the
@@ -57,18 +42,11 @@ bool stale(sqlite3* db);
 // their own tables, views, lists and triggers), whatever it brought with it,
 // without reading any of their rows. The caller holds the transaction.
 void drop_index(sqlite3* db);
-// Told before each step of a rebuild: the steps done, of how many, and what
-// the next one does, in the words the start-up window shows.
-using rebuildprogress = std::function<void(int done, int total, const std::string& what)>;
 // Creates the index if the file has none and fills it again from the tables.
 // The caller holds the transaction.
 void rebuild(sqlite3* db, const rebuildprogress& progress = {});
 
-// What the start has to do for the index of an open file: nothing, index the
-// names another tool queued (more than a second's worth: a long catch-up), or
-// build it all (missing, older version, or so many names queued that a
-// rebuild costs less). One row read when current.
-enum class indexneed { none, catchup, long_catchup, rebuild };
+// What the start has to do for the index of this file (data/nameindex.h).
 indexneed need(sqlite3* db);
 // Indexes the names the file's triggers queued, oldest first, and empties the
 // queue: time in proportion to the queue, not to the tables. How many queued

@@ -4,12 +4,10 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
+#include "data/tables.h"
 #include "engine/server/pgroles.h"
 #include "engine/server/serverengine.h"
 #include "engine/server/serverfind.h"
-#include "store/passwords.h"
-#include "store/schema.h"
-#include "store/store.h"
 
 namespace rentora {
 
@@ -70,75 +68,47 @@ std::vector<std::string> server_schema_statements() {
     return out;
 }
 
-void upgrade_server_schema(store& s) {
-    {
-        auto conn = s.connect();
-        bool complete = true;
-        for (const auto& a : schema_additions()) complete = complete && server_has(*conn, a.kind, a.name);
-        complete = complete && server_has(*conn, "table", "检索待办") && server_has(*conn, "table", "导演名单") &&
-                   server_queue_flagged(*conn) && server_has_column(*conn, "交易记录", "动作号") &&
-                   missing_append_only(*conn).empty();
-        if (complete) return;
-    }
-    // Another counter may be upgrading at the same moment: the writers' turn
-    // comes first, then what is missing is read again.
-    dbtxn txn(s);
-    auto conn = s.transaction_connection();
+bool server_schema_complete(dbconn& conn) {
     for (const auto& a : schema_additions()) {
-        if (server_has(*conn, a.kind, a.name)) continue;
+        if (!server_has(conn, a.kind, a.name)) return false;
+    }
+    return server_has(conn, "table", "检索待办") && server_has(conn, "table", "导演名单") &&
+           server_queue_flagged(conn) && server_has_column(conn, "交易记录", "动作号") &&
+           missing_append_only(conn).empty();
+}
+
+void add_missing_server_schema(dbconn& conn) {
+    for (const auto& a : schema_additions()) {
+        if (server_has(conn, a.kind, a.name)) continue;
         const bool table = std::string_view(a.kind) == "table";
-        conn->execute(table ? server_table(*find_table(a.name)) : a.server != nullptr ? a.server : a.ddl);
+        conn.execute(table ? server_table(*find_table(a.name)) : a.server != nullptr ? a.server : a.ddl);
     }
-    if (!server_has_column(*conn, "交易记录", "动作号")) {
-        conn->execute("alter table 交易记录 add column " + action_column());
+    if (!server_has_column(conn, "交易记录", "动作号")) {
+        conn.execute("alter table 交易记录 add column " + action_column());
     }
-    if (const auto bare = missing_append_only(*conn); !bare.empty()) {
-        for (const auto& statement : append_only_statements(bare)) conn->execute(statement);
+    if (const auto bare = missing_append_only(conn); !bare.empty()) {
+        for (const auto& statement : append_only_statements(bare)) conn.execute(statement);
     }
     bool fill = false;
-    if (!server_has(*conn, "table", "检索待办")) {
-        for (const auto& statement : server_find_statements()) conn->execute(statement);
+    if (!server_has(conn, "table", "检索待办")) {
+        for (const auto& statement : server_find_statements()) conn.execute(statement);
         fill = true;
-    } else if (!server_queue_flagged(*conn)) {
-        conn->execute(server_queue_function());
+    } else if (!server_queue_flagged(conn)) {
+        conn.execute(server_queue_function());
     }
-    if (!server_has(*conn, "table", "导演名单")) {
-        for (const auto& statement : server_people_statements()) conn->execute(statement);
-        recount_people(*conn);
+    if (!server_has(conn, "table", "导演名单")) {
+        for (const auto& statement : server_people_statements()) conn.execute(statement);
+        recount_people(conn);
         fill = true;
     }
-    if (fill) requeue_all_names(*conn);  // the commit fills the initials
-    txn.commit();
+    if (fill) requeue_all_names(conn);  // the commit fills the initials
 }
 
-bool server_has_schema(store& s) { return server_has(*s.connect(), "table", "影片资料"); }
-
-namespace {
-
-void make_tables(store& s) {
-    if (server_has_schema(s)) throw dberror(dberror::kind::misuse, "服务器上的数据库已经有本系统的数据表");
-    auto conn = s.transaction_connection();
-    for (const auto& statement : server_schema_statements()) conn->execute(statement);
-    conn->execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
-}
-
-}  // namespace
-
-void create_server_schema(store& s) {
-    dbtxn txn(s);
-    make_tables(s);
-    txn.commit();
-}
-
-void init_server_database(store& s, const std::string& admin, const std::string& password) {
-    const std::string login = hashpw(password, s.cost());
-    const std::string unlock = hashpw(password, s.cost());
-    dbtxn txn(s);
-    make_tables(s);
-    s.transaction_connection()->execute(
-        "insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, ?, '高级管理员', ?)",
-        {dbvalue(admin), dbvalue(login), dbvalue(unlock)});
-    txn.commit();
+void make_server_tables(dbconn& conn) {
+    if (server_has(conn, "table", "影片资料"))
+        throw dberror(dberror::kind::misuse, "服务器上的数据库已经有本系统的数据表");
+    for (const auto& statement : server_schema_statements()) conn.execute(statement);
+    conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
 }
 
 }  // namespace rentora

@@ -6,7 +6,6 @@
 namespace rentora {
 
 class dbconn;
-class store;
 
 // The file's tables on the shop's server: the same names and column order,
 // every identifier quoted, text that ignores the case of Latin letters only
@@ -14,23 +13,21 @@ class store;
 // rows were added in.
 std::vector<std::string> server_schema_statements();
 
-// Makes the tables on an empty server database, in one transaction, with the
-// 自定义 row (prices 0 and 0). Refuses a database that already holds them.
-void create_server_schema(store& s);
-
-// The tables and a first senior administrator (unlock password = login
-// password, both hashed), in one transaction.
-void init_server_database(store& s, const std::string& admin, const std::string& password);
-
-// Adds to a server database what the program's later versions added to the
-// file (the journal and its indexes), in one transaction.
-void upgrade_server_schema(store& s);
-
 // True when the server database's schema holds the table (kind "table") or
 // the index (kind "index") of that name.
 bool server_has(dbconn& conn, const std::string& kind, const std::string& name);
 
-// True when the server database holds the program's tables.
-bool server_has_schema(store& s);
+// True when the server database holds what the program's later versions
+// added to the file (the journal and its indexes, the index of names, the
+// append-only rights): nothing for add_missing_server_schema to do.
+bool server_schema_complete(dbconn& conn);
+// Adds what is missing of it; the caller holds the write transaction and
+// reads what is missing again under it.
+void add_missing_server_schema(dbconn& conn);
+
+// Makes the tables on an empty server database, with the 自定义 row (prices
+// 0 and 0), in the caller's write transaction. Refuses a database that
+// already holds them.
+void make_server_tables(dbconn& conn);
 
 }  // namespace rentora

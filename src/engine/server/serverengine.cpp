@@ -10,10 +10,10 @@
 #include <limits>
 
 #include "data/dberror.h"
+#include "data/tables.h"
 #include "data/utf8.h"
 #include "engine/server/pgschema.h"
 #include "engine/server/serverfind.h"
-#include "store/schema.h"
 
 namespace rentora {
 
@@ -478,6 +478,8 @@ void serverengine::commit() {
         if (action.empty() || e.what_kind() != dberror::kind::server || !session_->kept(action)) throw;
     }
 }
+
+void serverengine::rollback() { execute("ROLLBACK"); }
 
 void serverengine::touch() { dbstmt(*this, "select 1").step(); }
 

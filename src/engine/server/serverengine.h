@@ -28,10 +28,6 @@ struct pgstatement {
 // (a ? inside quotes is text). Nothing else of a statement is changed.
 pgstatement pg_translate(const std::string& sql);
 
-// The first keyword libpq shows as hidden ("*"): the one that carries the
-// login password (the key's password of a TLS client certificate comes later).
-const std::string& pg_secret_keyword();
-
 // What a tap is told of each statement before it goes to the server.
 struct tapped {
     const std::string& sql;  // as the server gets it
@@ -155,6 +151,7 @@ public:
     void beginwrite(writescope scope = writescope::shop) override { session_->beginwrite(scope); }
     void beginread() override { session_->beginread(); }
     void commit() override;
+    void rollback() override;
     void touch() override;
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string& text) const override;

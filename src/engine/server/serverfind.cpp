@@ -5,7 +5,7 @@
 #include <set>
 
 #include "data/dbconn.h"
-#include "engine/file/index.h"
+#include "data/nameindex.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "data/settings.h"
-#include "engine/server/serverengine.h"
 
 namespace rentora {
 

@@ -34,6 +34,11 @@ struct serversettings {
     std::string where() const;
 };
 
+// The first keyword libpq shows as hidden ("*"): the one that carries the
+// login password (the key's password of a TLS client certificate comes later).
+// The engine asks libpq for it (serverengine.cpp).
+const std::string& pg_secret_keyword();
+
 // The folder's server setting, or nothing when rentora.ini has no [server] section.
 std::optional<serversettings> read_server_settings(const std::filesystem::path& folder);
 
