@@ -27,6 +27,7 @@
 #include "store/dblink.h"
 #include "store/searchindex.h"
 #include "store/store.h"
+#include "store/upgrade.h"
 
 using namespace rentora;
 using clk = std::chrono::steady_clock;
