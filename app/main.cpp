@@ -126,7 +126,7 @@ int main(int argc, char* argv[]) {
                 // The login reads the same file and says what is wrong with it.
             }
             window = std::make_unique<ui::mainwindow>(ctx);
-            if (RENTORA_INSTALLED && !db.onserver() && !std::filesystem::exists(db.file())) {
+            if (RENTORA_INSTALLED && db.awaits_data()) {
                 // A first start: say how to make the file; the login works once rentora-db has made it.
                 const std::string hint = nodatabase_hint(folder);
                 std::fprintf(stderr, "rentora: %s\n", hint.c_str());

@@ -17,9 +17,7 @@ bool backuprunner::start(const backupsettings& settings, const std::string& stam
     done_ = false;
     cancel_ = false;
     pending_ = true;
-    own_ = std::make_unique<store>(db_.folder(), db_.password(), db_.cost());
-    own_->adoptkeys(db_);
-    if (db_.server()) own_->useserver(*db_.server());
+    own_ = db_.twin();
     thread_ = std::thread([this, settings, stamp, moment] {
         result_ = backup_and_record(*own_, settings, stamp, moment, io_, [this] { return !cancel_.load(); });
         done_.store(true, std::memory_order_release);

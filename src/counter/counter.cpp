@@ -8,6 +8,7 @@
 #include "data/rowlocks.h"
 #include "shell/ports.h"
 #include "store/dblink.h"
+#include "store/journal.h"
 #include "store/passwords.h"
 #include "store/store.h"
 
@@ -70,15 +71,9 @@ filmseen lastseen(context& ctx, const std::string& number, const std::string& ty
 // that it is kept exactly when the action is; gives what the line says.
 counterdone journal(context& ctx, const char* action, const filmseen& film, const std::string& customer,
                     const std::optional<std::string>& dateout = std::nullopt) {
-    const auto conn = ctx.db.transaction_connection();
-    if (!conn) throw dberror(dberror::kind::misuse, "a journal line outside its action's transaction");
     const std::string moment = ctx.clock.moment();
-    const long long line = conn->insert(
-        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbvalue(moment), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name), dbvalue(customer),
-         film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
-    claimline(*conn, line, ctx.shared.counter);
+    writejournal(ctx.db, {moment, action, film.number, film.name, customer, film.charged, ctx.shared.curadmin,
+                          dateout ? dbvalue(*dateout) : dbvalue(), ctx.shared.counter});
     const auto* charged = std::get_if<long long>(&film.charged);
     return {action,
             moment,

@@ -11,6 +11,7 @@
 #include "data/rowlocks.h"
 #include "shell/access.h"
 #include "shell/ports.h"
+#include "store/journal.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -66,10 +67,6 @@ dbvalue takenoff(const std::optional<std::string>& charged) {
 }
 
 }  // namespace
-
-void claimline(dbconn& conn, long long line, const std::string& counter) {
-    conn.execute("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
-}
 
 std::string thiscounter() {
     std::array<char, 256> host{};
@@ -234,14 +231,10 @@ bool undodesk::reverse(const journalline& line, std::string& outcome) {
         conn.execute("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values (?, ?, ?)",
                      {dbvalue(line.customer), dbvalue(line.number), opt(line.dateout)});
     }
-    const long long undoline = conn.insert(
-        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
-        "values (?, ?, ?, ?, ?, ?, ?, ?)",
-        {dbvalue(ctx_.clock.moment()), dbvalue(std::string(undoprefix) + line.kind), dbvalue(line.number),
-         dbvalue(line.name), dbvalue(line.customer), takenoff(line.charged), dbvalue(ctx_.shared.curadmin),
-         opt(line.dateout)});
+    const long long undoline = writejournal(
+        ctx_.db, {ctx_.clock.moment(), std::string(undoprefix) + line.kind, line.number, line.name, line.customer,
+                  takenoff(line.charged), ctx_.shared.curadmin, opt(line.dateout), ctx_.shared.counter});
     conn.execute("insert into 撤销记录 (交易号, 撤销号) values (?, ?)", {dbvalue(line.rowid), dbvalue(undoline)});
-    claimline(conn, undoline, ctx_.shared.counter);
     outcome = std::string("撤销成功！！！\n已撤销：") + line.kind + " " + line.name + "（" + line.number + "）" +
               (gone ? filmgone : "");
     return true;

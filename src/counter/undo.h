@@ -48,9 +48,6 @@ private:
     context& ctx_;
 };
 
-// Marks journal line `line` as written by `counter` (session::counter), on
-// the connection of the transaction that wrote it.
-void claimline(dbconn& conn, long long line, const std::string& counter);
 // The name of this counter: the machine and the account it runs under.
 std::string thiscounter();
 

@@ -69,7 +69,7 @@ void sumlines(dbconn& c, const std::string& from, const std::string& until, buck
 
 // A long period is summed in parts at once, each a run of whole months.
 void sumparts(store& s, dbconn& c, const std::string& until, std::vector<bucket>& all) {
-    const std::size_t n = std::min(reportsql::parts(c, "交易记录"), all.size());
+    const std::size_t n = std::min(reportsql::parts(s, c, "交易记录"), all.size());
     if (n <= 1) {
         sumlines(c, all.front().first, until, all.data(), all.data() + all.size(), 7);
         return;

@@ -107,7 +107,7 @@ outcount countout(store& s, dbconn& c, const std::string& to, const std::string&
     }
     const auto a = daynumber(first), b = daynumber(to);
     const std::size_t n =
-        a && b ? std::min<std::size_t>(reportsql::parts(c, "客户日志"), static_cast<std::size_t>(*b - *a + 1)) : 1;
+        a && b ? std::min<std::size_t>(reportsql::parts(s, c, "客户日志"), static_cast<std::size_t>(*b - *a + 1)) : 1;
     if (n <= 1) return countrange(c, lowest, nullptr, to, cutoff);
     std::vector<std::string> starts;
     starts.push_back(lowest);  // text below the first date, if any, goes with the first part

@@ -58,11 +58,11 @@ std::size_t parts(long long rows) {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
 }
 
-std::size_t parts(dbconn& conn, const char* table) {
+std::size_t parts(store& s, dbconn& conn, const char* table) {
     // The parts read on connections of their own: on the file at the moment
     // the report's own read holds, on the server each at a moment of its own.
     // The server is not bound by decrypting pages either, so it reads in one.
-    if (conn.file() == nullptr) return 1;
+    if (!s.reads_in_parts()) return 1;
     return parts(lastrow(conn, table));
 }
 

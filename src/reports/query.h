@@ -52,7 +52,7 @@ void inparts(store& s, std::size_t n, const std::function<void(std::size_t, dbco
 // How many parts a long scan is worth on this machine: one for a table of
 // fewer rows than make the parts pay, judged by its highest rowid, and one on
 // the server.
-std::size_t parts(dbconn& conn, const char* table);
+std::size_t parts(store& s, dbconn& conn, const char* table);
 std::size_t parts(long long rows);
 // The highest rowid of `table`, 0 when it is empty.
 long long lastrow(dbconn& conn, const char* table);

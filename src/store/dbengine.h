@@ -38,6 +38,9 @@ public:
     // the old cipher format converted, its index of names built anew. A
     // server keeps its own tables sound.
     virtual bool may_start_long() const = 0;
+    // A long report reads faster split over connections of their own: the
+    // file decrypts its pages on one core per connection; a server reads in one.
+    virtual bool reads_in_parts() const = 0;
     // Where the server is; none for a file.
     virtual const serversettings* server() const = 0;
 };
@@ -71,6 +74,7 @@ public:
     std::shared_ptr<dbconn> connect() override;
     bool copied_whole() const override { return true; }
     bool may_start_long() const override { return true; }
+    bool reads_in_parts() const override { return true; }
     const serversettings* server() const override { return nullptr; }
 
     // Opens a file with this password: its first page checked before the
@@ -134,6 +138,7 @@ public:
     std::shared_ptr<dbconn> connect() override;
     bool copied_whole() const override { return false; }
     bool may_start_long() const override { return false; }
+    bool reads_in_parts() const override { return false; }
     const serversettings* server() const override { return &where_; }
 
 private:

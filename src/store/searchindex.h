@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file/index.h"
+#include "data/nameindex.h"
 #include "find/complete.h"
 
 namespace rentora {

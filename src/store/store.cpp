@@ -42,6 +42,18 @@ std::shared_ptr<void> store::hold_autobackup() {
     return std::make_shared<int>(0);
 }
 
+bool store::awaits_data() const {
+    std::error_code ec;
+    return server() == nullptr && !std::filesystem::exists(file(), ec);
+}
+
+std::unique_ptr<store> store::twin() const {
+    auto other = std::make_unique<store>(folder_, password_, cost_);
+    other->adoptkeys(*this);
+    if (const serversettings* where = server()) other->useserver(*where);
+    return other;
+}
+
 void store::useserver(serversettings where) {
     // A fresh pool: no session of the server chosen before is taken again.
     server_ = std::make_unique<serverpool>(std::move(where));

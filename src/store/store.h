@@ -79,6 +79,13 @@ public:
     // What the data can do, whichever engine holds it (dbengine.h).
     bool copied_whole() const { return engine_->copied_whole(); }
     bool may_start_long() const { return engine_->may_start_long(); }
+    bool reads_in_parts() const { return engine_->reads_in_parts(); }
+    // The data is to be made still: the folder's cd.mdb is not there (rentora-db
+    // init makes it). A server's tables are checked at the login.
+    bool awaits_data() const;
+    // A store of its own on the same data, for another thread: the same folder,
+    // password and cost, the keys derived so far, the server when the data is there.
+    std::unique_ptr<store> twin() const;
 
     // True the first time only: a pick list that cannot read its names says
     // so once, not at every keystroke.

@@ -18,21 +18,13 @@ namespace {
 
 void upgrade_file(store& s, diskio& io) {
     migrate_legacy(s, io);
-    auto conn = s.connect();
-    if (missing_additions(*conn).empty()) return;
+    if (missing_additions(*s.connect()).empty()) return;
     // Another copy may be upgrading the same file: the write lock comes first,
     // then what is missing is read again under it.
-    conn->beginwrite();
-    try {
-        for (const addition* a : missing_additions(*conn)) conn->execute(a->ddl);
-        conn->commit();
-    } catch (const dberror&) {
-        try {
-            conn->rollback();
-        } catch (const dberror&) {
-        }
-        throw;
-    }
+    dbtxn txn(s);
+    auto conn = s.transaction_connection();
+    for (const addition* a : missing_additions(*conn)) conn->execute(a->ddl);
+    txn.commit();
 }
 
 }  // namespace
