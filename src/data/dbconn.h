@@ -10,7 +10,6 @@
 
 #include "data/dberror.h"
 #include "data/nameindex.h"
-#include "find/complete.h"
 
 namespace rentora {
 
@@ -105,21 +104,8 @@ public:
     // Rows were copied into `table` with their own rowids: a row added later
     // is numbered after them.
     virtual void rowids_copied(const std::string& table) = 0;
-    // Find as you type: each engine keeps its index of names its own way,
-    // and both rank what they find by find::rank_of.
-    // The names of `column` (影片名称, 客户姓名, 名字, 导演 or 演员) that match `text`, best first.
-    virtual std::vector<find::pick> pick(const std::string& column, const std::string& text) = 0;
-    // Fills the index again from the tables; the caller holds the write transaction.
-    virtual void reindex(const find::rebuildprogress& progress = {}) = 0;
-    // What the start must do for names other programs wrote: nothing, catch
-    // up with them, or build the index anew. One row read when current.
-    virtual find::indexneed index_need() = 0;
-    // Indexes what other programs wrote, in the caller's write transaction;
-    // the count of rows it indexed.
-    virtual long catch_up_index(const find::rebuildprogress& progress = {}) = 0;
-    // After a pick list could not read the index: marks it to be built again
-    // at the next start, where the index can be; true when it is marked.
-    virtual bool mark_index_broken() = 0;
+    // Its index of names, for find as you type (data/nameindex.h).
+    virtual nameindex& names() = 0;
     // What only a file has (its keys, its own check, its index's tables);
     // none on a server.
     virtual fileengine* file() { return nullptr; }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "find/complete.h"
+
 // What both engines' indexes of names are made of and tell the logic: the
 // names indexed, the steps of a rebuild, what the start must do.
 namespace rentora::find {
@@ -35,3 +37,28 @@ using rebuildprogress = std::function<void(int done, int total, const std::strin
 enum class indexneed { none, catchup, long_catchup, rebuild };
 
 }  // namespace rentora::find
+
+namespace rentora {
+
+// Find as you type, on one connection: each engine keeps its index of names
+// its own way and hands this out (dbconn::names), and both rank what they
+// find by find::rank_of.
+class nameindex {
+public:
+    virtual ~nameindex() = default;
+    // The names of `column` (影片名称, 客户姓名, 名字, 导演 or 演员) that match `text`, best first.
+    virtual std::vector<find::pick> picks(const std::string& column, const std::string& text) = 0;
+    // Fills the index again from the tables; the caller holds the write transaction.
+    virtual void rebuild(const find::rebuildprogress& progress = {}) = 0;
+    // What the start must do for names other programs wrote: nothing, catch
+    // up with them, or build the index anew. One row read when current.
+    virtual find::indexneed need() = 0;
+    // Indexes what other programs wrote, in the caller's write transaction;
+    // the count of rows it indexed.
+    virtual long catch_up(const find::rebuildprogress& progress = {}) = 0;
+    // After a pick list could not read the index: marks it to be built again
+    // at the next start, where the index can be; true when it is marked.
+    virtual bool mark_broken() = 0;
+};
+
+}  // namespace rentora

@@ -138,7 +138,7 @@ void fill_demo(store& s, const demosize& size) {
     // transaction only. The rows' own statements stay quicker in memory. Until
     // the index is in, the file marks it as needing a rebuild, which the next
     // start makes should this stop between the two.
-    if (file->has_index()) file->mark_index_broken();
+    if (file->has_index()) file->names().mark_broken();
     conn->commit();
     const bool infiles = file->usetempfiles(true);
     conn->beginwrite();

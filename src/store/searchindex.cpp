@@ -8,11 +8,11 @@ namespace rentora {
 
 void reindex(store& s, const find::rebuildprogress& progress) {
     dbtxn txn(s);
-    s.transaction_connection()->reindex(progress);
+    s.transaction_connection()->names().rebuild(progress);
     txn.commit();
 }
 
-find::indexneed search_index_need(store& s) { return s.connect()->index_need(); }
+find::indexneed search_index_need(store& s) { return s.connect()->names().need(); }
 
 bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogress& progress) {
     indexrefresh done;
@@ -24,8 +24,8 @@ bool refresh_search_index(store& s, indexrefresh* what, const find::rebuildprogr
         dbtxn txn(s);
         auto conn = s.transaction_connection();
         // Read again under the transaction: another copy may have caught up meanwhile.
-        need = conn->index_need();
-        if (catching(need)) done.caught_up = conn->catch_up_index(progress);
+        need = conn->names().need();
+        if (catching(need)) done.caught_up = conn->names().catch_up(progress);
         txn.commit();
     }
     if (need == find::indexneed::rebuild) {
@@ -41,7 +41,7 @@ std::vector<find::pick> pick_names(store& s, const std::string& column, const st
     const bool known =
         column == "影片名称" || column == "客户姓名" || column == "名字" || column == "导演" || column == "演员";
     if (!known) return {};
-    return s.connect()->pick(column, text);
+    return s.connect()->names().picks(column, text);
 }
 
 std::string pick_failed(store& s) {
@@ -49,7 +49,7 @@ std::string pick_failed(store& s) {
     if (s.onserver()) return "候选名称暂时无法读取，请检查与服务器的连接";
     try {
         dbtxn txn(s);
-        s.transaction_connection()->mark_index_broken();
+        s.transaction_connection()->names().mark_broken();
         txn.commit();
     } catch (const dberror&) {
         // A file that cannot be written now is told of by the next write.

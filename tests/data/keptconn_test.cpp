@@ -261,7 +261,7 @@ TEST(keptconnections, a_connection_kept_from_before_a_rebuild_indexes_what_it_wr
         auto before = t.db().connect();  // kept from when the index was current
         auto stale = t.db().connect();   // opened while it is not, and kept
         dbtxn txn(t.db());
-        t.db().transaction_connection()->reindex();
+        t.db().transaction_connection()->names().rebuild();
         txn.commit();
     }
     for (int i = 0; i < 2; ++i) {

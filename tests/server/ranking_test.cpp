@@ -205,7 +205,7 @@ TEST_P(ranking, every_write_of_the_program_is_found_at_once) {
     // On the file the program indexes its own writes as it makes them; the
     // server's queue is emptied by each commit and has nothing to say here.
     if (GetParam() == engine::file) {
-        EXPECT_EQ(db->connect()->index_need(), find::indexneed::none);
+        EXPECT_EQ(db->connect()->names().need(), find::indexneed::none);
     }
 }
 

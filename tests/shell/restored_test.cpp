@@ -160,7 +160,7 @@ TEST(restored, reindex_and_the_rebuild_at_start_drop_a_damaged_index_whatever_it
             if (atstart) {
                 // The start rebuilds an index a pick list found broken.
                 dbtxn txn(s);
-                s.transaction_connection()->mark_index_broken();
+                s.transaction_connection()->names().mark_broken();
                 txn.commit();
                 EXPECT_TRUE(refresh_search_index(s));
             } else {

@@ -1,5 +1,4 @@
 #include "engine/file/fileengine.h"
-#include "engine/file/complete.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -347,19 +346,6 @@ void fileengine::rekey(const std::string& rawkey) {
     changed_ = true;
     const int rc = sqlite3_rekey(db_, rawkey.data(), static_cast<int>(rawkey.size()));
     if (rc != SQLITE_OK) raise_engine(db_, rc, "rekey");
-}
-
-std::vector<find::pick> fileengine::pick(const std::string& column, const std::string& text) {
-    if (column == "影片名称") return find::complete_films(db_, text);
-    if (column == "客户姓名") return find::complete_members(db_, text);
-    if (column == "名字") return find::complete_admins(db_, text);
-    return find::complete_people(db_, column, text);
-}
-
-// Another version than the program's: the start-up check builds it anew.
-bool fileengine::mark_index_broken() {
-    execute("update 检索状态 set 版本 = 0");
-    return true;
 }
 
 void fileengine::attach_index() { find::attach(db_); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/dbconn.h"
+#include "engine/file/fileindex.h"
 #include "engine/file/index.h"
 #include "engine/file/pageone.h"
 
@@ -58,11 +59,7 @@ public:
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string&) const override { return nullptr; }
     void rowids_copied(const std::string&) override {}
-    std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
-    void reindex(const find::rebuildprogress& progress = {}) override { find::rebuild(db_, progress); }
-    find::indexneed index_need() override { return find::need(db_); }
-    long catch_up_index(const find::rebuildprogress& progress = {}) override { return find::catch_up(db_, progress); }
-    bool mark_index_broken() override;
+    nameindex& names() override { return names_; }
     fileengine* file() override { return this; }
 
     // What a file alone can do.
@@ -105,6 +102,7 @@ private:
     void noteindex();
     std::string salt() const;
     sqlite3* db_ = nullptr;
+    fileindex names_{*this};
     std::string salt_;
     bool failed_ = false;    // an engine error other than a refused row, a busy file or a wrong statement
     bool changed_ = false;   // the index's set-up of the connection was taken off or paused, or the key changed

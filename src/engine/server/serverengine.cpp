@@ -498,21 +498,4 @@ void serverengine::rowids_copied(const std::string& table) {
         {dbvalue(quoteid(table))});
 }
 
-std::vector<find::pick> serverengine::pick(const std::string& column, const std::string& text) {
-    return server_pick(*this, column, text);
-}
-
-void serverengine::reindex(const find::rebuildprogress&) {
-    recount_people(*this);
-    requeue_all_names(*this);
-    drain_name_queue(*this);
-}
-
-// The whole queue, with what other programs wrote straight into the tables:
-// a commit takes only its own transaction's part.
-long serverengine::catch_up_index(const find::rebuildprogress&) {
-    drain_name_queue(*this);
-    return 0;
-}
-
 }  // namespace rentora

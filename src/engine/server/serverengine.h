@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/dbconn.h"
+#include "engine/server/serverindex.h"
 #include "engine/server/serversettings.h"
 
 struct pg_conn;
@@ -156,20 +157,14 @@ public:
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string& text) const override;
     void rowids_copied(const std::string& table) override;
-    std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
-    void reindex(const find::rebuildprogress& progress = {}) override;
-    // Names another program wrote wait in the server's own queue, emptied by the commit of the transaction that filled
-    // it.
-    find::indexneed index_need() override { return find::indexneed::catchup; }
-    long catch_up_index(const find::rebuildprogress& progress = {}) override;
-    // The server's index is read through its own indexes, which it keeps sound itself.
-    bool mark_index_broken() override { return false; }
+    nameindex& names() override { return names_; }
     pgsession& session() const { return *session_; }
 
 private:
     void drain();
     std::shared_ptr<pgsession> session_;
     bool draining_ = false;
+    serverindex names_{*this};
 };
 
 }  // namespace rentora
