@@ -65,7 +65,7 @@ public:
     // What a file alone can do.
     // Encrypts the whole file again with another raw key, in place.
     void rekey(const std::string& rawkey);
-    // The index of names lives in the file's own tables (find/index.h).
+    // The index of names lives in the file's own tables (index.h).
     void attach_index();
     void detach_index();
     bool has_index();
