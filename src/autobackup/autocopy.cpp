@@ -11,6 +11,7 @@
 #include "autobackup/dated.h"
 #include "autobackup/rules.h"
 #include "autobackup/state.h"
+#include "base/syswords.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
 #include "engine/file/fileengine.h"
@@ -61,25 +62,21 @@ std::string bare(std::string said) {
 
 std::string why(int err, const fs::path& folder) {
     const std::string f = "备份文件夹 " + folder.string();
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return f + " 不可写入";
-        case EROFS:
-            return f + " 不可写入（只读的磁盘）";
-        case ENOSPC:
-        case EDQUOT:
-            return "备份文件夹所在的磁盘空间不足";
-        case ENOENT:
-        case ENOTDIR:
-            return f + " 不存在（U 盘或移动硬盘没有接好？）";
-        case EIO:
-            return "磁盘读写错误";
-        case ECANCELED:
-            return "已经取消";
+    switch (cause_of(err)) {
+        case syscause::full:
+            return "备份文件夹所在的" + system_words(err);
+        case syscause::missing:
+        case syscause::notfolder:
+            // The folder is most often on a stick or a disc that is not plugged in.
+            return folder_words(err, f, " ") + "（U 盘或移动硬盘没有接好？）";
+        case syscause::diskio:
+        case syscause::cancelled:
+            return system_words(err);
         default:
             break;
     }
+    const std::string said = folder_words(err, f, " ");
+    if (!said.empty()) return said;
     return "写入" + f + " 时出错（错误代码 " + std::to_string(err) + "）";
 }
 

@@ -10,6 +10,7 @@
 #include <regex>
 #include <vector>
 
+#include "base/syswords.h"
 #include "data/dberror.h"
 #include "engine/file/rawfile.h"
 #include "store/schema.h"
@@ -155,30 +156,25 @@ outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
 }
 
 std::string reason(const failure& f, const std::string& folder, const std::string& file) {
-    switch (f.err) {
-        case EACCES:
-        case EPERM:
-            return f.writing ? folder + "不可写入" : "没有读取" + file + " 的权限";
-        case EROFS:
-            return folder + "不可写入（只读的磁盘）";
-        case ENOSPC:
-        case EDQUOT:
-            return "磁盘空间不足";
-        case ENOENT:
-        case ENOTDIR:
-            return f.writing ? folder + "不存在或不是文件夹" : "找不到" + file;
-        case EISDIR:
+    switch (cause_of(f.err)) {
+        case syscause::denied:
+            if (!f.writing) return "没有读取" + file + " 的权限";
+            break;
+        case syscause::missing:
+        case syscause::notfolder:
+            return f.writing ? folder_words(f.err, folder) + "或不是文件夹" : "找不到" + file;
+        case syscause::isfolder:
             return folder + "中已有名为 cd.mdb 的文件夹";
-        case EBUSY:
-        case ETXTBSY:
+        case syscause::busy:
             return file + " 正在使用中";
-        case EIO:
-            return "磁盘读写错误";
-        case ECANCELED:
-            return "已经取消";
+        case syscause::diskio:
+        case syscause::cancelled:
+            return system_words(f.err);
         default:
             break;
     }
+    const std::string said = folder_words(f.err, folder);
+    if (!said.empty()) return said;
     return std::string(f.writing ? "写入" : "读取") + "文件时出错（错误代码 " + std::to_string(f.err) + "）";
 }
 

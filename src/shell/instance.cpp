@@ -25,21 +25,8 @@ std::string hostname() {
 }
 
 std::string cause(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return "程序文件夹不可写入";
-        case EROFS:
-            return "程序文件夹在只读的磁盘上";
-        case ENOSPC:
-        case EDQUOT:
-            return "磁盘空间不足";
-        case ENOENT:
-        case ENOTDIR:
-            return "程序文件夹不存在";
-        default:
-            break;
-    }
+    const std::string said = folder_words(err, "程序文件夹");
+    if (!said.empty()) return said;
     return std::string("无法建立 rentora.lock（") + system_words(err) + "）";
 }
 

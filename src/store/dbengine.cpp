@@ -106,6 +106,13 @@ void fileopener::forget_connections() {
     }
 }
 
+void fileopener::usetempfiles() {
+    const std::lock_guard lock(kept_->mutex);
+    tempfiles_ = true;
+    // A kept connection is outside any transaction, where the setting may change.
+    for (auto& k : kept_->free) k.conn->usetempfiles(true);
+}
+
 std::shared_ptr<dbconn> fileopener::connect() {
     std::optional<fileidentity> now;
     filestamp stamp;

@@ -93,10 +93,12 @@ public:
     void wipekeys();
 
     void setbusy(busypolicy p) { busy_ = p; }
-    // Connections opened from now on keep the engine's temporary data (the
-    // sorts of an index rebuild, a VACUUM's copy) in temporary files rather
-    // than in memory: for the long operations of a tool.
-    void usetempfiles() { tempfiles_ = true; }
+    // Connections opened from now on, and those kept from earlier actions,
+    // keep the engine's temporary data (the sorts of an index rebuild, a
+    // VACUUM's copy) in temporary files rather than in memory: for the long
+    // operations of a tool, whose first steps (an upgrade's check) have
+    // already opened the connection the long one then takes.
+    void usetempfiles();
     std::size_t busywaits() const { return busywaits_.load(); }
 
     // No connection kept until now is taken again: the program put another

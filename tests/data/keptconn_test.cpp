@@ -275,3 +275,28 @@ TEST(keptconnections, a_connection_kept_from_before_a_rebuild_indexes_what_it_wr
     EXPECT_FALSE(t.db().connect()->file()->index_stale());
     EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
 }
+
+// A tool's long operation asks for temporary files after its first steps
+// (the upgrade's check) have opened the connection it then takes: that one
+// follows too, and still writes every name indexed at once.
+TEST(keptconnections, temporary_files_reach_a_connection_kept_from_before) {
+    testdb t;
+    RENTORA_FILE_ONLY(t);
+    const auto temp_store = [](dbconn& conn) {
+        dbstmt q(conn, "pragma temp_store");
+        return q.step() ? q.integer(0) : -1;
+    };
+    {
+        auto before = t.db().connect();
+        EXPECT_EQ(temp_store(*before), 0);
+    }
+    const std::size_t opens = t.db().fileopens();
+    t.db().usetempfiles();
+    auto conn = t.db().connect();
+    EXPECT_EQ(t.db().fileopens(), opens);
+    EXPECT_EQ(temp_store(*conn), 1);
+    conn->execute("insert into 影片资料 (影片编号, 影片名称, 总数) values ('N1', '新片甲', 1)");
+    EXPECT_FALSE(conn->file()->index_stale());
+    EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
+    EXPECT_EQ(pick_names(t.db(), "影片名称", "新片").size(), 1u);
+}
