@@ -144,6 +144,30 @@ TEST(store, a_transaction_left_without_commit_is_undone) {
     EXPECT_EQ(t.value("select 总数 from 影片资料"), "4");
 }
 
+// The automatic backup's thread works on a store of its own: the same data,
+// without deriving the key again.
+TEST(store, a_twin_reads_the_same_data_with_the_keys_already_derived) {
+    testdb t;
+    t.addfilm("A1", "甲");
+    const auto twin = t.db().twin();
+    EXPECT_EQ(twin->folder(), t.db().folder());
+    EXPECT_EQ(twin->onserver(), t.db().onserver());
+    dblink link(*twin);
+    link.opendb("select * from 影片资料");
+    EXPECT_EQ(link.myrec.text("影片名称"), "甲");
+    link.closedb();
+    EXPECT_EQ(twin->derivations(), 0u);
+}
+
+// Only a folder without cd.mdb still waits for rentora-db to make the data.
+TEST(store, the_data_awaits_making_only_where_the_file_is_missing) {
+    testdb t;
+    EXPECT_FALSE(t.db().awaits_data());
+    tempfolder empty;
+    store bare(empty.path(), "jq", pwcost::minimum());
+    EXPECT_TRUE(bare.awaits_data());
+}
+
 TEST(store, a_replaced_file_with_a_new_salt_opens_at_the_next_action) {
     testdb first;
     testdb second;
