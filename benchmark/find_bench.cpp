@@ -118,7 +118,7 @@ std::map<plankey, std::vector<bool>>& plans() {
 }
 
 struct pickplace {
-    std::string table, prefix, name, detail;
+    std::string table, prefix, name, detail, parts;  // parts: the detail's columns, as the first rows read them
 };
 
 std::string floorselect(const pickplace& at, bool letters) {
@@ -187,8 +187,14 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
     int in_initials = 0;  // found by their initials among the first rows: listed after the index's names
     if (!planning && listed < 20) {
         sqlite3_stmt* st = nullptr;
-        const std::string sql = "select f.rowid, f." + name + ", " + at.detail + " from " + table +
-                                " f order by f.rowid limit " + std::to_string(find::first_rows);
+        const std::string sql = "select f.rowid, f." + name + (at.parts.empty() ? "" : ", " + at.parts) + " from " +
+                                table + " f order by f.rowid limit " + std::to_string(find::first_rows);
+        const int columns =
+            at.parts.empty() ? 0 : 1 + static_cast<int>(std::count(at.parts.begin(), at.parts.end(), ','));
+        // The detail of a row listed, read from its columns.
+        const auto detail = [&] {
+            for (int c = 0; c < columns; ++c) sqlite3_column_text(st, 2 + c);
+        };
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
         // The spellings of the same rows beside them, read in the same order.
         sqlite3_stmt* w = nullptr;
@@ -202,10 +208,12 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
             const long long rowid = sqlite3_column_int64(st, 0);
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
             const std::string found = p != nullptr ? p : "";
-            sqlite3_column_text(st, 2);
             const bool holds = find::fold(found).find(low) != std::string::npos;
             if (!letters) {
-                held += holds && !seen.count(rowid) && find::rank_of(found, text) == find::rank::contains;
+                const bool listed_here =
+                    holds && !seen.count(rowid) && find::rank_of(found, text) == find::rank::contains;
+                if (listed_here) detail();
+                held += listed_here;
                 continue;
             }
             if (!holds && (read > find::first_initials || in_initials >= wanted)) continue;
@@ -215,8 +223,11 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
                                 : nullptr;
             const find::rank r = find::rank_with(found, l != nullptr ? l : "", text);
             if (seen.count(rowid)) continue;
-            held += holds && r == find::rank::contains;
-            in_initials += !holds && r == find::rank::initials_contain;
+            const bool inside = holds && r == find::rank::contains;
+            const bool by_initials = !holds && r == find::rank::initials_contain;
+            if (inside || by_initials) detail();
+            held += inside;
+            in_initials += by_initials;
         }
         sqlite3_finalize(w);
         sqlite3_finalize(st);
@@ -283,10 +294,12 @@ std::string member_initials(int i) {
 }  // namespace
 
 void find_actions(std::vector<action>& out) {
-    static const pickplace films{"影片资料", "影片", "影片名称", "f.影片编号 || f.影片格式"};
-    static const pickplace actors{"演员名单", "演员", "名", "''"};
-    static const pickplace directors{"导演名单", "导演", "名", "''"};
-    static const pickplace members{"客户", "客户", "客户姓名", "f.客户号"};
+    // The program's own statements: the detail as it makes it.
+    static const pickplace films{"影片资料", "影片", "影片名称",
+                                 "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')", "f.影片编号, f.影片格式"};
+    static const pickplace actors{"演员名单", "演员", "名", "''", ""};
+    static const pickplace directors{"导演名单", "导演", "名", "''", ""};
+    static const pickplace members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')", "f.客户号"};
     // Each line's text for a run, typed the same into the program and its floor.
     using texts = std::function<std::string(benchdb&, int)>;
     const auto line = [&out](const char* name, const char* column, const pickplace& at, texts text) {

@@ -66,7 +66,21 @@ struct source {
     const char* prefix;
     const char* name;
     const char* detail;  // over the row f
+    // The columns the detail is made of, joined by a full-width space: what
+    // the first rows read, of which only the few shown need their detail.
+    const char* parts;
 };
+
+// The detail of the row q stands on from its columns `from` on, as the
+// source's detail makes it (a Null reads as nothing).
+std::string detail_of(const query& q, const source& s, int from) {
+    if (*s.parts == '\0') return {};
+    std::string out = q.text(from);
+    for (const char* c = s.parts; *c != '\0'; ++c) {
+        if (*c == ',') out += "　" + q.text(++from);
+    }
+    return out;
+}
 
 // The spellings the index keeps beside a row, when they are of the name it
 // holds now; else worked out from the name (a row another tool wrote).
@@ -132,13 +146,17 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     // in the index. So the first rows are read before the index, in the order
     // the index gives them too.
     std::vector<pick> inside, in_initials;
-    std::vector<std::string> sample;  // the first names, folded, to tell the rare runs of the text from the common
-    std::vector<std::string> sample_spelled;  // and their spellings, for initials
+    // The first names, folded, to tell the rare runs of the text from the
+    // common, and their spellings for initials: kept only for a text of more
+    // runs than the index is asked for.
+    const gramquery by_name = name_query(text), by_initials = letters ? initials_query(text) : gramquery{};
+    const bool keep_sample = by_name.terms.size() > 2, keep_spelled = by_initials.terms.size() > 2;
+    std::vector<std::string> sample, sample_spelled;
     if (static_cast<int>(out.size()) < limit) {
         const auto wanted = static_cast<std::size_t>(limit) - out.size();
         query q(db,
-                "select f.rowid, " + name + ", " + s.detail + " from " + s.table + " f order by f.rowid limit " +
-                    std::to_string(first_rows),
+                "select f.rowid, " + name + (*s.parts != '\0' ? std::string(", ") + s.parts : "") + " from " + s.table +
+                    " f order by f.rowid limit " + std::to_string(first_rows),
                 {});
         // The spellings of the same rows, read alongside in the same order
         // and only as far as some row needs them.
@@ -161,20 +179,21 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             std::string folded = fold(found);
             const bool holds = folded.find(low) != std::string::npos;
             std::string line;
-            const bool spell = letters && (holds || read <= first_initials);
+            const bool spell =
+                letters && (holds || (read <= first_initials && (keep_spelled || in_initials.size() < wanted)));
             if (spell) line = spelling_of(rowid, found);
             if (read <= first_initials) {
-                sample.push_back(std::move(folded));
-                if (letters) sample_spelled.push_back(line);
+                if (keep_sample) sample.push_back(std::move(folded));
+                if (keep_spelled) sample_spelled.push_back(line);
             }
             if (seen.count(rowid)) continue;
             // The initials are looked at only while they may still be shown.
             if (holds) {
                 const rank r = letters ? rank_with(found, line, text) : rank_of(found, text);
-                if (r == rank::contains) inside.push_back({std::move(found), q.text(2), rowid});
+                if (r == rank::contains) inside.push_back({std::move(found), detail_of(q, s, 2), rowid});
             } else if (letters && read <= first_initials && in_initials.size() < wanted &&
                        rank_with(found, line, text) == rank::initials_contain) {
-                in_initials.push_back({std::move(found), q.text(2), rowid});
+                in_initials.push_back({std::move(found), detail_of(q, s, 2), rowid});
             }
         }
         for (auto& e : inside) {
@@ -182,7 +201,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             out.push_back(std::move(e));
         }
     }
-    if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
+    if (const auto& g = by_name; g.n > 0 && static_cast<int>(out.size()) < limit) {
         query q(db,
                 select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid" + join + " where s." + p +
                     "检索 match ?1",
@@ -194,7 +213,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
         if (!seen.insert(e.rowid).second) continue;
         out.push_back(std::move(e));
     }
-    if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
+    if (const auto& g = by_initials; letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
         query q(db,
                 select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid" + join + " where s." + p +
                     "检索 match ?1",
@@ -300,12 +319,12 @@ rank rank_with(std::string_view name, std::string_view spellings, std::string_vi
 
 std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit) {
     static const source films{"影片资料", "影片", "影片名称",
-                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')"};
+                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')", "f.影片编号, f.影片格式"};
     return complete(db, films, text, limit);
 }
 
 std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit) {
-    static const source members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')"};
+    static const source members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')", "f.客户号"};
     return complete(db, members, text, limit);
 }
 
@@ -331,8 +350,8 @@ std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit)
 
 std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text, int limit) {
     // The distinct names, each once however many films hold it.
-    static const source directors{"导演名单", "导演", "名", "''"};
-    static const source actors{"演员名单", "演员", "名", "''"};
+    static const source directors{"导演名单", "导演", "名", "''", ""};
+    static const source actors{"演员名单", "演员", "名", "''", ""};
     if (column == "导演") return complete(db, directors, text, limit);
     if (column == "演员") return complete(db, actors, text, limit);
     return {};
