@@ -160,7 +160,8 @@ std::vector<bool> plan(sqlite3* db, const pickplace& at, const std::string& text
 
 // Rank by rank, the statements the pick list runs, raw, stopping at the same
 // 20 rows, each row checked by the rule as the program checks it (the
-// spellings read beside it): the first rows read by the same statement and
+// spellings read beside it, those of the first rows worked out from the names
+// in hand): the first rows read by the same statement and
 // stopped once as many hold the text as are still wanted, and the index
 // asked for two runs of the floor's own choosing. With `planning`, only the
 // plans are made, untimed.
@@ -196,11 +197,6 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
             for (int c = 0; c < columns; ++c) sqlite3_column_text(st, 2 + c);
         };
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) std::abort();
-        // The spellings of the same rows beside them, read in the same order.
-        sqlite3_stmt* w = nullptr;
-        const std::string spelt = "select 行号, 拼写 from " + at.prefix + "拼写 order by 行号";
-        if (letters && sqlite3_prepare_v2(db, spelt.c_str(), -1, &w, nullptr) != SQLITE_OK) std::abort();
-        bool more = letters && sqlite3_step(w) == SQLITE_ROW;
         const int wanted = 20 - listed;
         int read = 0, held = 0;
         while (held < wanted && sqlite3_step(st) == SQLITE_ROW) {
@@ -217,11 +213,8 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
                 continue;
             }
             if (!holds && (read > find::first_initials || in_initials >= wanted)) continue;
-            while (more && sqlite3_column_int64(w, 0) < rowid) more = sqlite3_step(w) == SQLITE_ROW;
-            const auto* l = more && sqlite3_column_int64(w, 0) == rowid
-                                ? reinterpret_cast<const char*>(sqlite3_column_text(w, 1))
-                                : nullptr;
-            const find::rank r = find::rank_with(found, l != nullptr ? l : "", text);
+            // The spellings of a row in hand worked out from its name, as the program does.
+            const find::rank r = find::rank_with(found, find::spelling_line(found), text);
             if (seen.count(rowid)) continue;
             const bool inside = holds && r == find::rank::contains;
             const bool by_initials = !holds && r == find::rank::initials_contain;
@@ -229,7 +222,6 @@ void rawpicks(benchdb& b, const pickplace& at, const std::string& text, bool pla
             held += inside;
             in_initials += by_initials;
         }
-        sqlite3_finalize(w);
         sqlite3_finalize(st);
         listed += held;
     }

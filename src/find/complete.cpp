@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <set>
 #include <tuple>
 
@@ -158,19 +157,11 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
                 "select f.rowid, " + name + (*s.parts != '\0' ? std::string(", ") + s.parts : "") + " from " + s.table +
                     " f order by f.rowid limit " + std::to_string(first_rows),
                 {});
-        // The spellings of the same rows, read alongside in the same order
-        // and only as far as some row needs them.
-        std::optional<query> w;
-        bool w_more = true;
-        const auto spelling_of = [&](long long rowid, const std::string& found) {
-            if (!w) {
-                w.emplace(db, "select 行号, 验, 拼写 from " + p + "拼写 order by 行号", std::vector<std::string>());
-                w_more = w->step();
-            }
-            while (w_more && w->integer(0) < rowid) w_more = w->step();
-            const bool kept = w_more && w->integer(0) == rowid && !w->null(1);
-            return spelled(found, kept, kept ? w->integer(1) : 0, kept ? w->text(2) : std::string());
-        };
+        // The first rows' spellings are worked out from the names in hand:
+        // cheaper than reading them beside the rows (measured: a second
+        // cursor over the kept spellings cost more than the pinyin of the
+        // names it saved, 10-15 % of the whole pick list at a million).
+        const auto spelling_of = [](const std::string& found) { return spelling_line(found); };
         int read = 0;
         while (inside.size() < wanted && q.step()) {
             ++read;
@@ -181,7 +172,7 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             std::string line;
             const bool spell =
                 letters && (holds || (read <= first_initials && (keep_spelled || in_initials.size() < wanted)));
-            if (spell) line = spelling_of(rowid, found);
+            if (spell) line = spelling_of(found);
             if (read <= first_initials) {
                 if (keep_sample) sample.push_back(std::move(folded));
                 if (keep_spelled) sample_spelled.push_back(line);
