@@ -102,6 +102,10 @@ std::string fresh_action() {
 }
 
 void replay(PGconn* raw, const std::vector<recorded>& statements) {
+    // The counter's claim of a journal line names the line the program's own
+    // insert made: the floor's copy claims the line its own insert made, as
+    // the claimed number is unique.
+    std::string line;
     for (const auto& r : statements) {
         std::vector<const char*> values;
         for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
@@ -110,6 +114,7 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
             action = fresh_action();
             values.back() = action.c_str();
         }
+        if (r.sql.starts_with("insert into 柜台记录") && !values.empty() && !line.empty()) values.front() = line.c_str();
         PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
@@ -120,6 +125,7 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
         for (int row = 0; row < PQntuples(res); ++row) {
             for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
         }
+        if (r.sql.starts_with("insert into 交易记录") && PQntuples(res) == 1) line = PQgetvalue(res, 0, 0);
         PQclear(res);
     }
 }
@@ -215,21 +221,31 @@ void line(const char* name, int films, int runs, counterpc& pc, const std::funct
 }
 
 // The least a sale can be on this server, by hand: the same locks (the shop's
-// shared lock, then the film's row), the stock and the journal line in one
-// statement, all four statements sent at once in libpq's pipeline mode, one
-// round trip. True when it sold one disc and kept one line.
+// shared lock with the action's bound and number, every film of the name,
+// then the film's row) and the same writes (the stock, the journal line, the
+// counter's claim of it), the writes in one statement, all four statements
+// sent at once in libpq's pipeline mode, one round trip. True when it sold one
+// disc and kept one line.
 bool minimal_sale(PGconn* raw, int film) {
+    static const char* begin =
+        "select pg_advisory_xact_lock_shared(1380273748), set_config('statement_timeout', $1, true), "
+        "set_config('rentora.action', $2, true)";
     static const char* sale =
-        "with f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select rowid from 影片资料 where 影片名称 = $1 "
-        "order by rowid limit 1 for update) returning 影片编号, 影片名称, 购买价格) "
-        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
-        "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f";
+        "with l as (select rowid from 影片资料 where 影片名称 = $1 order by rowid for update), "
+        "f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select min(rowid) from l) "
+        "returning 影片编号, 影片名称, 购买价格), "
+        "j as (insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
+        "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f returning rowid) "
+        "insert into 柜台记录 (交易号, 柜台) select rowid, $5 from j";
     const std::string name = "影片" + std::to_string(film);
-    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长"};
+    const std::string action = fresh_action();
+    const std::string wait = std::to_string(serversettings::wait_ms);
+    const char* setup[] = {wait.c_str(), action.c_str()};
+    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长", "bench/floor"};
     PQenterPipelineMode(raw);
     PQsendQueryParams(raw, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(raw, "select pg_advisory_xact_lock_shared(1380273748)", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(raw, sale, 4, nullptr, values, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, begin, 2, nullptr, setup, nullptr, nullptr, 0);
+    PQsendQueryParams(raw, sale, 5, nullptr, values, nullptr, nullptr, 0);
     PQsendQueryParams(raw, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(raw);
     bool ok = true;
