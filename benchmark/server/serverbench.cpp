@@ -114,7 +114,8 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
             action = fresh_action();
             values.back() = action.c_str();
         }
-        if (r.sql.starts_with("insert into 柜台记录") && !values.empty() && !line.empty()) values.front() = line.c_str();
+        if (r.sql.starts_with("insert into 柜台记录") && !values.empty() && !line.empty())
+            values.front() = line.c_str();
         PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {

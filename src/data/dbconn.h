@@ -93,6 +93,8 @@ public:
     virtual void beginread() = 0;
     // Ends the write transaction the program began, keeping what it wrote.
     virtual void commit() = 0;
+    // Ends the transaction the program began, dropping what it wrote.
+    virtual void rollback() = 0;
     // One small read: a wrong password, or a server that has gone, shows here.
     virtual void touch() = 0;
     // True when the database holds a table of that name: an older file may
