@@ -68,7 +68,7 @@ dbvalue takenoff(const std::optional<std::string>& charged) {
 }  // namespace
 
 void claimline(dbconn& conn, long long line, const std::string& counter) {
-    conn.execute("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
+    conn.send("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
 }
 
 std::string thiscounter() {

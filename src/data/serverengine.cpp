@@ -30,6 +30,11 @@ int serverengine::execute(const std::string& sql, const dbparams& params) {
     return changed;
 }
 
+void serverengine::send(const std::string& sql, const dbparams& params) {
+    if (session_->transaction() == pgtxn::counter) return session_->defer(sql, params);
+    execute(sql, params);
+}
+
 // A change outside a transaction is its own commit: the names it wrote get
 // their initials at once, in a transaction of their own that takes the whole
 // queue, since its own part is already committed.

@@ -19,6 +19,7 @@ public:
 
     std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) override;
     int execute(const std::string& sql, const dbparams& params = {}) override;
+    void send(const std::string& sql, const dbparams& params = {}) override;
     void check(const std::string& sql) override { session_->check(sql); }
     long long insert(const std::string& sql, const dbparams& params) override;
     const char* words(const dbsql& statement) const override { return statement.server; }

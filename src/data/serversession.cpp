@@ -248,14 +248,17 @@ std::vector<pg_result*> pgsession::send(std::vector<call> batch) {
             throw;
         }
     } else {
-        const bool alone = !intransaction() && batch.size() == 1;
+        const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
         try {
             results = pipeline(batch, 0, batch.size());
         } catch (const dberror&) {
             // A statement the server no longer knew under its name, or whose
             // table changed its columns since it was parsed, is parsed again
-            // at its next use; at once, where nothing else was under way.
-            if (!alone || !stale_ || PQtransactionStatus(conn_) != PQTRANS_IDLE) throw;
+            // at its next use; at once when the server is where it was
+            // before, with nothing of the batch kept (its own transaction
+            // undone, or its BEGIN the statement that failed).
+            if (!stale_ || !idle || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE)
+                throw;
             results = pipeline(batch, 0, batch.size());
         }
     }
@@ -367,6 +370,10 @@ int pgsession::execute(const std::string& sql, const dbparams& params) {
     return changed;
 }
 
+void pgsession::defer(const std::string& sql, const dbparams& params) {
+    queued_.push_back(made(translated(sql), params));
+}
+
 void pgsession::check(const std::string& sql) {
     if (!queued_.empty()) {
         for (pg_result* r : send({})) PQclear(r);
@@ -415,14 +422,29 @@ void pgsession::beginwrite(writescope scope) {
     action_ = std::move(action);
 }
 
+namespace {
+
+// A COMMIT the server answered with ROLLBACK: the transaction had failed
+// before (a failure someone caught and went on from), and nothing of it is kept.
+void require_committed(pg_result* res) {
+    if (std::string_view(PQcmdStatus(res)) != "COMMIT") {
+        PQclear(res);
+        throw dberror(dberror::kind::engine, "the transaction failed before its commit and was undone");
+    }
+}
+
+}  // namespace
+
 void pgsession::commit() {
     // Whether or not it gets through, the transaction is over.
     struct over {
         pgsession& s;
         ~over() { s.ended(); }
     } done{*this};
-    const pgstatement& st = translated("COMMIT");
-    for (pg_result* r : run_all({call{st, {}, txn_ == pgtxn::write || txn_ == pgtxn::counter}})) PQclear(r);
+    const bool writing = txn_ == pgtxn::write || txn_ == pgtxn::counter;
+    auto results = run_all({call{translated("COMMIT"), {}, writing}});
+    require_committed(results[0]);
+    PQclear(results[0]);
 }
 
 std::string pgsession::commit_after(const std::string& last) {
@@ -434,7 +456,9 @@ std::string pgsession::commit_after(const std::string& last) {
     auto results = run_all({made(translated(last), {}), call{translated("COMMIT"), {}, writing}});
     std::string first;
     if (PQntuples(results[0]) > 0 && PQgetisnull(results[0], 0, 0) == 0) first = PQgetvalue(results[0], 0, 0);
-    for (pg_result* r : results) PQclear(r);
+    PQclear(results[0]);
+    require_committed(results[1]);
+    PQclear(results[1]);
     return first;
 }
 

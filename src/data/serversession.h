@@ -66,6 +66,9 @@ public:
     // True while the server is there; a broken session is replaced at the next action.
     bool healthy() const;
     int execute(const std::string& sql, const dbparams& params = {});
+    // A statement whose answer no one waits for: it goes with the next one
+    // that is answered (or the commit), and its failure shows there.
+    void defer(const std::string& sql, const dbparams& params);
     // An insert of one row; gives the new row's rowid.
     long long insert(const std::string& sql, const dbparams& params);
     // Has the server parse and plan a statement, without running it.
@@ -122,7 +125,7 @@ private:
     pg_conn* conn_ = nullptr;
     std::string action_;
     pgtxn txn_ = pgtxn::none;
-    // The start of a transaction, not sent yet.
+    // The start of a transaction and the statements deferred, not sent yet.
     std::vector<call> queued_;
     std::unordered_map<std::string, pgstatement> translations_;
     // The name each statement (its text and its values' types) was parsed under.
