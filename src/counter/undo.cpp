@@ -71,6 +71,13 @@ void claimline(dbconn& conn, long long line, const std::string& counter) {
     conn.send("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
 }
 
+void claimlastline(dbconn& conn, const std::string& counter) {
+    conn.send(conn.words({"insert into 柜台记录 (交易号, 柜台) values (last_insert_rowid(), ?)",
+                          "insert into 柜台记录 (交易号, 柜台) values "
+                          "(currval(pg_get_serial_sequence('交易记录', 'rowid')), ?)"}),
+              {dbvalue(counter)});
+}
+
 std::string thiscounter() {
     std::array<char, 256> host{};
     if (::gethostname(host.data(), host.size() - 1) != 0) host[0] = '\0';
