@@ -181,7 +181,12 @@ pgsession::pgsession(const serversettings& where) : where_(where) {
 }
 
 pgsession::~pgsession() {
-    if (conn_ != nullptr) PQfinish(conn_);
+    if (conn_ == nullptr) return;
+    if (holds_backup_ && PQstatus(conn_) == CONNECTION_OK) {
+        const std::string unlock = "select pg_advisory_unlock(" + std::to_string(writer_lock) + ", 1)";
+        PQclear(PQexec(conn_, unlock.c_str()));
+    }
+    PQfinish(conn_);
 }
 
 bool pgsession::healthy() const {
@@ -496,6 +501,7 @@ std::shared_ptr<pgsession> hold_server_backup(const serversettings& where) {
     pg_result* res = held->run(pg_translate("select pg_try_advisory_lock(" + std::to_string(writer_lock) + ", 1)"), {});
     const bool mine = PQntuples(res) > 0 && std::string_view(PQgetvalue(res, 0, 0)) == "t";
     PQclear(res);
+    held->holds_backup_ = mine;
     return mine ? held : nullptr;
 }
 

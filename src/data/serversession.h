@@ -117,6 +117,7 @@ public:
     std::size_t prepared() const { return prepared_.size(); }
 
 private:
+    friend std::shared_ptr<pgsession> hold_server_backup(const serversettings& where);
     std::vector<pg_result*> send(std::vector<call> batch);
     std::vector<pg_result*> pipeline(const std::vector<call>& batch, std::size_t from, std::size_t to);
     call made(const pgstatement& st, const dbparams& params) const;
@@ -133,6 +134,10 @@ private:
     long long named_ = 0;
     // The last failure was a statement the server had let go: parsed again, it may pass.
     bool stale_ = false;
+    // Holds the server's automatic backup: let go before the session closes,
+    // so that the counter starting next finds it free, not still held by a
+    // server process on its way out.
+    bool holds_backup_ = false;
 };
 
 // A session of its own that holds the server's automatic backup for this
