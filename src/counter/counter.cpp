@@ -73,12 +73,12 @@ counterdone journal(context& ctx, const char* action, const filmseen& film, cons
     const auto conn = ctx.db.transaction_connection();
     if (!conn) throw dberror(dberror::kind::misuse, "a journal line outside its action's transaction");
     const std::string moment = ctx.clock.moment();
-    const long long line = conn->insert(
+    conn->send(
         "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员, 借盘时期) "
         "values (?, ?, ?, ?, ?, ?, ?, ?)",
         {dbvalue(moment), dbvalue(std::string(action)), dbvalue(film.number), dbvalue(film.name), dbvalue(customer),
          film.charged, dbvalue(ctx.shared.curadmin), dateout ? dbvalue(*dateout) : dbvalue()});
-    claimline(*conn, line, ctx.shared.counter);
+    claimlastline(*conn, ctx.shared.counter);
     const auto* charged = std::get_if<long long>(&film.charged);
     return {action,
             moment,

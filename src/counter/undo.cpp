@@ -68,7 +68,14 @@ dbvalue takenoff(const std::optional<std::string>& charged) {
 }  // namespace
 
 void claimline(dbconn& conn, long long line, const std::string& counter) {
-    conn.execute("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
+    conn.send("insert into 柜台记录 (交易号, 柜台) values (?, ?)", {dbvalue(line), dbvalue(counter)});
+}
+
+void claimlastline(dbconn& conn, const std::string& counter) {
+    conn.send(conn.words({"insert into 柜台记录 (交易号, 柜台) values (last_insert_rowid(), ?)",
+                          "insert into 柜台记录 (交易号, 柜台) values "
+                          "(currval(pg_get_serial_sequence('交易记录', 'rowid')), ?)"}),
+              {dbvalue(counter)});
 }
 
 std::string thiscounter() {

@@ -51,6 +51,9 @@ private:
 // Marks journal line `line` as written by `counter` (session::counter), on
 // the connection of the transaction that wrote it.
 void claimline(dbconn& conn, long long line, const std::string& counter);
+// The same for the line the connection's last insert made: no answer of the
+// insert is waited for, so that a server sends both at once.
+void claimlastline(dbconn& conn, const std::string& counter);
 // The name of this counter: the machine and the account it runs under.
 std::string thiscounter();
 

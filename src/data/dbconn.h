@@ -72,6 +72,10 @@ public:
     virtual std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) = 0;
     // Runs a statement that returns no rows; gives the number of rows changed.
     virtual int execute(const std::string& sql, const dbparams& params = {}) = 0;
+    // The same for a statement whose count no one reads: the server's engine
+    // sends a counter action's with its next statement that is answered (its
+    // failure shows there, and the action is undone whole); the file runs it at once.
+    virtual void send(const std::string& sql, const dbparams& params = {}) { execute(sql, params); }
     // Prepares a statement without running it: it fails here as it would when run.
     virtual void check(const std::string& sql) = 0;
     // Runs an insert of one row; gives the new row's rowid.
@@ -93,6 +97,8 @@ public:
     virtual void beginread() = 0;
     // Ends the write transaction the program began, keeping what it wrote.
     virtual void commit() = 0;
+    // Ends the transaction the program began, dropping what it wrote.
+    virtual void rollback() = 0;
     // One small read: a wrong password, or a server that has gone, shows here.
     virtual void touch() = 0;
     // True when the database holds a table of that name: an older file may

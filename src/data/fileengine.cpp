@@ -322,6 +322,10 @@ void fileengine::beginwrite(writescope) { execute("BEGIN IMMEDIATE"); }
 
 void fileengine::commit() { execute("COMMIT"); }
 
+void fileengine::rollback() {
+    if (sqlite3_get_autocommit(db_) == 0) execute("ROLLBACK");
+}
+
 void fileengine::touch() {
     filecursor q(db_, "select count(*) from sqlite_master", {}, &failed_);
     q.step();

@@ -51,6 +51,7 @@ public:
     void beginwrite(writescope scope = writescope::shop) override;
     void beginread() override;
     void commit() override;
+    void rollback() override;
     void touch() override;
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string&) const override { return nullptr; }
