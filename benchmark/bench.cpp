@@ -56,6 +56,7 @@ namespace {
 std::vector<sqlite3*> keptfree;
 std::vector<sqlite3*> keptall;
 std::string keptfile;
+sqlite3* keptmine = nullptr;  // keptopen's, closed with the rest
 }  // namespace
 
 sqlite3* rawopen(benchdb& b) {
@@ -120,14 +121,16 @@ long rawrows(sqlite3* db, const std::string& sql, const std::vector<std::string>
 }
 
 sqlite3* keptopen(benchdb& b) {
-    static sqlite3* mine = nullptr;
-    if (mine == nullptr || keptfile != b.db.file().string()) {
-        mine = rawopen(b);  // one of the kept ones, for good
+    if (keptmine == nullptr || keptfile != b.db.file().string()) {
+        keptmine = rawopen(b);  // one of the kept ones, for good
     }
-    return mine;
+    return keptmine;
 }
 
 void keptclose() {
+    // keptopen's goes too: a floor may open the same file again before
+    // keptopen is next called, and its connection must not be the closed one.
+    keptmine = nullptr;
     for (sqlite3* db : keptall) sqlite3_close(db);
     keptall.clear();
     keptfree.clear();
@@ -227,6 +230,8 @@ int main(int argc, char** argv) {
         else
             only.push_back(a);
     }
+    // The automatic backup takes only a whole path for its folder.
+    root = std::filesystem::absolute(root);
     std::vector<action> actions;
     gui_actions(actions);
     data_actions(actions);

@@ -103,6 +103,10 @@ std::string fresh_action() {
 }
 
 void replay(PGconn* raw, const std::vector<recorded>& statements) {
+    // The counter's claim of a journal line names the line the program's own
+    // insert made: the floor's copy claims the line its own insert made, as
+    // the claimed number is unique.
+    std::string line;
     for (const auto& r : statements) {
         std::vector<const char*> values;
         for (const auto& v : r.values) values.push_back(v ? v->c_str() : nullptr);
@@ -111,6 +115,8 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
             action = fresh_action();
             values.back() = action.c_str();
         }
+        if (r.sql.starts_with("insert into 柜台记录") && !values.empty() && !line.empty())
+            values.front() = line.c_str();
         PGresult* res = PQexecParams(raw, r.sql.c_str(), static_cast<int>(values.size()), r.types.data(), values.data(),
                                      nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_COMMAND_OK && PQresultStatus(res) != PGRES_TUPLES_OK) {
@@ -121,6 +127,7 @@ void replay(PGconn* raw, const std::vector<recorded>& statements) {
         for (int row = 0; row < PQntuples(res); ++row) {
             for (int c = 0; c < PQnfields(res); ++c) PQgetvalue(res, row, c);
         }
+        if (r.sql.starts_with("insert into 交易记录") && PQntuples(res) == 1) line = PQgetvalue(res, 0, 0);
         PQclear(res);
     }
 }
@@ -216,22 +223,55 @@ void line(const char* name, int films, int runs, counterpc& pc, const std::funct
 }
 
 // The least a sale can be on this server, by hand: the same locks (the shop's
-// shared lock, then the film's row), the stock and the journal line in one
-// statement, all four statements sent at once in libpq's pipeline mode, one
-// round trip. True when it sold one disc and kept one line.
+// shared lock with the action's bound and number, every film of the name,
+// then the film's row) and the same writes (the stock, the journal line, the
+// counter's claim of it), the writes in one statement, the four statements
+// parsed once for the connection (as the program's session parses its own)
+// and sent at once in libpq's pipeline mode, one round trip. True when it
+// sold one disc and kept one line.
+const char* const minimal_statements[][2] = {
+    {"floor_begin", "BEGIN"},
+    {"floor_lock",
+     "select pg_advisory_xact_lock_shared(1380273748), set_config('statement_timeout', $1, true), "
+     "set_config('rentora.action', $2, true)"},
+    {"floor_sale",
+     "with l as (select rowid from 影片资料 where 影片名称 = $1 order by rowid for update), "
+     "f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select min(rowid) from l) "
+     "returning 影片编号, 影片名称, 购买价格), "
+     "j as (insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
+     "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f returning rowid) "
+     "insert into 柜台记录 (交易号, 柜台) select rowid, $5 from j"},
+    {"floor_commit", "COMMIT"},
+};
+
+// Parses the minimal sale's statements on a connection that has not got them
+// (a new session of the program's, say); untimed.
+void prepare_minimal(PGconn* raw) {
+    for (const auto& [name, sql] : minimal_statements) {
+        PGresult* known = PQdescribePrepared(raw, name);
+        const bool there = PQresultStatus(known) == PGRES_COMMAND_OK;
+        PQclear(known);
+        if (there) continue;
+        PGresult* res = PQprepare(raw, name, sql, 0, nullptr);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "serverbench: the minimal sale cannot be parsed: %s", PQresultErrorMessage(res));
+            std::exit(1);
+        }
+        PQclear(res);
+    }
+}
+
 bool minimal_sale(PGconn* raw, int film) {
-    static const char* sale =
-        "with f as (update 影片资料 set 总数 = 总数 - 1 where rowid = (select rowid from 影片资料 where 影片名称 = $1 "
-        "order by rowid limit 1 for update) returning 影片编号, 影片名称, 购买价格) "
-        "insert into 交易记录 (交易时间, 交易类型, 影片编号, 影片名称, 客户姓名, 金额, 管理员) "
-        "select $2, '销售', 影片编号, 影片名称, $3, 购买价格, $4 from f";
     const std::string name = "影片" + std::to_string(film);
-    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长"};
+    const std::string action = fresh_action();
+    const std::string wait = std::to_string(serversettings::wait_ms);
+    const char* setup[] = {wait.c_str(), action.c_str()};
+    const char* values[] = {name.c_str(), "2026-12-22T10:00:00", "会员1", "店长", "bench/floor"};
     PQenterPipelineMode(raw);
-    PQsendQueryParams(raw, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(raw, "select pg_advisory_xact_lock_shared(1380273748)", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(raw, sale, 4, nullptr, values, nullptr, nullptr, 0);
-    PQsendQueryParams(raw, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(raw, "floor_begin", 0, nullptr, nullptr, nullptr, 0);
+    PQsendQueryPrepared(raw, "floor_lock", 2, setup, nullptr, nullptr, 0);
+    PQsendQueryPrepared(raw, "floor_sale", 5, values, nullptr, nullptr, 0);
+    PQsendQueryPrepared(raw, "floor_commit", 0, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(raw);
     bool ok = true;
     int kept = 0;
@@ -256,6 +296,7 @@ void minimal_line(int films, int runs, counterpc& pc, const std::function<int(in
     std::vector<double> ours, floor;
     for (int i = 0; i < runs; ++i) {
         PGconn* raw = floor_connection(pc);
+        prepare_minimal(raw);
         const auto timed_ours = [&] {
             const auto t = clk::now();
             pc.click("销售光盘", film(i), "会员1");

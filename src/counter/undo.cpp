@@ -231,7 +231,7 @@ bool undodesk::reverse(const journalline& line, std::string& outcome) {
         conn.execute("insert into 客户日志 (客户姓名, 影片编号, 借盘时期) values (?, ?, ?)",
                      {dbvalue(line.customer), dbvalue(line.number), opt(line.dateout)});
     }
-    const long long undoline = writejournal(
+    const long long undoline = writejournal_numbered(
         ctx_.db, {ctx_.clock.moment(), std::string(undoprefix) + line.kind, line.number, line.name, line.customer,
                   takenoff(line.charged), ctx_.shared.curadmin, opt(line.dateout), ctx_.shared.counter});
     conn.execute("insert into 撤销记录 (交易号, 撤销号) values (?, ?)", {dbvalue(line.rowid), dbvalue(undoline)});

@@ -71,6 +71,10 @@ public:
     virtual std::unique_ptr<dbcursor> prepare(const std::string& sql, const dbparams& params) = 0;
     // Runs a statement that returns no rows; gives the number of rows changed.
     virtual int execute(const std::string& sql, const dbparams& params = {}) = 0;
+    // The same for a statement whose count no one reads: the server's engine
+    // sends a counter action's with its next statement that is answered (its
+    // failure shows there, and the action is undone whole); the file runs it at once.
+    virtual void send(const std::string& sql, const dbparams& params = {}) { execute(sql, params); }
     // Prepares a statement without running it: it fails here as it would when run.
     virtual void check(const std::string& sql) = 0;
     // Runs an insert of one row; gives the new row's rowid.

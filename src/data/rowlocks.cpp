@@ -11,7 +11,7 @@ namespace {
 // them after the lock, each with a fresh view of what was committed.
 void lock(dbconn& conn, const dbsql& sql, const dbparams& params) {
     const char* words = conn.words(sql);
-    if (*words != '\0') conn.execute(words, params);
+    if (*words != '\0') conn.send(words, params);
 }
 
 }  // namespace

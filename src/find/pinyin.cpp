@@ -150,6 +150,23 @@ std::vector<std::string> initials_variants(std::string_view name, std::size_t ca
     return out;
 }
 
+std::string spelling_line(std::string_view name) {
+    std::string out;
+    for (const auto& v : initials_variants(name)) out += v + ' ';
+    return out;
+}
+
+long long name_check(std::string_view name) {
+    // FNV-1a over the bytes: a name changed behind the index's back leaves a
+    // check that differs, but for one chance in 2^64.
+    unsigned long long h = 14695981039346656037ULL;
+    for (char c : name) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return static_cast<long long>(h);
+}
+
 bool initials_text(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

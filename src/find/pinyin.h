@@ -28,6 +28,15 @@ std::string initials_of(char32_t cp);
 // `cap` spellings, so that a name of many many-reading characters stays small.
 std::vector<std::string> initials_variants(std::string_view name, std::size_t cap = 16);
 
+// The spellings of a name as the index keeps them beside its row: each of
+// initials_variants followed by a space, so that typed initials (letters and
+// digits, never a space) are held by the line exactly when one spelling holds
+// them, and start a spelling exactly when they start the line or follow a space.
+std::string spelling_line(std::string_view name);
+// A check of the name the spellings were made from, kept with them: a row
+// whose name another tool changed since is told apart, and worked out again.
+long long name_check(std::string_view name);
+
 // True when `text` is made only of ASCII letters and digits, as typed initials are.
 bool initials_text(std::string_view text);
 

@@ -19,22 +19,19 @@ namespace rentora::find {
 // "4354"), so together they leave a thousand rows of 3M names to check where
 // two apart leave a few. `sample` holds folded names; for the runs of
 // initials, their spellings are what is counted.
-std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials) {
+std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sample, bool initials, bool spelt) {
     constexpr std::size_t asked = 2;
     std::vector<bool> keep(g.terms.size(), g.terms.size() <= asked);
     if (g.terms.size() <= asked) return keep;
     std::vector<std::string> spellings;  // one line a name, its spellings side by side
-    if (initials) {
-        for (const auto& n : sample) {
-            std::string line;
-            for (const auto& v : initials_variants(n)) line += v + ' ';
-            spellings.push_back(std::move(line));
-        }
+    if (initials && !spelt) {
+        for (const auto& n : sample) spellings.push_back(spelling_line(n));
     }
+    const auto& lines = initials && !spelt ? spellings : sample;
     std::vector<std::pair<std::size_t, std::size_t>> held;  // (names holding it, run from the end)
     for (std::size_t i = 0; i < g.parts.size(); ++i) {
         std::size_t n = 0;
-        for (const auto& line : initials ? spellings : sample) n += line.find(g.parts[i]) != std::string::npos;
+        for (const auto& line : lines) n += line.find(g.parts[i]) != std::string::npos;
         held.emplace_back(n, g.parts.size() - 1 - i);
     }
     std::sort(held.begin(), held.end());
@@ -68,22 +65,39 @@ std::vector<bool> rarest(const gramquery& g, const std::vector<std::string>& sam
     return keep;
 }
 
-rank rank_of(std::string_view name, std::string_view text) {
+namespace {
+
+// The rule, the spellings given by `line` (spelling_line), asked for only
+// when they can decide.
+template <class spellings>
+rank rank_by(std::string_view name, std::string_view text, const spellings& line) {
     if (text.empty()) return rank::none;
     const std::string n = fold(name), t = fold(text);
     if (n.compare(0, t.size(), t) == 0) return rank::starts;
     const bool inside = n.find(t) != std::string::npos;
     if (!initials_text(text)) return inside ? rank::contains : rank::none;
-    // The spellings are worked out once, and only when they can decide.
-    bool at_start = false, anywhere = false;
-    for (const auto& v : initials_variants(name)) {
-        const auto at = v.find(t);
-        at_start = at_start || at == 0;
-        anywhere = anywhere || at != std::string::npos;
-    }
+    // Typed initials hold no space, so they lie within one spelling of the line.
+    const std::string_view l = line();
+    const auto at = l.find(t);
+    const bool anywhere = at != std::string_view::npos;
+    const bool at_start = at == 0 || (anywhere && l.find(" " + t) != std::string_view::npos);
     if (at_start) return rank::initials_start;
     if (inside) return rank::contains;
     return anywhere ? rank::initials_contain : rank::none;
+}
+
+}  // namespace
+
+rank rank_of(std::string_view name, std::string_view text) {
+    std::string line;
+    return rank_by(name, text, [&]() -> std::string_view {
+        line = spelling_line(name);
+        return line;
+    });
+}
+
+rank rank_with(std::string_view name, std::string_view spellings, std::string_view text) {
+    return rank_by(name, text, [&] { return spellings; });
 }
 
 }  // namespace rentora::find

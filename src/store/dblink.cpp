@@ -141,7 +141,7 @@ void recordset::update() {
     } else {
         if (values.empty()) return;
         values.emplace_back(rowid_);
-        conn_->execute("update " + quoteid(table_) + " set " + assigns + " where rowid=?", values);
+        conn_->send("update " + quoteid(table_) + " set " + assigns + " where rowid=?", values);
     }
     // Keep what was stored as the row's values; the engine's own conversion of
     // digit text to a number is seen again on the next read of the table.
@@ -167,7 +167,7 @@ void recordset::remove() {
         state_ = rowstate::deleted;
         return;
     }
-    conn_->execute("delete from " + quoteid(table_) + " where rowid=?", {dbvalue(rowid_)});
+    conn_->send("delete from " + quoteid(table_) + " where rowid=?", {dbvalue(rowid_)});
     pending_.assign(columns_.size(), std::nullopt);
     state_ = rowstate::deleted;
 }

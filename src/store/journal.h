@@ -19,8 +19,12 @@ struct journalentry {
 };
 
 // Writes the line in the store's open transaction, beside the action's own
-// writes through its links, so that it is kept exactly when they are; gives
-// the line's rowid. Outside a transaction it writes nothing and throws.
-long long writejournal(store& s, const journalentry& line);
+// writes through its links, so that it is kept exactly when they are. No
+// answer of it is waited for: a server sends the line and its counter with
+// the action's next statement. Outside a transaction it writes nothing and throws.
+void writejournal(store& s, const journalentry& line);
+// The same, giving the line's rowid: for a line another row names (an undo's
+// pair in 撤销记录).
+long long writejournal_numbered(store& s, const journalentry& line);
 
 }  // namespace rentora

@@ -52,7 +52,8 @@ TEST(schema, the_tables_have_their_columns_in_table_order_with_their_types) {
     EXPECT_EQ(t.value("select count(*) from sqlite_master where type = 'table' and "
                       "name not in ('检索状态', '检索待办', '导演名单', '演员名单') and "
                       "substr(name, 1, 4) not in ('影片检索', '客户检索', '导演检索', '演员检索') and "
-                      "name not in ('影片首字母', '客户首字母', '导演首字母', '演员首字母')"),
+                      "name not in ('影片首字母', '客户首字母', '导演首字母', '演员首字母') and "
+                      "name not in ('影片拼写', '客户拼写', '导演拼写', '演员拼写')"),
               "15");
     for (const auto& [table, cols] : expected) EXPECT_EQ(columns_of(t, table), cols) << table;
     // The schema's own description agrees with the file.

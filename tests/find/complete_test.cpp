@@ -8,11 +8,13 @@
 
 #include <algorithm>
 
+#include "data/dbconn.h"
 #include "engine/file/fileengine.h"
 #include "engine/file/index.h"
 #include "find/pinyin.h"
 #include "picks.h"
 #include "store/searchindex.h"
+#include "store/store.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -101,6 +103,88 @@ TEST(ranking, the_rule_for_one_name) {
         {"大话西游", "", rank::none},
     };
     for (const auto& c : cases) EXPECT_EQ(find::rank_of(c.name, c.text), c.want) << c.name << " / " << c.text;
+}
+
+// The rule worked out from the name's spellings one by one, as it is stated:
+// what the spellings the index keeps beside each row must rank alike.
+find::rank by_spellings(const std::string& name, const std::string& text) {
+    const std::string n = find::fold(name), t = find::fold(text);
+    if (n.compare(0, t.size(), t) == 0) return find::rank::starts;
+    const bool inside = n.find(t) != std::string::npos;
+    if (!find::initials_text(text)) return inside ? find::rank::contains : find::rank::none;
+    bool at_start = false, anywhere = false;
+    for (const auto& v : find::initials_variants(name)) {
+        at_start = at_start || v.find(t) == 0;
+        anywhere = anywhere || v.find(t) != std::string::npos;
+    }
+    if (at_start) return find::rank::initials_start;
+    if (inside) return find::rank::contains;
+    return anywhere ? find::rank::initials_contain : find::rank::none;
+}
+
+// Each name's spellings as the file keeps them, written by the program's
+// own trigger and by a rebuild, rank every part of every spelling, and parts
+// of the name, as the spellings worked out from the name do.
+TEST_F(shop, kept_spellings_rank_as_the_names_own) {
+    const std::vector<std::string> more = {"重庆森林",       "乐行3号",   "行长的银行",
+                                           "单车A1",         "Dhxy 2046", "长长长长长长长长长长长长",
+                                           "了不起的盖茨比", "藏宝图2"};
+    int n = 100;
+    for (const auto& name : more) t.addfilm("F" + std::to_string(++n), name);
+    const auto check_all = [&](const char* when) {
+        auto conn = t.db().connect();
+        dbstmt q(*conn, "select f.影片名称, w.拼写, w.验 from 影片资料 f join 影片拼写 w on w.行号 = f.rowid");
+        int rows = 0, tried = 0;
+        while (q.step()) {
+            ++rows;
+            const std::string name = q.get(0).value_or(""), line = q.get(1).value_or("");
+            EXPECT_EQ(q.integer(2), find::name_check(name)) << when << ": " << name;
+            std::vector<std::string> texts = {"zz", "q9", "X", name.substr(0, 3), name};
+            for (const auto& v : find::initials_variants(name)) {
+                for (std::size_t at = 0; at < v.size(); ++at) {
+                    for (std::size_t len = 1; at + len <= v.size() && len <= 4; ++len) {
+                        texts.push_back(v.substr(at, len));
+                        texts.push_back(find::fold(v.substr(at, len)) == v.substr(at, len) && len > 1
+                                            ? std::string(1, static_cast<char>(v[at] - 'a' + 'A')) +
+                                                  v.substr(at + 1, len - 1)
+                                            : v.substr(at, len) + "9");
+                    }
+                }
+            }
+            for (const auto& text : texts) {
+                ++tried;
+                EXPECT_EQ(find::rank_with(name, line, text), by_spellings(name, text))
+                    << when << ": " << name << " / " << text;
+                EXPECT_EQ(find::rank_of(name, text), by_spellings(name, text)) << name << " / " << text;
+            }
+        }
+        EXPECT_EQ(rows, 9 + static_cast<int>(more.size())) << when;
+        EXPECT_GT(tried, 500) << when;
+    };
+    check_all("written");
+    {
+        dbtxn txn(t.db());
+        t.db().transaction_connection()->names().mark_broken();
+        txn.commit();
+    }
+    EXPECT_TRUE(refresh_search_index(t.db()));
+    check_all("rebuilt");
+}
+
+// A row another tool renamed keeps the old name's spellings until the next
+// start: they are never taken for the new name's.
+TEST_F(shop, spellings_of_a_name_changed_behind_the_programs_back_are_not_used) {
+    EXPECT_EQ(films(t, "dhxy"), (std::vector<std::string>{"Dhxy Live", "大话西游"}));
+    t.exec_elsewhere({"update 影片资料 set 影片名称 = '霸王别姬' where 影片编号 = 'F2'"});
+    EXPECT_EQ(films(t, "dhxy"), (std::vector<std::string>{"Dhxy Live"}));
+    EXPECT_EQ(films(t, "hxy"), (std::vector<std::string>{"Dhxy Live"}));
+    EXPECT_FALSE(refresh_search_index(t.db()));
+    EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
+    auto conn = t.db().connect();
+    dbstmt q(*conn, "select 拼写 from 影片拼写 w join 影片资料 f on f.rowid = w.行号 where f.影片编号 = 'F2'");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.get(0).value_or(""), find::spelling_line("霸王别姬"));
+    EXPECT_EQ(q.get(0).value_or("").substr(0, 5), "bwbj ");
 }
 
 // A single character is looked for in the first rows of the table before the

@@ -45,6 +45,7 @@ public:
         return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
     }
     long long integer(int c) const { return sqlite3_column_int64(st_, c); }
+    bool null(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
 
 private:
     // Also from the constructor, where no destructor follows: the statement goes here.
@@ -64,9 +65,41 @@ struct source {
     const char* prefix;
     const char* name;
     const char* detail;  // over the row f
+    // The columns the detail is made of, joined by a full-width space: what
+    // the first rows read, of which only the few shown need their detail.
+    const char* parts;
 };
 
-void collect(query& q, rank wanted, std::string_view text, int limit, std::set<long long>& seen,
+// The detail of the row q stands on from its columns `from` on, as the
+// source's detail makes it (a Null reads as nothing).
+std::string detail_of(const query& q, const source& s, int from) {
+    if (*s.parts == '\0') return {};
+    std::string out = q.text(from);
+    for (const char* c = s.parts; *c != '\0'; ++c) {
+        if (*c == ',') out += "　" + q.text(++from);
+    }
+    return out;
+}
+
+// The spellings the index keeps beside a row, when they are of the name it
+// holds now; else worked out from the name (a row another tool wrote).
+std::string spelled(const std::string& name, bool kept, long long check, std::string line) {
+    return kept && check == name_check(name) ? line : spelling_line(name);
+}
+
+// The columns a query reads after the row's own for the rule's check of
+// initials: the spellings kept beside it.
+const char* const spelling_columns = ", w.验, w.拼写";
+std::string spelling_join(const std::string& prefix) { return " left join " + prefix + "拼写 w on w.行号 = f.rowid"; }
+
+// The rank of the row q stands on: its columns 3 and 4 are the spellings'
+// when the text is initials.
+rank ranked(const query& q, const std::string& name, std::string_view text, bool letters) {
+    if (!letters) return rank_of(name, text);
+    return rank_with(name, spelled(name, !q.null(3), q.integer(3), q.text(4)), text);
+}
+
+void collect(query& q, rank wanted, std::string_view text, bool letters, int limit, std::set<long long>& seen,
              std::vector<pick>& out) {
     while (static_cast<int>(out.size()) < limit && q.step()) {
         const long long rowid = q.integer(0);
@@ -74,7 +107,7 @@ void collect(query& q, rank wanted, std::string_view text, int limit, std::set<l
         std::string name = q.text(1);
         // The index leads to rows; the rule itself decides, so that a row
         // changed behind the index's back is never shown for the wrong text.
-        if (rank_of(name, text) != wanted) continue;
+        if (ranked(q, name, text, letters) != wanted) continue;
         seen.insert(rowid);
         out.push_back({std::move(name), q.text(2), rowid});
     }
@@ -85,22 +118,26 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     if (typed.empty() || limit <= 0) return out;
     const std::string text(typed);
     const std::string name = std::string("f.") + s.name;
-    const std::string select = "select f.rowid, " + name + ", " + s.detail + " from ";
     const std::string p = s.prefix;
+    const bool letters = initials_text(text);
+    // Initials are checked against the spellings kept beside each row, read
+    // with it; any other text by the name alone.
+    const std::string select =
+        "select f.rowid, " + name + ", " + s.detail + (letters ? spelling_columns : "") + " from ";
+    const std::string join = letters ? spelling_join(p) : "";
     std::set<long long> seen;
     {
-        query q(db, select + s.table + " f where " + name + " >= ?1 and " + name + " < ?2 order by " + name,
+        query q(db, select + s.table + " f" + join + " where " + name + " >= ?1 and " + name + " < ?2 order by " + name,
                 {text, text + past_all});
-        collect(q, rank::starts, text, limit, seen, out);
+        collect(q, rank::starts, text, letters, limit, seen, out);
     }
-    const bool letters = initials_text(text);
     const std::string low = fold(text);
     if (letters && static_cast<int>(out.size()) < limit) {
         query q(db,
-                select + p + "首字母 k join " + s.table +
-                    " f on f.rowid = k.行号 where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
+                select + p + "首字母 k join " + s.table + " f on f.rowid = k.行号" + join +
+                    " where k.首字母 >= ?1 and k.首字母 < ?2 order by k.首字母",
                 {low, low + "\x7f"});
-        collect(q, rank::initials_start, text, limit, seen, out);
+        collect(q, rank::initials_start, text, letters, limit, seen, out);
     }
     // A part that many names hold has a long list in the index (a single
     // character: every run of two it begins; "片0": nearly every name), but is
@@ -108,10 +145,23 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
     // in the index. So the first rows are read before the index, in the order
     // the index gives them too.
     std::vector<pick> inside, in_initials;
-    std::vector<std::string> sample;  // the first names, folded, to tell the rare runs of the text from the common
+    // The first names, folded, to tell the rare runs of the text from the
+    // common, and their spellings for initials: kept only for a text of more
+    // runs than the index is asked for.
+    const gramquery by_name = name_query(text), by_initials = letters ? initials_query(text) : gramquery{};
+    const bool keep_sample = by_name.terms.size() > 2, keep_spelled = by_initials.terms.size() > 2;
+    std::vector<std::string> sample, sample_spelled;
     if (static_cast<int>(out.size()) < limit) {
         const auto wanted = static_cast<std::size_t>(limit) - out.size();
-        query q(db, select + s.table + " f order by f.rowid limit " + std::to_string(first_rows), {});
+        query q(db,
+                "select f.rowid, " + name + (*s.parts != '\0' ? std::string(", ") + s.parts : "") + " from " + s.table +
+                    " f order by f.rowid limit " + std::to_string(first_rows),
+                {});
+        // The first rows' spellings are worked out from the names in hand:
+        // cheaper than reading them beside the rows (measured: a second
+        // cursor over the kept spellings cost more than the pinyin of the
+        // names it saved, 10-15 % of the whole pick list at a million).
+        const auto spelling_of = [](const std::string& found) { return spelling_line(found); };
         int read = 0;
         while (inside.size() < wanted && q.step()) {
             ++read;
@@ -119,14 +169,22 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             std::string found = q.text(1);
             std::string folded = fold(found);
             const bool holds = folded.find(low) != std::string::npos;
-            if (read <= first_initials) sample.push_back(std::move(folded));
+            std::string line;
+            const bool spell =
+                letters && (holds || (read <= first_initials && (keep_spelled || in_initials.size() < wanted)));
+            if (spell) line = spelling_of(found);
+            if (read <= first_initials) {
+                if (keep_sample) sample.push_back(std::move(folded));
+                if (keep_spelled) sample_spelled.push_back(line);
+            }
             if (seen.count(rowid)) continue;
-            // The initials are worked out only while they may still be shown.
+            // The initials are looked at only while they may still be shown.
             if (holds) {
-                if (rank_of(found, text) == rank::contains) inside.push_back({std::move(found), q.text(2), rowid});
+                const rank r = letters ? rank_with(found, line, text) : rank_of(found, text);
+                if (r == rank::contains) inside.push_back({std::move(found), detail_of(q, s, 2), rowid});
             } else if (letters && read <= first_initials && in_initials.size() < wanted &&
-                       rank_of(found, text) == rank::initials_contain) {
-                in_initials.push_back({std::move(found), q.text(2), rowid});
+                       rank_with(found, line, text) == rank::initials_contain) {
+                in_initials.push_back({std::move(found), detail_of(q, s, 2), rowid});
             }
         }
         for (auto& e : inside) {
@@ -134,20 +192,24 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
             out.push_back(std::move(e));
         }
     }
-    if (const auto g = name_query(text); g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
+    if (const auto& g = by_name; g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid" + join + " where s." + p +
+                    "检索 match ?1",
                 {narrowed(g, rarest(g, sample, false))});
-        collect(q, rank::contains, text, limit, seen, out);
+        collect(q, rank::contains, text, letters, limit, seen, out);
     }
     for (auto& e : in_initials) {
         if (static_cast<int>(out.size()) >= limit) break;
         if (!seen.insert(e.rowid).second) continue;
         out.push_back(std::move(e));
     }
-    if (const auto g = initials_query(text); letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
-        query q(db, select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid where s." + p + "检索 match ?1",
-                {narrowed(g, rarest(g, sample, true))});
-        collect(q, rank::initials_contain, text, limit, seen, out);
+    if (const auto& g = by_initials; letters && g.n > 0 && static_cast<int>(out.size()) < limit) {
+        query q(db,
+                select + p + "检索 s join " + s.table + " f on f.rowid = s.rowid" + join + " where s." + p +
+                    "检索 match ?1",
+                {narrowed(g, rarest(g, sample_spelled, true, true))});
+        collect(q, rank::initials_contain, text, letters, limit, seen, out);
     }
     return out;
 }
@@ -156,12 +218,12 @@ std::vector<pick> complete(sqlite3* db, const source& s, std::string_view typed,
 
 std::vector<pick> complete_films(sqlite3* db, std::string_view text, int limit) {
     static const source films{"影片资料", "影片", "影片名称",
-                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')"};
+                              "ifnull(f.影片编号, '') || '　' || ifnull(f.影片格式, '')", "f.影片编号, f.影片格式"};
     return complete(db, films, text, limit);
 }
 
 std::vector<pick> complete_members(sqlite3* db, std::string_view text, int limit) {
-    static const source members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')"};
+    static const source members{"客户", "客户", "客户姓名", "ifnull(f.客户号, '')", "f.客户号"};
     return complete(db, members, text, limit);
 }
 
@@ -187,8 +249,8 @@ std::vector<pick> complete_admins(sqlite3* db, std::string_view text, int limit)
 
 std::vector<pick> complete_people(sqlite3* db, const std::string& column, std::string_view text, int limit) {
     // The distinct names, each once however many films hold it.
-    static const source directors{"导演名单", "导演", "名", "''"};
-    static const source actors{"演员名单", "演员", "名", "''"};
+    static const source directors{"导演名单", "导演", "名", "''", ""};
+    static const source actors{"演员名单", "演员", "名", "''", ""};
     if (column == "导演") return complete(db, directors, text, limit);
     if (column == "演员") return complete(db, actors, text, limit);
     return {};

@@ -71,6 +71,9 @@ const std::vector<std::string>& index_ddl() {
             out.push_back("create table " + p +
                           "首字母 (首字母 TEXT, 行号 INTEGER, PRIMARY KEY (首字母, 行号)) "
                           "without rowid");
+            // Each row's spellings beside it, with the check of the name they were made from: the rule's check
+            // of a row the index leads to reads them instead of working them out.
+            out.push_back("create table " + p + "拼写 (行号 INTEGER PRIMARY KEY, 验 INTEGER, 拼写 TEXT)");
             const std::string queue = " begin insert into 检索待办 values (" + n + ", ";
             out.push_back("create trigger " + p + "检索_增 after insert on " + t + queue + "new.rowid, null, new." + c +
                           "); end");
@@ -95,6 +98,7 @@ const std::vector<std::string>& older_index_ddl() {
         for (const auto& statement : index_ddl()) {
             if (statement.find(" using fts5(") != std::string::npos) continue;
             if (statement.find("('automerge', 8)") != std::string::npos) continue;
+            if (statement.find("拼写 (行号") != std::string::npos) continue;  // version 5's
             if (statement.compare(0, 12, "create view ") != 0) {
                 out.push_back(statement);
                 continue;

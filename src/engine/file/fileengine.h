@@ -53,7 +53,6 @@ public:
     void beginwrite(writescope scope = writescope::shop) override;
     void beginread() override;
     void commit() override;
-    // Nothing to do when the engine has already rolled back (a full disc, an I/O error).
     void rollback() override;
     void touch() override;
     bool hastable(const std::string& name) override;

@@ -74,6 +74,19 @@ void older_initial_grams_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// rentora_spelling(name) and rentora_check(name): what the index keeps beside
+// a row for the rule's check of it (pinyin.h).
+void spelling_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const std::string out = spelling_line(text_arg(argv[0]));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+void check_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, name_check(text_arg(argv[0])));
+}
+
 // rentora_initial(name, i): the i-th spelling, or Null past the last.
 void initial_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
@@ -116,7 +129,7 @@ int remove_runs(sqlite3* db, const subject& s, long long rowid) {
 
 int remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
-    int rc = SQLITE_OK;
+    int rc = step_once(db, ("delete from " + p + "拼写 where 行号 = ?").c_str(), {rowid});
     for (const auto& v : initials_variants(name, spellings)) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("delete from " + p + "首字母 where 首字母 = ? and 行号 = ?").c_str(), {v, rowid});
@@ -134,6 +147,12 @@ int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& 
     const auto variants = initials_variants(name, spellings);
     int rc = step_once(db, ("insert into " + p + "检索 (rowid, 词) values (?, ?)").c_str(),
                        {rowid, name_runs(name, variants)});
+    std::string line;
+    for (const auto& v : variants) line += v + ' ';
+    if (rc == SQLITE_OK) {
+        rc = step_once(db, ("insert or replace into " + p + "拼写 (行号, 验, 拼写) values (?, ?, ?)").c_str(),
+                       {rowid, name_check(name), line});
+    }
     for (const auto& v : variants) {
         if (rc != SQLITE_OK) break;
         rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
@@ -218,6 +237,8 @@ void attach(sqlite3* db) {
                                nullptr);
     sqlite3_create_function_v2(db, "rentora_initial", 2, pure, cache, initial_fn, nullptr, nullptr,
                                [](void* p) { delete static_cast<spellcache*>(p); });
+    sqlite3_create_function_v2(db, "rentora_spelling", 1, pure, nullptr, spelling_fn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "rentora_check", 1, pure, nullptr, check_fn, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "rentora_index", 4, SQLITE_UTF8, nullptr, index_fn, nullptr, nullptr, nullptr);
     // An index of another version is left as it is, its tables perhaps of
     // another kind: the names stay queued for the rebuild the start makes.
@@ -375,7 +396,9 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
         run(db, "delete from " + p + "首字母; insert or ignore into " + p +
                     "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
                     ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " + p +
-                    "检索 (" + p + "检索) values ('optimize');");
+                    "检索 (" + p + "检索) values ('optimize'); delete from " + p + "拼写; insert into " + p +
+                    "拼写 (行号, 验, 拼写) select rowid, rentora_check(" + c + "), rentora_spelling(" + c + ") from " +
+                    t + " where " + c + " is not null;");
     }
     tell("正在完成名称索引");
     run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +

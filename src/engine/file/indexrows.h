@@ -19,8 +19,9 @@ namespace rentora::find::detail {
 // indexes are rebuilt at the next start.
 // 2: the end mark after the last character; 3: directors and actors, and the
 // initials' runs marked apart from the names'; 4: FTS5, one column of runs
-// without positions, the initials' runs of digits the names' own.
-constexpr int index_version = 4;
+// without positions, the initials' runs of digits the names' own; 5: each
+// row's spellings kept beside it (<prefix>拼写), for the rule's check of a row found.
+constexpr int index_version = 5;
 constexpr int spellings = 16;
 
 // Runs statements, raising the engine's reason as a dberror.

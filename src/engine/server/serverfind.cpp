@@ -242,10 +242,10 @@ std::string array_literal(const std::vector<std::string>& items) {
 // that two drains at once never fill the same entry twice), filled in: a few
 // statements for each table, however many names, so that a reindex of a
 // large shop costs what its rows cost rather than three round trips each.
-void fill_queued(dbconn& conn, const std::string& claim) {
+void fill_queued(dbconn& conn, const std::string& claim, const dbparams& params = {}) {
     std::map<const source*, std::set<long long>> queued;
     {
-        dbstmt q(conn, claim);
+        dbstmt q(conn, claim, params);
         while (q.step()) {
             const std::string table = q.get(0).value_or("");
             for (const source* s : all_sources) {
@@ -300,6 +300,16 @@ void drain_own_names(dbconn& conn) {
     fill_queued(conn, std::string("delete from \"检索待办\" where current_setting('") + queued_flag +
                           "', true) = 'on' and xmin = pg_current_xact_id_if_assigned()::xid "
                           "returning \"表\", \"行号\"");
+}
+
+std::string server_own_queue() {
+    return std::string("select case when current_setting('") + queued_flag +
+           "', true) = 'on' then pg_current_xact_id_if_assigned()::xid::text end";
+}
+
+void drain_names_of(dbconn& conn, const std::string& transaction) {
+    fill_queued(conn, "delete from \"检索待办\" where xmin = ?::xid returning \"表\", \"行号\"",
+                {dbvalue(transaction)});
 }
 
 void drain_name_queue(dbconn& conn) { fill_queued(conn, "delete from \"检索待办\" returning \"表\", \"行号\""); }

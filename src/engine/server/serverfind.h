@@ -29,6 +29,11 @@ void recount_people(dbconn& conn);
 // of no other: every write does this just before it commits, and counters
 // writing at once never read or take each other's part of the queue.
 void drain_own_names(dbconn& conn);
+// A read of one value, asked just before a commit: the transaction's number
+// when it queued a name, else Null. With it the commit goes in the same round
+// trip, and drain_names_of, in a transaction of its own, fills just those.
+std::string server_own_queue();
+void drain_names_of(dbconn& conn, const std::string& transaction);
 // Fills the initials of every name queued and not yet filled: those another
 // program wrote straight into the server's tables too. At start and at a
 // reindex; the caller holds the transaction.
