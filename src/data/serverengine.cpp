@@ -89,6 +89,8 @@ void* statement_tap_arg = nullptr;
 
 }  // namespace
 
+void raise_server_fault(pg_conn* conn, pg_result* res, const std::string& context) { raise_pg(conn, res, context); }
+
 const std::string& pg_secret_keyword() {
     static const std::string keyword = [] {
         std::string found;
@@ -199,7 +201,9 @@ pg_result* pgsession::run(const pgstatement& st, const dbparams& params) {
     pg_result* res = PQexecParams(conn_, st.sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
                                   nullptr, nullptr, 0);
     const auto status = res != nullptr ? PQresultStatus(res) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) raise_pg(conn_, res, "statement");
+    // A COPY's rows follow the statement: see servercopy.cpp.
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_COPY_IN)
+        raise_pg(conn_, res, "statement");
     return res;
 }
 
@@ -467,6 +471,10 @@ void serverengine::commit() {
     // The initials of the names this action wrote are filled here, in its own
     // transaction, as the file's triggers do at each write; only its own, so
     // that counters writing at once never take each other's part of the queue.
+    if (recount_) {
+        recount_ = false;
+        recount_and_refill(*this);
+    }
     drain_own_names(*this);
     const std::string action = session_->action();
     try {

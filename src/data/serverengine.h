@@ -47,6 +47,10 @@ void set_statement_tap(bool (*tap)(void*, const tapped&), void* arg);
 
 class pgsession;
 
+// Throws the dberror of the kind the server's answer (or the connection's
+// state, when there is none) says; `res` is cleared.
+[[noreturn]] void raise_server_fault(pg_conn* conn, pg_result* res, const std::string& context);
+
 // The setting a counter action's number travels in, read by the default of
 // the journal's 动作号.
 inline constexpr const char* action_setting = "rentora.action";
@@ -152,13 +156,18 @@ public:
     std::string columnlist(const std::string& table) const override;
     std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
                                         const dbparams& params) override;
-    void beginwrite(writescope scope = writescope::shop) override { session_->beginwrite(scope); }
+    void beginwrite(writescope scope = writescope::shop) override {
+        recount_ = false;
+        session_->beginwrite(scope);
+    }
     void beginread() override { session_->beginread(); }
     void commit() override;
     void touch() override;
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string& text) const override;
     void rowids_copied(const std::string& table) override;
+    // Through COPY: the rows stream to the server in large writes, not one statement each.
+    std::unique_ptr<rowsink> bulk(const std::string& table, const std::vector<std::string>& columns) override;
     std::vector<find::pick> pick(const std::string& column, const std::string& text) override;
     void reindex(const find::rebuildprogress& progress = {}) override;
     // Names another program wrote wait in the server's own queue, emptied by the commit of the transaction that filled
@@ -173,6 +182,10 @@ private:
     void drain();
     std::shared_ptr<pgsession> session_;
     bool draining_ = false;
+    // Rows went in by COPY with the counting triggers off: the commit counts
+    // and queues every name once, as a reindex does.
+    bool recount_ = false;
+    friend class pgcopy;
 };
 
 }  // namespace rentora

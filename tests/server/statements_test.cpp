@@ -41,8 +41,8 @@ engines engines_of(const std::string& path) {
                           "src/data/schema.cpp", "src/import/", "src/shell/restorecheck."}) {
         if (path.find(p) != std::string::npos) return engines::file;
     }
-    for (const char* p : {"src/data/serverengine.", "src/data/pgschema.", "src/data/pgroles.", "src/data/serverfind.",
-                          "src/shell/serverbackup."}) {
+    for (const char* p : {"src/data/serverengine.", "src/data/servercopy.", "src/data/pgschema.", "src/data/pgroles.",
+                          "src/data/serverfind.", "src/shell/serverbackup."}) {
         if (path.find(p) != std::string::npos) return engines::server;
     }
     return engines::both;
