@@ -240,9 +240,9 @@ std::string array_literal(const std::vector<std::string>& items) {
 
 // The initials of the rows `name` reads (rowid, name), written after those
 // rows' old ones (`ids`, a bigint array literal) are removed.
-void fill_batch(dbconn& conn, const source& s, const dbvalue& ids, dbstmt& name) {
+void fill_batch(dbconn& conn, const source& s, const dbvalue& ids, dbstmt& name, bool fresh = false) {
     const std::string t = std::string("\"") + s.prefix + "首字母\"";
-    conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
+    if (!fresh) conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
     std::vector<std::string> numbers, initials;
     while (name.step()) {
         if (name.null(1)) continue;
@@ -337,7 +337,20 @@ namespace {
 
 void refill_all_names(dbconn& conn) {
     for (const source* s : all_sources) {
-        conn.execute(std::string("delete from \"") + s->prefix + "首字母\"");
+        // Its indexes go and are made again once the rows are in: built in
+        // one sort each, not grown a row at a time (the trigram index above
+        // all, which grows ever slower as it fills).
+        const std::string t = std::string(s->prefix) + "首字母";
+        std::vector<std::string> made, indexes;
+        name_tables(*s, made);
+        for (auto& statement : made) {
+            if (statement.rfind("create index \"" + t + "_", 0) == 0) indexes.push_back(std::move(statement));
+        }
+        for (const auto& statement : indexes) {
+            const std::size_t from = std::string("create index ").size();
+            conn.execute("drop index if exists " + statement.substr(from, statement.find('"', from + 1) - from + 1));
+        }
+        conn.execute("delete from \"" + t + "\"");
         // A page of rows at a time by rowid: what is held stays the same at any size of shop.
         for (long long after = 0;;) {
             std::string ids;
@@ -357,8 +370,9 @@ void refill_all_names(dbconn& conn) {
                         std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
                             "\" where rowid = any(?::bigint[])",
                         {some});
-            fill_batch(conn, *s, some, name);
+            fill_batch(conn, *s, some, name, true);
         }
+        for (const auto& statement : indexes) conn.execute(statement);
     }
 }
 
