@@ -42,8 +42,8 @@ engines engines_of(const std::string& path) {
         if (path.find(p) != std::string::npos) return engines::file;
     }
     for (const char* p :
-         {"src/data/serverengine.", "src/data/serversession.", "src/data/serverpipeline.", "src/data/pgschema.",
-          "src/data/pgroles.", "src/data/serverfind.", "src/shell/serverbackup."}) {
+         {"src/data/serverengine.", "src/data/serversession.", "src/data/serverpipeline.", "src/data/servercopy.",
+          "src/data/pgschema.", "src/data/pgroles.", "src/data/serverfind.", "src/shell/serverbackup."}) {
         if (path.find(p) != std::string::npos) return engines::server;
     }
     return engines::both;
