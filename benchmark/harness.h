@@ -96,5 +96,8 @@ void peak_actions(std::vector<action>& out);
 int spread(const benchdb& b, int run, int salt = 0);
 // The import of an old Access file, timed once against reading it through libmdb.
 void import_line(const std::filesystem::path& root);
+// The shop's Access file of `films` films, with three actors, a rental and a
+// member each, written once at `file` and reused.
+void build_old(const std::filesystem::path& file, int films);
 
 }  // namespace rentora::bench

@@ -22,11 +22,7 @@
 
 namespace rentora::bench {
 
-namespace {
-
-constexpr int films = 100000;
-
-void build_old(const std::filesystem::path& file) {
+void build_old(const std::filesystem::path& file, int films) {
     if (std::filesystem::exists(file)) return;
     std::fprintf(stderr, "bench: writing an old Access file of %d films in %s ...\n", films, file.c_str());
     auto tables = jetfixture::shoptables();
@@ -51,6 +47,10 @@ void build_old(const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
     jetfixture::write(file, tables);
 }
+
+namespace {
+
+constexpr int films = 100000;
 
 // Each of the nine tables through libmdb, its columns bound: `visit` runs
 // libmdb's own row loop over the table and gives how many rows it saw.
@@ -155,7 +155,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 void import_line(const std::filesystem::path& root) {
     const auto old = root / "import-old" / "old.mdb";
-    build_old(old);
+    build_old(old, films);
     const auto folder = root / "import-new";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

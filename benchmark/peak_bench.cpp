@@ -1,15 +1,15 @@
 // The peak memory of each long operation, run by rentora-db in a child on a
-// copy of the bench's file, read from the child's own account (ru_maxrss):
+// copy of the bench's file, its peak as GNU time reads it from the kernel:
 //   bench: peak-memory films=N op=OP peak_mb= ms= ok=1
 // Each line checks that its operation did its work.
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,11 @@ struct childrun {
     double ms = 0;
 };
 
-childrun runtool(const fs::path& tool, const std::vector<std::string>& words) {
-    std::vector<std::string> all = {tool.string()};
+// Through GNU time, which forks before it runs the tool: a child the bench
+// spawned itself would start from the bench's own high-water mark, since
+// the kernel carries the spawning process's peak over the exec.
+childrun runtool(const fs::path& tool, const std::vector<std::string>& words, const fs::path& account) {
+    std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", account.string(), tool.string()};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (auto& w : all) argv.push_back(w.data());
@@ -41,13 +44,16 @@ childrun runtool(const fs::path& tool, const std::vector<std::string>& words) {
     childrun out;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return out;
-    rusage use{};
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return out;
     int status = 0;
-    if (::wait4(pid, &status, 0, &use) < 0) return out;
+    if (::waitpid(pid, &status, 0) < 0) return out;
     out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    out.peak_mb = static_cast<double>(use.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    // time writes a line of its own first when the tool did not end with 0.
+    std::ifstream in(account);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    out.peak_mb = std::atof(last.c_str()) / 1024.0;  // kilobytes
     return out;
 }
 
@@ -71,8 +77,11 @@ void line(benchdb& b) {
     ::setenv("RENTORA_DB_PASSWORD", "jq", 1);
     const fs::path root = b.db.folder().parent_path() / ("peak-" + std::to_string(b.films));
     fs::remove_all(root);
-    const fs::path work = root / "work", stick = root / "stick", fresh = root / "fresh";
-    for (const auto& f : {work, stick, fresh}) fs::create_directories(f);
+    const fs::path work = root / "work", stick = root / "stick", fresh = root / "fresh", imported = root / "imported";
+    for (const auto& f : {work, stick, fresh, imported}) fs::create_directories(f);
+    // The shop's Access file of the same size, kept for later runs beside the bench's databases.
+    const fs::path old = b.db.folder().parent_path() / ("import-old-" + std::to_string(b.films)) / "old.mdb";
+    build_old(old, b.films);
     fs::copy_file(b.db.file(), work / "cd.mdb");
     const std::string n = std::to_string(b.films);
     struct op {
@@ -85,6 +94,7 @@ void line(benchdb& b) {
         {"reindex", {"--dir", work.string(), "reindex"}, work},
         {"restore", {"--dir", work.string(), "restore", "--yes", stick.string()}, work},
         {"demo", {"--dir", fresh.string(), "demo", "--films", n, "--members", n}, fresh},
+        {"import", {"--dir", imported.string(), "import", old.string()}, imported},
     };
     for (const auto& o : ops) {
         if (std::string(o.name) == "restore") {
@@ -100,7 +110,7 @@ void line(benchdb& b) {
             store s(fresh, "jq");
             init_database(s, "店长", "bench-only");
         }
-        const childrun r = runtool(tool, o.words);
+        const childrun r = runtool(tool, o.words, root / "peak.txt");
         const long long films = films_in(o.folder);
         const bool ok = r.status == 0 && films == b.films;
         std::printf("bench: peak-memory films=%d op=%s peak_mb=%.0f ms=%.0f ok=%d\n", b.films, o.name, r.peak_mb, r.ms,

@@ -5,7 +5,7 @@ packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-svg-dev libqt6svg6
           libsodium-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-wqy-zenhei
           qt6-translations-l10n mdbtools mdbtools-dev libmdb3 libpq-dev postgresql-15 unicode-data
           poppler-utils lintian xvfb x11-utils openbox file dpkg-dev appstream libzint-dev zbar-tools
-          git faketime man-db openssl)
+          git faketime man-db openssl time)
 # The layout check of ./test uses Debian 12's clang-format.
 if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then packages+=(clang-format-14); fi
 # The database engine: SQLCipher 4.6, in Debian 13's main suite and in Debian 12's bookworm-backports.

@@ -1,7 +1,7 @@
 // The counter and the catalogue with the data on the shop's server, each line
 // against raw libpq sending the very statements the program sent; then how
 // selling scales with 1, 2, 4 and 8 counters at once.
-//   rentora-serverbench [--films N] [--seconds S] [--keep] [--show]
+//   rentora-serverbench [--films N] [--seconds S] [--keep] [--show] [migrate]
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 #include "engine/server/serverengine.h"
 #include "engine/server/serverfind.h"
 #include "harness.h"
+#include "server/migrate_bench.h"
 #include "shell/ports.h"
 #include "store/dblink.h"
 #include "store/searchindex.h"
@@ -418,6 +419,7 @@ int main(int argc, char** argv) {
     int films = 100000;
     double seconds = 3;
     bool keep = false;
+    bool migrate_only = false;  // `migrate`: the migration's line alone
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--films" && i + 1 < argc)
@@ -428,6 +430,8 @@ int main(int argc, char** argv) {
             keep = true;
         else if (a == "--show")
             show = true;
+        else if (a == "migrate")
+            migrate_only = true;
     }
     // One server of its own for each size, kept with --keep for the next run.
     const std::filesystem::path folder = std::filesystem::absolute("build/bench-data/server-" + std::to_string(films));
@@ -443,6 +447,11 @@ int main(int argc, char** argv) {
     where.host = pgdir;
     where.user = "rentora";
     where.dbname = "postgres";
+    if (migrate_only) {
+        bench::migrate_line(where, folder, films);
+        if (!keep) std::system(("'" + script + "' stop '" + pgdir + "'").c_str());
+        return 0;
+    }
     store s(folder, "jq");
     s.useserver(where);
     if (!server_has_schema(s)) {
@@ -525,6 +534,7 @@ int main(int argc, char** argv) {
         PQfinish(raw);
     }
     counters_line(folder, where, films, seconds);
+    bench::migrate_line(where, folder, films);
     if (!keep) std::system(("'" + script + "' stop '" + pgdir + "'").c_str());
     return 0;
 }

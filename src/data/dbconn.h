@@ -58,6 +58,22 @@ struct dbsql {
     const char* server;
 };
 
+// Many rows for one table, taken the way its engine takes them fastest
+// (prepared inserts on the file, COPY on the server), inside the caller's
+// transaction. A fault in a row may show at `add` or only at `finish`;
+// rows of a sink that never finished are not to be trusted, and the
+// caller's transaction is rolled back.
+class rowsink {
+public:
+    rowsink() = default;
+    virtual ~rowsink() = default;
+    rowsink(const rowsink&) = delete;
+    rowsink& operator=(const rowsink&) = delete;
+    // One row, its values in the order of the columns the sink was made for.
+    virtual void add(const dbparams& row) = 0;
+    virtual void finish() = 0;
+};
+
 // One open connection (the `mycon` of a link): to cd.mdb, or to the shop's
 // server. Which one is decided once, when the store opens it; nothing above
 // the engines asks.
@@ -108,6 +124,9 @@ public:
     // Rows were copied into `table` with their own rowids: a row added later
     // is numbered after them.
     virtual void rowids_copied(const std::string& table) = 0;
+    // A sink for many rows of `table` into the quoted `columns`: a prepared
+    // insert unless the engine has a faster way.
+    virtual std::unique_ptr<rowsink> bulk(const std::string& table, const std::vector<std::string>& columns);
     // Its index of names, for find as you type (data/nameindex.h).
     virtual nameindex& names() = 0;
     // What only a file has (its keys, its own check, its index's tables);

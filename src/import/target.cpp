@@ -76,7 +76,14 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
     fileengine& file = *conn.file();
-    file.pause_index();  // the names are indexed once at the end, and queue nothing meanwhile
+    // The new file's name index and its triggers go before the rows come:
+    // the rebuild at the end makes them whole from all the rows at once, so
+    // that no row's insert counts its names or queues them on its way in.
+    file.drop_index();
+    // The tables' own indexes take the rows in file order, not theirs: a
+    // cache of 64 MB (the engine's default is 2 MB) keeps the pages they
+    // touch decrypted in memory until the commit, at any size of shop.
+    conn.execute("PRAGMA cache_size = -65536");
     for (std::size_t ti = 0; ti < tables.size(); ++ti) {
         const newtable& t = tables[ti];
         const table* schema = find_table(t.name);

@@ -49,15 +49,16 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
         writer.execute("delete from " + quoteid(t.name));
         // An older file may lack a table that later versions added; it copies as empty.
         if (!reader.hastable(t.name)) continue;
-        std::string names, marks = "?";
+        std::string names;
+        std::vector<std::string> columns = {"rowid"};
         for (const auto& c : t.columns) {
             names += "," + quoteid(c.name);
-            marks += ",?";
+            columns.push_back(quoteid(c.name));
         }
         // Each row keeps its rowid: the order rows were added in, and the
         // account row a session names, are the same on both sides.
-        const std::string insert = "insert into " + quoteid(t.name) + " (rowid" + names + ") values (" + marks + ")";
         dbstmt rows(reader, "select rowid" + names + " from " + quoteid(t.name) + " order by rowid");
+        const auto sink = writer.bulk(t.name, columns);
         long long n = 0;
         dbparams values(t.columns.size() + 1);
         while (rows.step()) {
@@ -83,11 +84,16 @@ void copy_rows(dbconn& reader, dbconn& writer, const std::function<void(const st
                 }
             }
             try {
-                writer.execute(insert, values);
+                sink->add(values);
             } catch (const dberror& e) {
                 throw dberror(e.what_kind(), where() + "：" + e.what(), e.code());
             }
             if (progress && ++n % 1000 == 0) progress(t.name, n);
+        }
+        try {
+            sink->finish();
+        } catch (const dberror& e) {
+            throw dberror(e.what_kind(), "表 " + t.name + "：" + e.what(), e.code());
         }
         writer.rowids_copied(t.name);
         if (progress) progress(t.name, n);

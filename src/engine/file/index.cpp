@@ -393,10 +393,14 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
         tell("正在为" + t + "的名称建立检索");
         run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
         tell("正在为" + t + "的名称建立首字母");
+        // Each row outside, its sixteen spellings inside (a cross join keeps
+        // that order): the spellings of one name are then worked out once,
+        // not once for each of the sixteen passes over the table.
         run(db, "delete from " + p + "首字母; insert or ignore into " + p +
                     "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
-                    ", n.i) v, t.rowid r from " + t + " t, (" + numbers + ") n) where v is not null; insert into " + p +
-                    "检索 (" + p + "检索) values ('optimize'); delete from " + p + "拼写; insert into " + p +
+                    ", n.i) v, t.rowid r from " + t + " t cross join (" + numbers +
+                    ") n) where v is not null; insert into " + p + "检索 (" + p +
+                    "检索) values ('optimize'); delete from " + p + "拼写; insert into " + p +
                     "拼写 (行号, 验, 拼写) select rowid, rentora_check(" + c + "), rentora_spelling(" + c + ") from " +
                     t + " where " + c + " is not null;");
     }

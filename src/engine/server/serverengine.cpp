@@ -106,6 +106,10 @@ void serverengine::commit() {
         // The initials of the names this transaction wrote are filled here,
         // in it, as the file's triggers do at each write; only its own, so
         // that counters writing at once never take each other's part of the queue.
+        if (recount_) {
+            recount_ = false;
+            recount_and_refill(*this);
+        }
         drain_own_names(*this);
         session_->commit();
     } catch (const dberror& e) {

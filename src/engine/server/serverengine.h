@@ -27,7 +27,10 @@ public:
     std::string columnlist(const std::string& table) const override;
     std::unique_ptr<dbcursor> tablerows(const std::string& table, const std::string& rest,
                                         const dbparams& params) override;
-    void beginwrite(writescope scope = writescope::shop) override { session_->beginwrite(scope); }
+    void beginwrite(writescope scope = writescope::shop) override {
+        recount_ = false;
+        session_->beginwrite(scope);
+    }
     void beginread() override { session_->beginread(); }
     void commit() override;
     void rollback() override { session_->rollback(); }
@@ -35,6 +38,8 @@ public:
     bool hastable(const std::string& name) override;
     const char* unkept(const std::string& text) const override;
     void rowids_copied(const std::string& table) override;
+    // Through COPY: the rows stream to the server in large writes, not one statement each.
+    std::unique_ptr<rowsink> bulk(const std::string& table, const std::vector<std::string>& columns) override;
     nameindex& names() override { return names_; }
     pgsession& session() const { return *session_; }
 
@@ -42,6 +47,10 @@ private:
     void drain();
     std::shared_ptr<pgsession> session_;
     bool draining_ = false;
+    // Rows went in by COPY with the counting triggers off: the commit counts
+    // and queues every name once, as a reindex does.
+    bool recount_ = false;
+    friend class pgcopy;
     serverindex names_{*this};
 };
 

@@ -238,6 +238,27 @@ std::string array_literal(const std::vector<std::string>& items) {
     return out + "}";
 }
 
+// The initials of the rows `name` reads (rowid, name), written after those
+// rows' old ones (`ids`, a bigint array literal) are removed.
+void fill_batch(dbconn& conn, const source& s, const dbvalue& ids, dbstmt& name, bool fresh = false) {
+    const std::string t = std::string("\"") + s.prefix + "首字母\"";
+    if (!fresh) conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
+    std::vector<std::string> numbers, initials;
+    while (name.step()) {
+        if (name.null(1)) continue;
+        const std::string row = std::to_string(name.integer(0));
+        for (auto& v : find::initials_variants(name.get(1).value_or(""))) {
+            numbers.push_back(row);
+            initials.push_back(std::move(v));
+        }
+    }
+    if (initials.empty()) return;
+    conn.execute("insert into " + t + " (\"行号\", \"首字母\") select * from unnest(?::bigint[], ?::text[])",
+                 {dbvalue(array_literal(numbers)), dbvalue(array_literal(initials))});
+}
+
+constexpr std::size_t batch = 20000;
+
 // The queue's rows taken by `claim` (a delete that hands back what it took, so
 // that two drains at once never fill the same entry twice), filled in: a few
 // statements for each table, however many names, so that a reindex of a
@@ -253,9 +274,7 @@ void fill_queued(dbconn& conn, const std::string& claim, const dbparams& params 
             }
         }
     }
-    constexpr std::size_t batch = 20000;
     for (const auto& [s, all] : queued) {
-        const std::string t = std::string("\"") + s->prefix + "首字母\"";
         std::vector<std::string> rows;
         std::size_t n = 0;
         for (long long row : all) {
@@ -264,24 +283,11 @@ void fill_queued(dbconn& conn, const std::string& claim, const dbparams& params 
         }
         for (const auto& some : rows) {
             const dbvalue ids("{" + some + "}");
-            conn.execute("delete from " + t + " where \"行号\" = any(?::bigint[])", {ids});
-            std::vector<std::string> numbers, initials;
-            {
-                dbstmt name(conn,
-                            std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
-                                "\" where rowid = any(?::bigint[]) and \"" + s->name + "\" is not null",
-                            {ids});
-                while (name.step()) {
-                    const std::string row = std::to_string(name.integer(0));
-                    for (auto& v : find::initials_variants(name.get(1).value_or(""))) {
-                        numbers.push_back(row);
-                        initials.push_back(std::move(v));
-                    }
-                }
-            }
-            if (initials.empty()) continue;
-            conn.execute("insert into " + t + " (\"行号\", \"首字母\") select * from unnest(?::bigint[], ?::text[])",
-                         {dbvalue(array_literal(numbers)), dbvalue(array_literal(initials))});
+            dbstmt name(conn,
+                        std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
+                            "\" where rowid = any(?::bigint[]) and \"" + s->name + "\" is not null",
+                        {ids});
+            fill_batch(conn, *s, ids, name);
         }
     }
 }
@@ -323,6 +329,64 @@ void requeue_all_names(dbconn& conn) {
                      "', rowid from \"" + s->table + "\"");
     }
 }
+
+namespace {
+void refill_all_names(dbconn& conn);
+}  // namespace
+
+void recount_and_refill(dbconn& conn) {
+    // The lists' own triggers, which would queue each name as it is counted, are off meanwhile.
+    for (const auto& r : find::rolls())
+        conn.execute("alter table \"" + std::string(r.list) + "\" disable trigger user");
+    recount_people(conn);
+    for (const auto& r : find::rolls()) conn.execute("alter table \"" + std::string(r.list) + "\" enable trigger user");
+    refill_all_names(conn);
+}
+
+namespace {
+
+void refill_all_names(dbconn& conn) {
+    for (const source* s : all_sources) {
+        // Its indexes go and are made again once the rows are in: built in
+        // one sort each, not grown a row at a time (the trigram index above
+        // all, which grows ever slower as it fills).
+        const std::string t = std::string(s->prefix) + "首字母";
+        std::vector<std::string> made, indexes;
+        name_tables(*s, made);
+        for (auto& statement : made) {
+            if (statement.rfind("create index \"" + t + "_", 0) == 0) indexes.push_back(std::move(statement));
+        }
+        for (const auto& statement : indexes) {
+            const std::size_t from = std::string("create index ").size();
+            conn.execute("drop index if exists " + statement.substr(from, statement.find('"', from + 1) - from + 1));
+        }
+        conn.execute("delete from \"" + t + "\"");
+        // A page of rows at a time by rowid: what is held stays the same at any size of shop.
+        for (long long after = 0;;) {
+            std::string ids;
+            {
+                dbstmt page(conn,
+                            std::string("select rowid from \"") + s->table +
+                                "\" where rowid > ? order by rowid limit " + std::to_string(batch),
+                            {dbvalue(after)});
+                while (page.step()) {
+                    after = page.integer(0);
+                    ids += (ids.empty() ? "" : ",") + std::to_string(after);
+                }
+            }
+            if (ids.empty()) break;
+            const dbvalue some("{" + ids + "}");
+            dbstmt name(conn,
+                        std::string("select rowid, \"") + s->name + "\" from \"" + s->table +
+                            "\" where rowid = any(?::bigint[])",
+                        {some});
+            fill_batch(conn, *s, some, name, true);
+        }
+        for (const auto& statement : indexes) conn.execute(statement);
+    }
+}
+
+}  // namespace
 
 std::vector<pick> server_pick(dbconn& conn, const std::string& column, const std::string& text) {
     if (column == "影片名称") return complete(conn, films, text);

@@ -40,6 +40,11 @@ void drain_names_of(dbconn& conn, const std::string& transaction);
 void drain_name_queue(dbconn& conn);
 // Queues every name again, with no initials kept, so that the next drain fills all.
 void requeue_all_names(dbconn& conn);
+// After rows went in with the triggers off: the directors and actors
+// counted once, and every name's initials written again a page of rows at a
+// time, without the queue. The caller owns the tables and holds the
+// transaction.
+void recount_and_refill(dbconn& conn);
 std::vector<find::pick> server_pick(dbconn& conn, const std::string& column, const std::string& text);
 
 }  // namespace rentora

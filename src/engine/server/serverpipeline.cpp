@@ -112,6 +112,13 @@ std::vector<pg_result*> pgsession::send(std::vector<call> batch) {
     return results;
 }
 
+void pgsession::begin_copy(const std::string& sql) {
+    if (!queued_.empty()) send({});
+    pg_result* res = PQexec(conn_, sql.c_str());
+    if (res == nullptr || PQresultStatus(res) != PGRES_COPY_IN) raise_pg(conn_, res, "copy");
+    PQclear(res);
+}
+
 std::vector<pg_result*> pgsession::pipeline(const std::vector<call>& batch, std::size_t from, std::size_t to) {
     stale_ = false;
     if (prepared_.size() >= most_prepared) {

@@ -104,6 +104,9 @@ public:
     // throws, and the rest were not run: the server runs them as one
     // transaction (the caller's, if one is open, then failed until rolled back).
     std::vector<pg_result*> run_all(std::vector<call> statements);
+    // Starts a COPY FROM STDIN, which has no place in a pipeline: what waits
+    // to be sent goes first, on its own. The rows then go through handle().
+    void begin_copy(const std::string& sql);
     // The connection itself, for the bench's raw libpq floor to send the
     // program's statements over the very same server process.
     pg_conn* handle() const { return conn_; }
