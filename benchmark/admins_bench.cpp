@@ -1,4 +1,4 @@
-#include "admins/manger.h"
+#include "admins/mangerdesk.h"
 #include "harness.h"
 #include "shell/ports.h"
 
@@ -14,7 +14,7 @@ void admins_actions(std::vector<action>& out) {
                        benchclock clock;
                        nofolders folders;
                        context ctx{b.db, shared, msg, clock, folders};
-                       manger screen(ctx);
+                       mangerdesk screen(ctx);
                        screen.txtselect[0].text = "店长";
                        screen.search_click();
                    },

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "basicdata/setffscreen.h"
+#include "basicdata/setffdesk.h"
 #include "data/dbconn.h"
 #include "harness.h"
 #include "shell/ports.h"
@@ -26,7 +26,7 @@ struct basicscreen {
     benchclock clock;
     nofolders folders;
     context ctx;
-    setffscreen screen;
+    setffdesk screen;
 
     // The save is a senior administrator's: the bench's shop has one, logged in.
     explicit basicscreen(store& s) : ctx{s, shared, msg, clock, folders}, screen(ctx) {
@@ -70,7 +70,7 @@ void rawwrite(benchdb& b, const lists& l) {
     sqlite3* db = rawopen(b);
     rawexec(db, "BEGIN IMMEDIATE");
     for (int i = 0; i < 3; ++i) {
-        const std::string table = setffscreen::tables[i];
+        const std::string table = setffdesk::tables[i];
         rawexec(db, ("delete from " + table).c_str());
         for (const auto& e : l[i]) rawexec(db, ("insert into " + table + " values (?)").c_str(), {e});
     }
@@ -85,7 +85,7 @@ std::map<std::string, lists> kept;
 void arrange(benchdb& b) {
     sqlite3* db = rawopen(b);
     lists now;
-    for (int i = 0; i < 3; ++i) now[i] = rawcolumn(db, setffscreen::tables[i]);
+    for (int i = 0; i < 3; ++i) now[i] = rawcolumn(db, setffdesk::tables[i]);
     rawclose(db);
     if (now == benchlists()) return;
     kept.emplace(b.db.file().string(), now);
@@ -115,7 +115,7 @@ void basicdata_actions(std::vector<action>& out) {
                    },
                    [](benchdb& b, int run) {
                        sqlite3* db = nullptr;
-                       for (const char* table : setffscreen::tables) {
+                       for (const char* table : setffdesk::tables) {
                            db = rawopen(b);
                            rawexec(db, ("select rowid, * from " + std::string(table)).c_str());
                            rawclose(db);
@@ -148,7 +148,7 @@ void basicdata_actions(std::vector<action>& out) {
                        rawfirst(db, "select rowid, * from 自定义");
                        rawexec(db, R"(update "自定义" set "购买价格"=?,"出租价格"=? where rowid=?)", {"30", "5", "1"});
                        for (int i = 0; i < 3; ++i) {
-                           const std::string table = setffscreen::tables[i];
+                           const std::string table = setffdesk::tables[i];
                            rawfirst(db, "select rowid, * from " + table);
                            rawexec(db, ("delete from " + table).c_str());
                            const std::string insert = "insert into \"" + table + "\" (\"" + table + "\") values (?)";

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 #include "harness.h"
 #include "shell/ports.h"
 #include "store/demo.h"
@@ -26,7 +26,7 @@ struct screen {
     benchclock clock;
     nofolders folders;
     context ctx;
-    cdm logic;
+    cdmdesk logic;
     screen(store& db, const std::string& op) : ctx{db, shared, msg, clock, folders}, logic(ctx) {
         shared.curop = op;
         logic.load();
@@ -38,7 +38,7 @@ std::unique_ptr<screen>& current() {
     return s;
 }
 
-cdm& opened(benchdb& b, int run, const std::string& op) {
+cdmdesk& opened(benchdb& b, int run, const std::string& op) {
     auto& s = current();
     if (run < 0 || !s || &s->ctx.db != &b.db || s->shared.curop != op) s = std::make_unique<screen>(b.db, op);
     return s->logic;
@@ -79,13 +79,13 @@ std::string director(benchdb& b) {
     return name;
 }
 
-void search(cdm& s, const std::string& field, const std::string& value) {
+void search(cdmdesk& s, const std::string& field, const std::string& value) {
     s.form.comsel.text = field;
     s.form.txtselect.text = value;
     s.search_click();
 }
 
-void typefilm(cdm& s, const std::string& number, const std::string& name) {
+void typefilm(cdmdesk& s, const std::string& number, const std::string& name) {
     const std::vector<std::string> texts = {number, name, "导演", "1999", "120", "5", "30", "3", "基准用的影片"};
     for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = texts[i];
     s.form.Combo2.text = "剧情";
@@ -137,7 +137,7 @@ void catalogue_actions(std::vector<action>& out) {
         const bool bynumber = std::string(field) == "影片编号";
         out.push_back({bynumber ? "cdm-search-number" : "cdm-search-name",
                        [field, bynumber](benchdb& b, int run) {
-                           cdm& s = opened(b, run, "光盘查询");
+                           cdmdesk& s = opened(b, run, "光盘查询");
                            const int i = spread(b, run, 0);
                            search(s, field, bynumber ? demo_number(i) : demo_name(i));
                            if (s.form.txtinfo[0].text != demo_number(i)) std::abort();
@@ -162,7 +162,7 @@ void catalogue_actions(std::vector<action>& out) {
     action list{"cdm-search-list",
                 [](benchdb& b, int run) {
                     if (run < 0) who = director(b);
-                    cdm& s = opened(b, run, "光盘查询");
+                    cdmdesk& s = opened(b, run, "光盘查询");
                     search(s, "导演", who);
                     s.form.grid.findall();
                     if (s.form.grid.rows() != static_cast<std::size_t>(b.films / demo_directors)) std::abort();
@@ -190,7 +190,7 @@ void catalogue_actions(std::vector<action>& out) {
     action add{"cdm-add",
                [](benchdb& b, int run) {
                    if (run < 0) cleanup(b, "BENCHADD");
-                   cdm& s = opened(b, run, "添加光盘");
+                   cdmdesk& s = opened(b, run, "添加光盘");
                    typefilm(s, "BENCHADD" + std::to_string(run + 1), "基准影片" + std::to_string(run + 1));
                    s.qd_click();
                    expect("添加成功！！！");
@@ -211,7 +211,7 @@ void catalogue_actions(std::vector<action>& out) {
     action modify{"cdm-modify",
                   [](benchdb& b, int run) {
                       if (run < 0) arrangemodify(b, "BENCHMOD");
-                      cdm& s = opened(b, run, "修改光盘");
+                      cdmdesk& s = opened(b, run, "修改光盘");
                       typefilm(s, "BENCHMOD", "基准修改");
                       s.qd_click();
                       expect("修改成功！！！");

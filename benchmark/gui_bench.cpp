@@ -288,7 +288,7 @@ void loginline(benchdb& b) {
         prepare(fresh);
         screens s(fresh);
         for (int n = 0; n < 2; ++n) {
-            loadma login(s.ctx);
+            loadmadesk login(s.ctx);
             login.Text1[0].text = "店长";
             login.Text1[1].text = "bench-only";
             const auto t0 = clk::now();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "harness.h"
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "shell/ports.h"
 #include "store/demo.h"
 
@@ -20,7 +20,7 @@ struct memberscreen {
     benchclock clock;
     nofolders folders;
     context ctx;
-    userscreen screen;
+    userdesk screen;
 
     memberscreen(store& s, const char* curop) : ctx{s, shared, msg, clock, folders}, screen(ctx) {
         shared.curop = curop;

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 #include "counter/counter.h"
 #include "engine/server/pgschema.h"
 #include "engine/server/serverengine.h"
@@ -525,7 +525,7 @@ int main(int argc, char** argv) {
              [&](counterpc& p, int i) { p.click("归还光盘", spread(i), "会员2"); });
         line("server-cdm-search-name", films, 300, pc, [&](counterpc& p, int i) {
             p.shared.curop = "光盘查询";
-            cdm screen(p.ctx);
+            cdmdesk screen(p.ctx);
             screen.load();
             screen.form.comsel.text = "影片名称";
             screen.form.txtselect.text = "影片" + std::to_string(spread(i));

@@ -12,9 +12,9 @@
 
 namespace rentora {
 
-autobackupsetup::autobackupsetup(context& ctx, autobackupform& form) : ctx_(ctx), form_(form) {}
+autobackupsetupdesk::autobackupsetupdesk(context& ctx, autobackupform& form) : ctx_(ctx), form_(form) {}
 
-void autobackupsetup::load() {
+void autobackupsetupdesk::load() {
     const auto s = read_backup_settings(ctx_.db.folder());
     form_.folder.text = s ? s->folder : "";
     form_.keep.text = std::to_string(s ? s->keep : backupsettings::defaultkeep);
@@ -22,12 +22,12 @@ void autobackupsetup::load() {
     form_.atexit = s ? s->atexit : false;
 }
 
-void autobackupsetup::pick() {
+void autobackupsetupdesk::pick() {
     auto picked = ctx_.folders.pick(title);
     if (picked && !picked->empty()) form_.folder.text = *picked;
 }
 
-bool autobackupsetup::save() {
+bool autobackupsetupdesk::save() {
     const auto refuse = [&](const std::string& why) {
         ctx_.msg.show(why, icon::information);
         return false;

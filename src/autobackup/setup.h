@@ -15,9 +15,9 @@ struct autobackupform {
     bool atexit = false;  // "退出时"
 };
 
-class autobackupsetup {
+class autobackupsetupdesk {
 public:
-    autobackupsetup(context& ctx, autobackupform& form);
+    autobackupsetupdesk(context& ctx, autobackupform& form);
 
     static constexpr const char* title = "请选择自动备份的文件夹";
     // The setting as rentora.ini holds it, into the form.

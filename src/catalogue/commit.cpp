@@ -1,6 +1,6 @@
 // The commit button qd: add, modify or delete the film in the fields, each
 // as one transaction, so that a failure leaves the database as it was.
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 
 #include "data/dberror.h"
 #include "store/dblink.h"
@@ -20,7 +20,7 @@ const char* verb(cdmmode mode) {
 
 }  // namespace
 
-void cdm::qd_click() {
+void cdmdesk::qd_click() {
     const auto mode = cdmmode_of(ctx_.shared.curop);
     if (!mode || mode == cdmmode::query) return;
     if (form.number().text.empty()) return;
@@ -42,7 +42,7 @@ void cdm::qd_click() {
     show(o);
 }
 
-filmrecord cdm::record() const {
+filmrecord cdmdesk::record() const {
     filmrecord rec;
     for (std::size_t i = 0; i < rec.txtinfo.size(); ++i) rec.txtinfo[i] = form.txtinfo[i].text;
     rec.genre = form.Combo2.text;
@@ -54,7 +54,7 @@ filmrecord cdm::record() const {
 
 // The whole-number fields must hold whole numbers that fit the store's 32-bit columns;
 // text pasted into them is refused here, as typed characters are at the key.
-cdm::outcome cdm::checknumbers(bool add) const {
+cdmdesk::outcome cdmdesk::checknumbers(bool add) const {
     for (filmfield f : number_fields) {
         const std::string label = txtinfo_labels[at(f)];
         switch (checkwhole(form.field(f).text)) {
@@ -74,7 +74,7 @@ cdm::outcome cdm::checknumbers(bool add) const {
     return {};
 }
 
-cdm::outcome cdm::commitadd() {
+cdmdesk::outcome cdmdesk::commitadd() {
     for (const auto& t : form.txtinfo) {
         if (t.text.empty()) return {"对不起这里的每个选项你都要填写！！！", icon::question};
     }
@@ -113,7 +113,7 @@ cdm::outcome cdm::commitadd() {
     return {"添加成功！！！", icon::information};
 }
 
-cdm::outcome cdm::commitmodify() {
+cdmdesk::outcome cdmdesk::commitmodify() {
     if (auto refused = checknumbers(false); !refused.text.empty()) return refused;
     const filmrecord rec = record();
     dbtxn txn(ctx_.db);
@@ -124,7 +124,7 @@ cdm::outcome cdm::commitmodify() {
     return {"修改成功！！！", icon::information};
 }
 
-cdm::outcome cdm::commitdelete() {
+cdmdesk::outcome cdmdesk::commitdelete() {
     {
         // The film and its actors go by the one number, so that a second film of
         // the same name keeps its row and this film leaves no actors behind.

@@ -1,6 +1,6 @@
 // The result grid's popup menu: "修改光盘" loads the clicked row's film for a
 // modify, "册除光盘" deletes it. A click on the header row chooses no film.
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 
 #include "data/dberror.h"
 #include "store/dblink.h"
@@ -15,7 +15,7 @@ bool filmrow(const cdmform& f, int row) { return row >= 1 && static_cast<std::si
 
 }  // namespace
 
-void cdm::modicd_click() {
+void cdmdesk::modicd_click() {
     if (!filmrow(form, form.gridend)) return;
     // The whole modify configuration runs before the film is loaded.
     ctx_.shared.curop = curop_of(cdmmode::modify);
@@ -33,7 +33,7 @@ void cdm::modicd_click() {
     readactors(form.Combo1);
 }
 
-void cdm::delecd_click() {
+void cdmdesk::delecd_click() {
     if (!filmrow(form, form.gridrow)) return;
     // The clicked row's film, by its number: a value of the clicked cell may be
     // shared by films listed before it.
@@ -71,7 +71,7 @@ void cdm::delecd_click() {
 
 // Deletes the film of this number together with its actor rows, which would
 // otherwise pass to the next film given the same number.
-bool cdm::griddelete(const std::string& number) {
+bool cdmdesk::griddelete(const std::string& number) {
     const dbparams key = {dbvalue(number)};
     dbtxn txn(ctx_.db);
     dbclose closer(link());

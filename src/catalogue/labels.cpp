@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 #include "data/dberror.h"
 #include "labels/sources.h"
 #include "store/store.h"
@@ -20,7 +20,7 @@ std::string joined(const std::vector<labelitem>& items) {
 
 }  // namespace
 
-std::optional<labelsheet> cdm::labels_click() {
+std::optional<labelsheet> cdmdesk::labels_click() {
     std::vector<labelitem> items;
     try {
         const labelpaper paper = readlabelpaper(ctx_.db.folder());
@@ -72,6 +72,6 @@ std::optional<labelsheet> cdm::labels_click() {
     return std::nullopt;
 }
 
-void cdm::labelsfailed() { ctx_.msg.show("打印条码失败，无法启动打印机！！！", icon::information); }
+void cdmdesk::labelsfailed() { ctx_.msg.show("打印条码失败，无法启动打印机！！！", icon::information); }
 
 }  // namespace rentora

@@ -1,6 +1,6 @@
 // The catalogue's search: by film number or name into the fields, by any other
 // column into the result grid.
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 
 #include <array>
 
@@ -15,7 +15,7 @@ constexpr const char* nodisc = "无此盘！！！";
 
 }  // namespace
 
-void cdm::search_click() {
+void cdmdesk::search_click() {
     if (form.comsel.text.empty() || form.txtselect.text.empty()) {
         ctx_.msg.show("请输入查询条件！！！", icon::information);
         return;
@@ -33,7 +33,7 @@ void cdm::search_click() {
     searchstep();
 }
 
-void cdm::searchstep() {
+void cdmdesk::searchstep() {
     const std::string field = form.comsel.text;
     const std::string value = form.txtselect.text;
     const searchclass kind = classify(field);
@@ -66,7 +66,7 @@ void cdm::searchstep() {
     }
 }
 
-bool cdm::findfilm(const filmquery& q) {
+bool cdmdesk::findfilm(const filmquery& q) {
     dbclose closer(link());
     link().opendb(q.sql, q.params);
     const recordset& row = link().myrec;
@@ -84,7 +84,7 @@ bool cdm::findfilm(const filmquery& q) {
     return true;
 }
 
-void cdm::readactors(listcontrol& list) {
+void cdmdesk::readactors(listcontrol& list) {
     try {
         dbclose closer(link());
         link().opendb("select * from 演员 where 影片编号 = ?", {dbvalue(form.number().text)});
@@ -94,7 +94,7 @@ void cdm::readactors(listcontrol& list) {
     }
 }
 
-bool cdm::fillgrid(const filmquery& q, bool evenempty) {
+bool cdmdesk::fillgrid(const filmquery& q, bool evenempty) {
     dbclose closer(link());
     link().opendb(q.sql, q.params);
     if (link().myrec.eof() && !evenempty) return false;

@@ -18,9 +18,9 @@ bool matches(const std::optional<std::string>& stored, const std::string& typed)
 
 }  // namespace
 
-sp::sp(context& ctx) : ctx_(ctx) { Command2.visible = false; }
+spdesk::spdesk(context& ctx) : ctx_(ctx) { Command2.visible = false; }
 
-bool sp::Command1_click() {
+bool spdesk::Command1_click() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     dblink& link = *link_;
     bool unlocked = false;

@@ -12,9 +12,9 @@ namespace rentora {
 // account that logged in (its row, whatever its name is now) is typed and the
 // button is clicked. When that account is gone, a senior administrator's
 // unlock password opens it instead.
-class sp {
+class spdesk {
 public:
-    explicit sp(context& ctx);
+    explicit spdesk(context& ctx);
 
     control Text1;  // the unlock password, masked
     // Ends the program from the lock: offered once an attempt has failed, for

@@ -7,17 +7,17 @@
 
 namespace rentora {
 
-loadma::loadma(context& ctx) : ctx_(ctx) {
+loadmadesk::loadmadesk(context& ctx) : ctx_(ctx) {
     Text1[0].text.clear();
     Text1[1].text.clear();
 }
 
-bool loadma::keypress(int, char32_t key) {
+bool loadmadesk::keypress(int, char32_t key) {
     if (key != U'\r') return false;
     return qd_click();
 }
 
-bool loadma::qd_click() {
+bool loadmadesk::qd_click() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     dblink& link = *link_;
     const std::string& typed = Text1[1].text;
@@ -58,6 +58,6 @@ bool loadma::qd_click() {
     return false;
 }
 
-std::string loadma::status() const { return "当前的管理员：" + ctx_.shared.curadmin; }
+std::string loadmadesk::status() const { return "当前的管理员：" + ctx_.shared.curadmin; }
 
 }  // namespace rentora

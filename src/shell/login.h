@@ -11,9 +11,9 @@
 namespace rentora {
 
 // The login screen `loadma`.
-class loadma {
+class loadmadesk {
 public:
-    explicit loadma(context& ctx);
+    explicit loadmadesk(context& ctx);
 
     std::array<control, 2> Text1;  // name, password (masked)
 

@@ -47,14 +47,14 @@ std::string second_copy_text(bool first_preparing) {
     return "另一个 Rentora 正在准备数据库，请等它打开登录窗口后再使用它，不必再次启动！！！";
 }
 
-void load::start(std::function<void()> done, std::function<void()> prepare) {
+void loaddesk::start(std::function<void()> done, std::function<void()> prepare) {
     counter_ = 0;
     done_ = std::move(done);
     prepare_ = std::move(prepare);
     timer_.start(1000, [this] { tick(); });
 }
 
-void load::tick() {
+void loaddesk::tick() {
     ++counter_;
     if (counter_ == 1 && prepare_) {
         auto prepare = std::move(prepare_);

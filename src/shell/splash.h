@@ -36,9 +36,9 @@ std::string second_copy_text(bool first_preparing);
 
 // The splash screen `load`, also shown again as the About screen: it closes
 // itself on the third tick of its one-second timer.
-class load {
+class loaddesk {
 public:
-    explicit load(tickport& timer) : timer_(timer) {}
+    explicit loaddesk(tickport& timer) : timer_(timer) {}
 
     // Loading sets the counter to 0 and starts the timer; `prepare` runs on the
     // first tick, once the screen is shown, and `done` on the third.

@@ -19,7 +19,7 @@ private:
     void save();
 
     autobackupform form_;
-    autobackupsetup logic_;
+    autobackupsetupdesk logic_;
     QLineEdit* folder_ = nullptr;
     QLineEdit* keep_ = nullptr;
     QCheckBox* atstart_ = nullptr;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 
 class QComboBox;
 class QLabel;
@@ -33,7 +33,7 @@ public:
     using printerasker = std::function<bool(QPrinter&)>;
     cdmview(context& ctx, QWidget* parent = nullptr, printerasker askprinter = {});
     ~cdmview() override;
-    cdm& logic() { return logic_; }
+    cdmdesk& logic() { return logic_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -60,7 +60,7 @@ private:
     void build_gridprogress();
     void printlabels();
 
-    cdm logic_;
+    cdmdesk logic_;
     QTabBar* tabs_ = nullptr;
     QWidget* frame1_ = nullptr;
     std::array<QLineEdit*, 8> txtinfo_{};  // members 0 to 7

@@ -33,12 +33,12 @@ const fieldplace places[] = {
 
 }  // namespace
 
-counterview::counterview(mainwin& win, QWidget* parent)
+counterview::counterview(mainwindesk& win, QWidget* parent)
     : QWidget(parent), win_(win), desk_(win.ctx(), win.counter, win.link()) {
     tabs_ = new QTabBar(this);
     tabs_->setObjectName("TabStrip1");
     tabs_->setAccessibleName("柜台业务");
-    for (const char* caption : mainwin::tabs) tabs_->addTab(QIcon(":/tab.svg"), caption);
+    for (const char* caption : mainwindesk::tabs) tabs_->addTab(QIcon(":/tab.svg"), caption);
     tabs_->setGeometry(8, 4, 360, 26);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
         win_.tabclick(i + 1);

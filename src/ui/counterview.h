@@ -4,7 +4,7 @@
 #include <array>
 
 #include "counter/counter.h"
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +21,7 @@ class slipbar;
 // with the film fields, the search picture and the action label.
 class counterview : public QWidget {
 public:
-    counterview(mainwin& win, QWidget* parent = nullptr);
+    counterview(mainwindesk& win, QWidget* parent = nullptr);
     // Shows the logic's state on the widgets.
     void refresh();
 
@@ -34,7 +34,7 @@ private:
     // The keyboard to the field a handler named, its text selected.
     void sendfocus();
 
-    mainwin& win_;
+    mainwindesk& win_;
     counterdesk desk_;
     QTabBar* tabs_ = nullptr;
     std::array<QLineEdit*, 2> txtselect_{};

@@ -15,7 +15,7 @@ class clicklabel;
 class loginview : public QDialog {
 public:
     loginview(context& ctx, QWidget* parent = nullptr);
-    loadma& logic() { return logic_; }
+    loadmadesk& logic() { return logic_; }
     // Escape ends the program too, as the exit does (the login shown again
     // at a change of administrator).
     void endonescape() { escape_ends_ = true; }
@@ -28,7 +28,7 @@ private:
     void login();
     void quit();
 
-    loadma logic_;
+    loadmadesk logic_;
     std::array<QLineEdit*, 2> text_{};
     bool escape_ends_ = false;
 };

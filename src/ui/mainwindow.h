@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 
 class QLabel;
 
@@ -21,7 +21,7 @@ public:
     explicit mainwindow(context& ctx, openerport* opener = nullptr);
     ~mainwindow() override;
 
-    mainwin& logic() { return logic_; }
+    mainwindesk& logic() { return logic_; }
     // After the login: the counter in sale mode and the administrator's name shown.
     void loaded();
     void refresh();
@@ -49,7 +49,7 @@ private:
     void showcashup();
 
     context& ctx_;
-    mainwin logic_;
+    mainwindesk logic_;
     counterview* counter_ = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;  // the automatic backup

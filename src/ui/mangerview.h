@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "admins/manger.h"
+#include "admins/mangerdesk.h"
 #include "ui/recorddialog.h"
 
 class QLineEdit;
@@ -16,7 +16,7 @@ class lockedcombo;
 class mangerview : public recorddialog {
 public:
     mangerview(context& ctx, QWidget* parent = nullptr);
-    manger& logic() { return logic_; }
+    mangerdesk& logic() { return logic_; }
 
 private:
     // Every field hands its text to the logic as it changes.
@@ -27,7 +27,7 @@ private:
     void back() override;
     bool mayclose() const override { return leaving_; }
 
-    manger logic_;
+    mangerdesk logic_;
     std::array<QLineEdit*, 4> text1_{};  // no Text1(2)
     lockedcombo* combo1_ = nullptr;
     bool leaving_ = false;

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 
 class QMainWindow;
 

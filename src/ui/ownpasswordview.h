@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <array>
 
-#include "admins/ownpassword.h"
+#include "admins/ownpassworddesk.h"
 
 class QLineEdit;
 
@@ -15,7 +15,7 @@ namespace rentora::ui {
 class ownpasswordview : public QDialog {
 public:
     ownpasswordview(context& ctx, QWidget* parent = nullptr);
-    ownpassword& logic() { return logic_; }
+    ownpassworddesk& logic() { return logic_; }
 
     // The field labels, which are also their accessible names.
     static constexpr const char* labels[5] = {"原登录密码：", "新登录密码：", "确认新登录密码：", "新解屏密码：",
@@ -24,7 +24,7 @@ public:
 private:
     void save();
 
-    ownpassword logic_;
+    ownpassworddesk logic_;
     std::array<QLineEdit*, 5> text_{};
 };
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <array>
 
-#include "basicdata/setffscreen.h"
+#include "basicdata/setffdesk.h"
 
 class QLineEdit;
 class QMenu;
@@ -17,7 +17,7 @@ class setffcombo;
 class setffview : public QDialog {
 public:
     setffview(context& ctx, QWidget* parent = nullptr);
-    setffscreen& logic() { return logic_; }
+    setffdesk& logic() { return logic_; }
     QMenu* dele() const { return dele_; }
 
 protected:
@@ -30,7 +30,7 @@ private:
     void bindall();
     void refresh();
 
-    setffscreen logic_;
+    setffdesk logic_;
     std::array<setffcombo*, 3> combo1_{};
     std::array<QLineEdit*, 2> text1_{};
     QMenu* dele_ = nullptr;

@@ -16,7 +16,7 @@ public:
     // Starts the counter from 0; `prepare` runs while the screen shows, and
     // `done` once it has closed itself.
     void begin(std::function<void()> done = {}, std::function<void()> prepare = {});
-    load& logic() { return logic_; }
+    loaddesk& logic() { return logic_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -24,7 +24,7 @@ protected:
 
 private:
     qtticker own_;
-    load logic_;
+    loaddesk logic_;
     bool closing_ = false;
 };
 

@@ -14,7 +14,7 @@ namespace rentora::ui {
 class spview : public QDialog {
 public:
     spview(context& ctx, QWidget* parent = nullptr);
-    sp& logic() { return logic_; }
+    spdesk& logic() { return logic_; }
     void reject() override;
 
 protected:
@@ -24,7 +24,7 @@ protected:
 private:
     void unlock();
 
-    sp logic_;
+    spdesk logic_;
     QLineEdit* text_ = nullptr;
     QPushButton* end_ = nullptr;
     bool open_ = false;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "ui/recorddialog.h"
 
 class QLineEdit;
@@ -14,7 +14,7 @@ namespace rentora::ui {
 class userview : public recorddialog {
 public:
     userview(context& ctx, QWidget* parent = nullptr);
-    userscreen& logic() { return logic_; }
+    userdesk& logic() { return logic_; }
 
 private:
     // Every field hands its text to the logic as it changes.
@@ -25,7 +25,7 @@ private:
     void back() override;
     bool mayclose() const override { return logic_.closed(); }
 
-    userscreen logic_;
+    userdesk logic_;
     std::array<QLineEdit*, 5> text1_{};
 };
 

@@ -8,7 +8,7 @@ namespace {
 using shown = std::vector<std::pair<std::string, icon>>;
 const icon info = icon::information;
 
-void type(manger& m, const std::string& name, const std::string& pw, const std::string& level,
+void type(mangerdesk& m, const std::string& name, const std::string& pw, const std::string& level,
           const std::string& unlock) {
     m.Text1[0].text = name;
     m.Text1[1].text = pw;
@@ -32,7 +32,7 @@ class addincomplete : public mangertest, public ::testing::WithParamInterface<mi
 
 TEST_P(addincomplete, refuses_and_writes_nothing) {
     const missing& c = GetParam();
-    manger m = open("添加管理员");
+    mangerdesk m = open("添加管理员");
     type(m, c.name, c.pw, c.level, c.unlock);
     m.qd_click();
     EXPECT_EQ(db.msg.shown, (shown{{"请输入完整！！！", info}}));
@@ -66,7 +66,7 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.curop) + " " + c.name);
         db.msg.clear();
-        manger m = open(c.curop);
+        mangerdesk m = open(c.curop);
         if (c.account) {
             m.txtselect[0].text = c.account;
             m.search_click();
@@ -79,7 +79,7 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
         EXPECT_EQ(db.rows("select rowid, " + cols("管理员") + " from 管理员 order by rowid"), before);
     }
     // Its own name in another letter case is no clash.
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "O'Brien";
     m.search_click();
     m.Text1[0].text = "O'BRIEN";
@@ -89,7 +89,7 @@ TEST_F(mangertest, add_and_modify_refuse_a_name_another_account_has_by_the_case_
 }
 
 TEST_F(mangertest, add_stores_hashes_and_the_level_as_typed_then_empties_the_fields) {
-    manger m = open("添加管理员");
+    mangerdesk m = open("添加管理员");
     type(m, "小'王", "Wang-Pw", "值班经理", "解锁9");
     m.qd_click();
     EXPECT_EQ(db.msg.shown, (shown{{"添加成功！！！", info}}));
@@ -108,7 +108,7 @@ TEST_F(mangertest, add_stores_hashes_and_the_level_as_typed_then_empties_the_fie
 
 TEST_F(mangertest, modify_of_no_account_is_silent_and_the_screen_goes_on) {
     addadmin("小王", "a", "普通管理员", "b");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     const auto before = db.rows("select " + cols("管理员") + " from 管理员");
     for (const char* box : {"", "没有的人"}) {
         m.txtselect[0].text = box;
@@ -128,7 +128,7 @@ TEST_F(mangertest, modify_of_no_account_is_silent_and_the_screen_goes_on) {
 TEST_F(mangertest, modify_acts_on_the_search_box_account) {
     addadmin("小王", "a", "普通管理员", "b");
     addadmin("小李", "c", "普通管理员", "d");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "小李";
     m.search_click();
     m.txtselect[0].text = "小王";  // the box, not Text1(0), names the account
@@ -145,7 +145,7 @@ TEST_F(mangertest, modify_acts_on_the_search_box_account) {
 
 TEST_F(mangertest, modify_writes_empty_name_and_level_as_empty) {
     addadmin("小王", "a", "普通管理员", "b");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "小王";
     m.search_click();
     m.Text1[0].text = "";
@@ -160,7 +160,7 @@ TEST_F(mangertest, modify_writes_empty_name_and_level_as_empty) {
 // Records each message together with what the name field showed at that moment.
 class watchingmsg : public msgport {
 public:
-    const manger* screen = nullptr;
+    const mangerdesk* screen = nullptr;
     std::vector<std::string> seen;
     void show(const std::string& text, icon) override { seen.push_back(text + " / " + screen->Text1[0].text); }
 };
@@ -170,7 +170,7 @@ TEST_F(mangertest, delete_shows_the_deleted_account_then_empties_the_fields) {
     watchingmsg watch;
     context ctx{db.db(), db.shared, watch, db.clock, db.folders};
     db.shared.curop = "删除管理员";
-    manger m(ctx);
+    mangerdesk m(ctx);
     watch.screen = &m;
     m.txtselect[0].text = "小王";  // no search first: the commit fills the fields itself
     m.qd_click();
@@ -182,7 +182,7 @@ TEST_F(mangertest, delete_shows_the_deleted_account_then_empties_the_fields) {
 }
 
 TEST_F(mangertest, delete_of_no_account_is_silent) {
-    manger m = open("删除管理员");
+    mangerdesk m = open("删除管理员");
     m.Text1[0].text = "前一个";
     for (const char* box : {"", "没有的人"}) {
         m.txtselect[0].text = box;
@@ -196,13 +196,13 @@ TEST_F(mangertest, delete_of_no_account_is_silent) {
 TEST_F(mangertest, the_logged_in_administrator_may_be_renamed_or_deleted) {
     addadmin("小王", "a", "高级管理员", "b");
     db.logon(testdb::admin);
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = testdb::admin;
     m.search_click();
     m.Text1[0].text = "老店长";
     m.qd_click();
     EXPECT_EQ(db.msg.last(), "修改成功！！！");
-    manger d = open("删除管理员");
+    mangerdesk d = open("删除管理员");
     d.txtselect[0].text = "老店长";
     d.qd_click();
     EXPECT_EQ(db.msg.last(), "删除成功！！！");

@@ -21,7 +21,7 @@ TEST_F(mangertest, a_demoted_senior_commits_nothing_in_a_screen_already_open) {
         db.exec("update 管理员 set 级别 = ?", {dbvalue(std::string(senior_level))});
         addadmin("小王", "a", senior_level, "b");  // so that 店长 is not the last senior
         db.msg.clear();
-        manger m = open(c.curop);
+        mangerdesk m = open(c.curop);
         // What the screen would commit: the account promotes itself back, or a new senior.
         if (std::string(c.curop) == "添加管理员") {
             m.Text1[0].text = "新店长";
@@ -48,7 +48,7 @@ TEST_F(mangertest, a_demoted_senior_commits_nothing_in_a_screen_already_open) {
 
 TEST_F(mangertest, the_right_is_the_session_row_not_its_name) {
     // A second account of the same name that is senior lends nothing to the demoted one.
-    manger m = open("添加管理员");
+    mangerdesk m = open("添加管理员");
     db.exec("update 管理员 set 级别 = '普通管理员' where rowid = ?", {dbvalue(db.shared.adminrow)});
     db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values (?, 'x', ?, 'x')",
             {dbvalue(std::string(testdb::admin)), dbvalue(std::string(senior_level))});

@@ -13,13 +13,13 @@ std::string fixedhash(const std::string& typed) { return "$argon2id$fixed$" + ty
 struct commitcase {
     const char* what;
     const char* curop;
-    std::function<void(manger&)> fill;
+    std::function<void(mangerdesk&)> fill;
     const char* shows;  // the name field after a failed commit
 };
 
 const commitcase commits[] = {
     {"add", "添加管理员",
-     [](manger& m) {
+     [](mangerdesk& m) {
          m.Text1[0].text = "新人";
          m.Text1[1].text = "p";
          m.Combo1.text = "普通管理员";
@@ -27,7 +27,7 @@ const commitcase commits[] = {
      },
      "新人"},
     {"modify", "修改管理员",
-     [](manger& m) {
+     [](mangerdesk& m) {
          m.txtselect[0].text = "小王";
          m.search_click();
          m.Text1[0].text = "老王";
@@ -36,7 +36,7 @@ const commitcase commits[] = {
      },
      "老王"},
     // A failed delete still shows the account, which is still on file.
-    {"delete", "删除管理员", [](manger& m) { m.txtselect[0].text = "小王"; }, "小王"},
+    {"delete", "删除管理员", [](mangerdesk& m) { m.txtselect[0].text = "小王"; }, "小王"},
 };
 
 void PrintTo(const commitcase& c, std::ostream* os) { *os << c.what; }
@@ -48,7 +48,7 @@ TEST_P(faults, leave_the_file_before_or_after) {
     addadmin("小王", "a", "普通管理员", "b");
     db.shared.curop = c.curop;
     const auto r = faultrun(db, [&c](context& ctx) {
-        manger m(ctx, fixedhash);
+        mangerdesk m(ctx, fixedhash);
         c.fill(m);
         m.qd_click();
     });
@@ -61,7 +61,7 @@ TEST_P(faults, a_failed_write_is_reported_and_can_be_tried_again) {
     const commitcase& c = GetParam();
     addadmin("小王", "a", "普通管理员", "b");
     const auto before = dumpstate(db);
-    manger m = open(c.curop);
+    mangerdesk m = open(c.curop);
     c.fill(m);
     {
         faultvfs vfs;

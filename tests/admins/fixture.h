@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "admins/manger.h"
+#include "admins/mangerdesk.h"
 #include "shell/access.h"
 #include "shell/lock.h"
 #include "shell/login.h"
@@ -26,14 +26,14 @@ protected:
     }
 
     // The screen opened in a mode, as the main window opens it.
-    manger open(const std::string& curop) {
+    mangerdesk open(const std::string& curop) {
         db.shared.curop = curop;
-        return manger(db.ctx());
+        return mangerdesk(db.ctx());
     }
 
     // Logs in through the login screen's own logic.
     bool login(const std::string& name, const std::string& pw) {
-        loadma l(db.ctx());
+        loadmadesk l(db.ctx());
         l.Text1[0].text = name;
         l.Text1[1].text = pw;
         return l.qd_click();
@@ -46,7 +46,7 @@ protected:
         session shared{db.shared.curop, name, row == "<none>" ? 0 : std::stoll(row)};
         recordingmsg quiet;
         context ctx{db.db(), shared, quiet, db.clock, db.folders};
-        sp lock(ctx);
+        spdesk lock(ctx);
         lock.Text1.text = typed;
         return lock.Command1_click();
     }

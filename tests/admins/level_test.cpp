@@ -8,7 +8,7 @@ const std::pair<std::string, icon> keepone{"至少要保留一个高级管理员
 
 TEST_F(mangertest, the_last_senior_cannot_be_deleted) {
     addadmin("小王", "a", "普通管理员", "b");
-    manger m = open("删除管理员");
+    mangerdesk m = open("删除管理员");
     m.txtselect[0].text = testdb::admin;
     const auto before = db.rows("select " + cols("管理员") + " from 管理员");
     m.qd_click();
@@ -23,7 +23,7 @@ TEST_F(mangertest, the_last_senior_cannot_be_deleted) {
 }
 
 TEST_F(mangertest, the_last_senior_cannot_be_demoted_but_may_be_renamed) {
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = testdb::admin;
     m.search_click();
     for (const char* level : {"普通管理员", "", "高级管理员 "}) {
@@ -43,7 +43,7 @@ TEST_F(mangertest, the_last_senior_cannot_be_demoted_but_may_be_renamed) {
 
 TEST_F(mangertest, with_a_second_senior_either_may_go) {
     addadmin("小王", "a", "高级管理员", "b");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = testdb::admin;
     m.search_click();
     m.Combo1.text = "普通管理员";
@@ -51,7 +51,7 @@ TEST_F(mangertest, with_a_second_senior_either_may_go) {
     EXPECT_EQ(db.msg.last(), "修改成功！！！");
     // Now 小王 is the last one, and the only one who may go on.
     db.logon("小王");
-    manger d = open("删除管理员");
+    mangerdesk d = open("删除管理员");
     d.txtselect[0].text = "小王";
     d.qd_click();
     EXPECT_EQ(db.msg.shown.back(), keepone);
@@ -63,7 +63,7 @@ TEST_F(mangertest, with_a_second_senior_either_may_go) {
 
 TEST_F(mangertest, an_ordinary_account_changes_freely_beside_the_last_senior) {
     addadmin("小王", "a", "普通管理员", "b");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "小王";
     m.search_click();
     m.Combo1.text = "实习生";

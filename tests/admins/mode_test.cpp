@@ -29,7 +29,7 @@ class modetable : public mangertest, public ::testing::WithParamInterface<modeca
 
 TEST_P(modetable, sets_up_the_screen) {
     const modecase& c = GetParam();
-    manger m = open(c.curop);
+    mangerdesk m = open(c.curop);
     EXPECT_EQ(m.qd.text, c.caption);
     EXPECT_EQ(m.qd.visible, c.qdshown);
     EXPECT_EQ(m.txtselect[0].locked, c.searchlocked);
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(curop, modetable, ::testing::ValuesIn(modes));
 
 TEST_F(mangertest, commit_without_a_known_mode_does_nothing) {
     for (const char* curop : {"管理员查询", "查询会员"}) {
-        manger m = open(curop);
+        mangerdesk m = open(curop);
         m.txtselect[0].text = testdb::admin;
         m.Text1[0].text = "新人";
         m.Text1[1].text = "pw";
@@ -70,7 +70,7 @@ TEST_F(mangertest, commit_without_a_known_mode_does_nothing) {
 }
 
 TEST_F(mangertest, commit_reads_the_mode_again) {
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     db.shared.curop = "管理员查询";
     m.txtselect[0].text = testdb::admin;
     m.search_click();

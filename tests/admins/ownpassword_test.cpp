@@ -1,7 +1,7 @@
 // An account changes its own passwords: the old login password is proven as
 // the login proves it, the new ones are stored as hashes of the session's own
 // row, all in one transaction, and the login and the lock then take them.
-#include "admins/ownpassword.h"
+#include "admins/ownpassworddesk.h"
 
 #include "faultvfs.h"
 #include "fixture.h"
@@ -53,10 +53,10 @@ protected:
     }
     // Logs in as `name` and fills the dialog of that session.
     bool change(const std::string& name, const std::string& pw, const std::array<const char*, 5>& typed,
-                ownpassword::hasher hash = {}) {
+                ownpassworddesk::hasher hash = {}) {
         EXPECT_TRUE(login(name, pw));
         db.msg.clear();
-        ownpassword dialog(db.ctx(), std::move(hash));
+        ownpassworddesk dialog(db.ctx(), std::move(hash));
         for (int i = 0; i < 5; ++i) dialog.Text1[i].text = typed[i];
         return dialog.qd_click();
     }
@@ -98,7 +98,7 @@ TEST_F(own, the_account_is_the_session_row_whatever_name_it_goes_by) {
     // Renamed on the administrator screen after the login, and a stale name in the session.
     db.exec("update 管理员 set 名字 = '王二' where 名字 = '小王'");
     db.shared.curadmin = testdb::admin;
-    ownpassword dialog(db.ctx());
+    ownpassworddesk dialog(db.ctx());
     dialog.Text1 = {control{"Clerk2"}, control{"Fresh3"}, control{"Fresh3"}, control{}, control{}};
     EXPECT_TRUE(dialog.qd_click());
     EXPECT_TRUE(login("王二", "Fresh3"));
@@ -114,7 +114,7 @@ TEST_F(own, an_account_deleted_since_the_login_changes_nothing) {
     ASSERT_TRUE(login("小王", "Clerk2"));
     db.exec("delete from 管理员 where 名字 = '小王'");
     const auto before = dumpstate(db);
-    ownpassword dialog(db.ctx());
+    ownpassworddesk dialog(db.ctx());
     dialog.Text1 = {control{"Clerk2"}, control{"Fresh3"}, control{"Fresh3"}, control{}, control{}};
     EXPECT_FALSE(dialog.qd_click());
     EXPECT_EQ(db.msg.last(), "找不到当前管理员的账户，密码没有修改！！！");
@@ -124,7 +124,7 @@ TEST_F(own, an_account_deleted_since_the_login_changes_nothing) {
 TEST_F(own, a_plain_old_password_of_an_older_file_is_checked_as_the_login_checks_it) {
     ASSERT_TRUE(login("小王", "Clerk2"));
     db.exec("update 管理员 set 密码 = 'Plain5' where 名字 = '小王'");
-    ownpassword dialog(db.ctx());
+    ownpassworddesk dialog(db.ctx());
     dialog.Text1 = {control{"PLAIN5"}, control{"Fresh3"}, control{"Fresh3"}, control{}, control{}};
     EXPECT_TRUE(dialog.qd_click());
     EXPECT_TRUE(ishash(column("密码", "小王")));
@@ -137,7 +137,7 @@ std::string fixedhash(const std::string& typed) { return "$argon2id$fixed$" + ty
 TEST_F(own, a_write_failing_anywhere_leaves_both_passwords_as_they_were) {
     ASSERT_TRUE(login("小王", "Clerk2"));
     const auto r = faultrun(db, [](context& ctx) {
-        ownpassword dialog(ctx, fixedhash);
+        ownpassworddesk dialog(ctx, fixedhash);
         dialog.Text1 = {control{"Clerk2"}, control{"Fresh3"}, control{"Fresh3"}, control{"Open4"}, control{"Open4"}};
         dialog.qd_click();
     });
@@ -149,7 +149,7 @@ TEST_F(own, a_write_failing_anywhere_leaves_both_passwords_as_they_were) {
 TEST_F(own, a_failed_write_is_reported_and_can_be_tried_again) {
     ASSERT_TRUE(login("小王", "Clerk2"));
     const auto before = dumpstate(db);
-    ownpassword dialog(db.ctx());
+    ownpassworddesk dialog(db.ctx());
     dialog.Text1 = {control{"Clerk2"}, control{"Fresh3"}, control{"Fresh3"}, control{"Open4"}, control{"Open4"}};
     {
         faultvfs vfs;

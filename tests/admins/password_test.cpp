@@ -39,7 +39,7 @@ TEST_P(masks, store_what_the_fields_say) {
     const fieldcase& c = GetParam();
     addadmin("小王", "Old-pw", "普通管理员", "Old-un");
     const std::string oldpw = column("密码", "小王"), oldun = column("解屏密码", "小王");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "小王";
     m.search_click();
     m.Text1[1].text = c.pwfield;
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(fields, masks, ::testing::ValuesIn(cases),
 
 TEST_F(mangertest, an_untouched_mask_keeps_a_stored_null) {
     db.exec("insert into 管理员 (名字, 级别) values ('空白', '普通管理员')");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "空白";
     m.search_click();
     m.Text1[3].text = "un";

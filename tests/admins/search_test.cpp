@@ -8,7 +8,7 @@ namespace {
 TEST_F(mangertest, search_fills_the_fields_and_masks_both_passwords) {
     addadmin("小王", "wang-pw", "普通管理员", "wang-un");
     for (const char* curop : {"修改管理员", "删除管理员", "管理员查询"}) {
-        manger m = open(curop);
+        mangerdesk m = open(curop);
         m.txtselect[0].text = "小王";
         m.search_click();
         EXPECT_EQ(m.Text1[0].text, "小王") << curop;
@@ -22,7 +22,7 @@ TEST_F(mangertest, search_fills_the_fields_and_masks_both_passwords) {
 
 TEST_F(mangertest, a_search_that_finds_nothing_keeps_the_previous_account) {
     addadmin("小王", "wang-pw", "普通管理员", "wang-un");
-    manger m = open("修改管理员");
+    mangerdesk m = open("修改管理员");
     m.txtselect[0].text = "小王";
     m.search_click();
     m.txtselect[0].text = "没有的人";
@@ -37,7 +37,7 @@ TEST_F(mangertest, a_search_that_finds_nothing_keeps_the_previous_account) {
 
 TEST_F(mangertest, search_finds_names_with_apostrophes_and_ignores_latin_case_only) {
     addadmin("O'Brien", "a", "普通管理员", "b");
-    manger m = open("管理员查询");
+    mangerdesk m = open("管理员查询");
     m.txtselect[0].text = "o'brien";
     m.search_click();
     EXPECT_EQ(m.Text1[0].text, "O'Brien");
@@ -48,7 +48,7 @@ TEST_F(mangertest, search_finds_names_with_apostrophes_and_ignores_latin_case_on
 
 TEST_F(mangertest, a_null_level_shows_as_empty) {
     db.exec("insert into 管理员 (名字) values ('空白')");
-    manger m = open("管理员查询");
+    mangerdesk m = open("管理员查询");
     m.Combo1.text = "前一个";
     m.txtselect[0].text = "空白";
     m.search_click();
@@ -59,7 +59,7 @@ TEST_F(mangertest, a_null_level_shows_as_empty) {
 
 TEST_F(mangertest, add_mode_searches_with_the_locked_search_box) {
     db.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('', 'x', '普通管理员', 'y')");
-    manger m = open("添加管理员");
+    mangerdesk m = open("添加管理员");
     m.search_click();
     EXPECT_TRUE(db.msg.shown.empty());
     EXPECT_EQ(m.Combo1.text, "普通管理员");
@@ -67,7 +67,7 @@ TEST_F(mangertest, add_mode_searches_with_the_locked_search_box) {
 
 TEST_F(mangertest, a_failing_store_is_reported_and_the_screen_goes_on) {
     RENTORA_FILE_ONLY(db);
-    manger m = open("管理员查询");
+    mangerdesk m = open("管理员查询");
     m.txtselect[0].text = testdb::admin;
     std::filesystem::rename(db.db().file(), db.folder() / "moved.mdb");
     m.search_click();

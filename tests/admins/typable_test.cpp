@@ -40,7 +40,7 @@ TEST_F(mangertest, the_screen_refuses_a_name_or_password_the_login_cannot_take) 
     for (const auto& c : untypables) {
         for (int field : {0, 1, 3}) {
             db.msg.clear();
-            manger m = open("添加管理员");
+            mangerdesk m = open("添加管理员");
             m.Text1 = {control{"新人"}, control{"pw"}, control{}, control{"pw"}};
             m.Combo1.text = "普通管理员";
             m.Text1[field].text = c.text;
@@ -53,13 +53,13 @@ TEST_F(mangertest, the_screen_refuses_a_name_or_password_the_login_cannot_take) 
         }
     }
     // A name of blanks only, on add and on modify; a password kept behind its mask is not looked at.
-    manger add = open("添加管理员");
+    mangerdesk add = open("添加管理员");
     add.Text1 = {control{"\xE3\x80\x80 "}, control{"pw"}, control{}, control{"pw"}};
     add.Combo1.text = "普通管理员";
     add.qd_click();
     EXPECT_EQ(db.msg.last(), "管理员名字只有空格，登录时无法输入！！！");
     db.exec("update 管理员 set 密码 = 'old\nline'");
-    manger modify = open("修改管理员");
+    mangerdesk modify = open("修改管理员");
     modify.txtselect[0].text = testdb::admin;
     modify.search_click();
     modify.Text1[0].text = "  ";

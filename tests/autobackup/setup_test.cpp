@@ -53,7 +53,7 @@ TEST(backupscreen, saves_what_the_rules_take_and_says_what_they_refuse) {
         testdb t;
         t.logon("店长");
         autobackupform form;
-        autobackupsetup screen(t.ctx(), form);
+        autobackupsetupdesk screen(t.ctx(), form);
         screen.load();
         form.folder.text = c.folder(t);
         form.keep.text = c.keep;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "basicdata/setffscreen.h"
+#include "basicdata/setffdesk.h"
 #include "faultvfs.h"
 #include "testdb.h"
 
@@ -25,7 +25,7 @@ protected:
         t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
     }
     strings table(int i) {
-        const std::string name = setffscreen::tables[i];
+        const std::string name = setffdesk::tables[i];
         return t.rows("select " + cols(name) + " from " + name + " order by rowid");
     }
     strings prices() { return t.rows("select " + cols("自定义") + " from 自定义"); }
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(basicdata, load_fills_the_lists_in_row_order_and_the_prices) {
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     const auto& f = s.form();
     // A Null row adds no entry; an empty one does.
@@ -48,7 +48,7 @@ TEST_F(basicdata, load_fills_the_lists_in_row_order_and_the_prices) {
 
 TEST_F(basicdata, no_price_row_leaves_the_fields_empty_and_creates_none) {
     t.exec("delete from 自定义");
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     EXPECT_EQ(s.form().Text1[0].text, "");
     s.form().Text1[0].text = "12";
@@ -59,7 +59,7 @@ TEST_F(basicdata, no_price_row_leaves_the_fields_empty_and_creates_none) {
 
 TEST_F(basicdata, a_null_price_opens_empty_and_stays_null) {
     t.exec("update 自定义 set 出租价格 = NULL");
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     EXPECT_EQ(s.form().Text1[1].text, "");
     s.qd_click();
@@ -69,7 +69,7 @@ TEST_F(basicdata, a_null_price_opens_empty_and_stays_null) {
 TEST_F(basicdata, a_commit_without_edits_rewrites_the_same_rows_in_the_same_order) {
     t.exec("delete from 影片类型 where 影片类型 is null");
     const auto before = rentora::testing::dumpstate(t);
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     s.qd_click();
     EXPECT_TRUE(s.closed());
@@ -79,14 +79,14 @@ TEST_F(basicdata, a_commit_without_edits_rewrites_the_same_rows_in_the_same_orde
 }
 
 TEST_F(basicdata, a_null_entry_is_not_shown_so_the_commit_drops_it) {
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     s.qd_click();
     EXPECT_EQ(table(0), (strings{"动作", "喜剧", "动作", ""}));
 }
 
 TEST_F(basicdata, enter_appends_the_edit_line_even_empty_or_twice) {
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     auto& c = s.form().Combo1[2];
     c.text = "粤语";
@@ -103,7 +103,7 @@ TEST_F(basicdata, enter_appends_the_edit_line_even_empty_or_twice) {
 }
 
 TEST_F(basicdata, delete_removes_the_selected_entry_of_the_last_chosen_list) {
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     s.del_click();  // nothing chosen yet
     s.combo1_click(0, 1);
@@ -137,7 +137,7 @@ TEST_F(basicdata, prices_that_do_not_convert_keep_the_stored_value) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.purchase);
         t.exec("update 自定义 set 购买价格 = 30, 出租价格 = 5");
-        setffscreen s(t.ctx());
+        setffdesk s(t.ctx());
         s.load();
         s.form().Text1[0].text = c.purchase;
         s.form().Text1[1].text = c.rental;
@@ -149,7 +149,7 @@ TEST_F(basicdata, prices_that_do_not_convert_keep_the_stored_value) {
 
 TEST_F(basicdata, a_failed_commit_keeps_every_table_and_offers_to_give_up_the_edits) {
     const auto before = rentora::testing::dumpstate(t);
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     s.form().Combo1[0].text = "科幻";
     s.combo1_keypress(0, 13);
@@ -177,7 +177,7 @@ TEST_F(basicdata, a_failed_commit_keeps_every_table_and_offers_to_give_up_the_ed
     EXPECT_EQ(prices(), (strings{"99|5"}));
 
     // A failure that lasts: the edits are given up and the screen closes.
-    setffscreen again(t.ctx());
+    setffdesk again(t.ctx());
     again.load();
     again.form().Text1[1].text = "7";
     const auto saved = rentora::testing::dumpstate(t);
@@ -194,7 +194,7 @@ TEST_F(basicdata, a_failed_commit_keeps_every_table_and_offers_to_give_up_the_ed
 
 TEST_F(basicdata, a_commit_is_all_or_nothing_at_every_failing_write) {
     const auto r = rentora::testing::faultrun(t, [](context& ctx) {
-        setffscreen s(ctx);
+        setffdesk s(ctx);
         s.load();
         s.form().Combo1[1].text = "蓝光";
         s.combo1_keypress(1, 13);
@@ -209,7 +209,7 @@ TEST_F(basicdata, a_commit_is_all_or_nothing_at_every_failing_write) {
 }
 
 TEST_F(basicdata, a_senior_demoted_while_the_screen_is_open_saves_nothing) {
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     s.form().Combo1[0].text = "科幻";
     s.combo1_keypress(0, 13);
@@ -225,7 +225,7 @@ TEST_F(basicdata, a_senior_demoted_while_the_screen_is_open_saves_nothing) {
 TEST_F(basicdata, an_unreadable_database_does_not_open_the_screen) {
     RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());
-    setffscreen s(t.ctx());
+    setffdesk s(t.ctx());
     s.load();
     EXPECT_TRUE(s.closed());
     EXPECT_EQ(t.msg.last(), "基本数据读取失败，无法设置！！！\n找不到数据库文件 cd.mdb！！！");

@@ -4,7 +4,7 @@
 
 #include "cashup/shift.h"
 #include "faultvfs.h"
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "shell/shiftsetting.h"
 #include "store/passwords.h"
 #include "testdb.h"
@@ -137,7 +137,7 @@ TEST(cashup, when_set_the_shift_change_and_the_exit_wait_for_it_and_a_cancel_kee
     shift(t);
     answeringopener opener;
     opener.login = [] { return true; };
-    mainwin w(t.ctx(), opener);
+    mainwindesk w(t.ctx(), opener);
     w.loaded();
     w.run(command::switchadmin);
     w.run(command::quit);
@@ -165,7 +165,7 @@ TEST(cashup, only_a_senior_turns_the_setting_on_or_off) {
     testdb t;
     shift(t);
     rentora::testing::recordingopener opener;
-    mainwin w(t.ctx(), opener);
+    mainwindesk w(t.ctx(), opener);
     t.logon("小王");
     w.run(command::shiftcashup);
     EXPECT_EQ(t.msg.last(), "对不起，您没有此权限！！！");

@@ -10,7 +10,7 @@ namespace {
 using strings = std::vector<std::string>;
 
 // 霸王别姬 typed into an add screen whose prices were preset to 30 and 5.
-void typefilm(cdm& s) {
+void typefilm(cdmdesk& s) {
     const strings texts = {"F9", "霸王别姬", "陈凯歌", "1993", "171", "5", "30", "2", "京剧"};
     for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = texts[i];
     s.form.Combo2.text = "剧情";

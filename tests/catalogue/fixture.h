@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 #include "store/dblink.h"
 #include "testdb.h"
 
@@ -29,14 +29,14 @@ struct catalogue : ::testing::Test {
     void SetUp() override { stockshop(t); }
 
     // The screen opened as the main window opens it, in the mode `op`.
-    std::unique_ptr<cdm> open(const std::string& op) {
+    std::unique_ptr<cdmdesk> open(const std::string& op) {
         t.shared.curop = op;
-        auto s = std::make_unique<cdm>(t.ctx());
+        auto s = std::make_unique<cdmdesk>(t.ctx());
         s->load();
         return s;
     }
 
-    static std::vector<std::string> fields(const cdm& s) {
+    static std::vector<std::string> fields(const cdmdesk& s) {
         std::vector<std::string> out;
         for (const auto& c : s.form.txtinfo) out.push_back(c.text);
         out.push_back(s.form.Combo2.text);
@@ -45,7 +45,7 @@ struct catalogue : ::testing::Test {
         return out;
     }
 
-    static void search(cdm& s, const std::string& field, const std::string& value) {
+    static void search(cdmdesk& s, const std::string& field, const std::string& value) {
         s.form.comsel.text = field;
         s.form.txtselect.text = value;
         s.search_click();

@@ -9,7 +9,7 @@ namespace {
 
 using strings = std::vector<std::string>;
 
-strings numbers(const cdm& s) {
+strings numbers(const cdmdesk& s) {
     strings out;
     for (std::size_t r = 0; r < s.form.grid.rows(); ++r) out.emplace_back(s.form.grid.cell(r, 0));
     return out;
@@ -85,7 +85,7 @@ TEST_F(catalogue, delecd_deletes_the_clicked_rows_film_with_its_actors_and_refre
         testdb fresh;
         rentora::testing::stockshop(fresh);
         fresh.shared.curop = k.from;
-        cdm s(fresh.ctx());
+        cdmdesk s(fresh.ctx());
         s.load();
         search(s, "导演", "导演甲");
         ASSERT_EQ(numbers(s), (strings{"F1", "F2"}));

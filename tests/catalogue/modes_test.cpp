@@ -13,7 +13,7 @@ const strings formats = {"DVD"};
 const strings languages = {"国语", "英语"};
 
 // Leaves something in every control that a configuration may change.
-void dirty(cdm& s) {
+void dirty(cdmdesk& s) {
     for (auto& c : s.form.txtinfo) c.text = "x";
     for (listcontrol* c : {&s.form.Combo1, &s.form.Combo2, &s.form.Combo3, &s.form.Combo4}) {
         c->text = "y";

@@ -12,7 +12,7 @@ using strings = std::vector<std::string>;
 const strings columns = {"影片编号", "影片名称", "时间长度", "导演",     "发行年度", "影片介绍",
                          "购买价格", "影片类型", "影片语言", "影片格式", "总数",     "出租价格"};
 
-strings gridcolumn(const cdm& s, int col) {
+strings gridcolumn(const cdmdesk& s, int col) {
     strings out;
     for (std::size_t r = 0; r < s.form.grid.rows(); ++r) out.emplace_back(s.form.grid.cell(r, col));
     return out;
@@ -164,7 +164,7 @@ TEST(catalogue_grid, a_result_of_100k_films_is_read_on_demand_and_held_far_below
         "影片格式, 总数, 出租价格) select 'F' || i, '影片' || i, 90, '导演甲', 2001, '第' || i || '部影片的介绍', "
         "30, '动作', '国语', 'DVD', 5, 5 from n");
     t.shared.curop = "光盘查询";
-    cdm s(t.ctx());
+    cdmdesk s(t.ctx());
     s.load();
     s.form.comsel.text = "影片格式";
     s.form.txtselect.text = "dvd";

@@ -8,14 +8,14 @@
 #include <set>
 #include <tuple>
 
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 #include "engine/file/complete.h"
 #include "engine/file/fileengine.h"
 #include "engine/file/index.h"
 #include "faultvfs.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "picks.h"
 #include "store/demo.h"
 #include "store/schema.h"
@@ -149,7 +149,7 @@ struct faults : ::testing::Test {
     }
 };
 
-void searchfilm(cdm& s, const std::string& number) {
+void searchfilm(cdmdesk& s, const std::string& number) {
     s.form.comsel.text = "影片编号";
     s.form.txtselect.text = number;
     s.search_click();
@@ -160,7 +160,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
     underfaults(t,
                 [](context& ctx) {
                     ctx.shared.curop = "添加光盘";
-                    cdm s(ctx);
+                    cdmdesk s(ctx);
                     s.load();
                     for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "霸王别姬" : "1";
                     s.form.txtinfo[2].text = "陈凯歌";
@@ -172,7 +172,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
     underfaults(t,
                 [](context& ctx) {
                     ctx.shared.curop = "修改光盘";
-                    cdm s(ctx);
+                    cdmdesk s(ctx);
                     s.load();
                     searchfilm(s, "F1");
                     s.form.txtinfo[1].text = "西游降魔";
@@ -185,7 +185,7 @@ TEST_F(faults, catalogue_add_modify_and_delete) {
     underfaults(t,
                 [](context& ctx) {
                     ctx.shared.curop = "删除光盘";
-                    cdm s(ctx);
+                    cdmdesk s(ctx);
                     s.load();
                     searchfilm(s, "F2");
                     s.qd_click();
@@ -199,7 +199,7 @@ TEST_F(faults, member_add_rename_and_delete) {
         underfaults(t,
                     [op](context& ctx) {
                         ctx.shared.curop = op;
-                        userscreen s(ctx);
+                        userdesk s(ctx);
                         s.load();
                         if (std::string(op) == "添加新会员") {
                             s.form().Text1[0].text = "3";

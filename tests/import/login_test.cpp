@@ -8,7 +8,7 @@ using namespace importtest;
 namespace {
 
 bool login(shop& s, const std::string& name, const std::string& password) {
-    rentora::loadma form{s.db.ctx()};
+    rentora::loadmadesk form{s.db.ctx()};
     form.Text1[0].text = name;
     form.Text1[1].text = password;
     return form.qd_click();

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "faultvfs.h"
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -99,7 +99,7 @@ TEST(usercommit, each_branch_writes_and_says_what_it_should) {
         testdb t;
         arrange(t);
         t.shared.curop = c.curop;
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         for (int i = 0; i < 5; ++i) s.form().Text1[i].text = c.typed[i];
         s.qd_click();
@@ -115,7 +115,7 @@ TEST(usercommit, the_screen_goes_on_working_after_a_silent_stop) {
     testdb t;
     arrange(t);
     t.shared.curop = "修改会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     s.form().Text1[0].text = "9";
     s.qd_click();
@@ -132,7 +132,7 @@ TEST(usercommit, the_screen_goes_on_working_after_a_silent_stop) {
 TEST(usercommit, a_second_registration_needs_a_number_typed_again) {
     testdb t;
     t.shared.curop = "添加新会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     s.form().Text1[1].text = "甲";
     s.qd_click();
@@ -149,7 +149,7 @@ TEST(usercommit, a_store_failure_is_reported_never_as_success) {
         arrange(t);
         const auto before = t.rows("select " + cols("客户") + " from 客户 order by rowid");
         t.shared.curop = curop;
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         s.form().Text1[0].text = std::string(curop) == "添加新会员" ? "3" : "1";
         s.form().Text1[1].text = "李四";
@@ -178,7 +178,7 @@ TEST(usercommit, every_commit_is_all_or_nothing_at_every_failing_write) {
         arrange(t);
         t.shared.curop = c.curop;
         const auto r = rentora::testing::faultrun(t, [&](context& ctx) {
-            userscreen s(ctx);
+            userdesk s(ctx);
             s.load();
             s.form().Text1[0].text = c.number;
             s.form().Text1[1].text = "李四";

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -24,7 +24,7 @@ const keycase keys[] = {
 TEST(userfilter, digits_only_fields_refuse_every_other_character) {
     testdb t;
     t.shared.curop = "添加新会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     for (const auto& k : keys) {
         SCOPED_TRACE(::testing::Message() << "Text1(" << k.field << ") key " << static_cast<unsigned>(k.key));
         t.msg.clear();

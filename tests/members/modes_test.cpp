@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -33,7 +33,7 @@ TEST(usermodes, each_operation_sets_up_its_controls) {
         SCOPED_TRACE(m.curop);
         testdb t;
         t.shared.curop = m.curop;
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         const auto& f = s.form();
         EXPECT_EQ(f.qd.text, m.caption);
@@ -58,7 +58,7 @@ TEST(usermodes, lookup_and_unknown_operations_commit_nothing) {
         testdb t;
         t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('1', '张三', '', '', '')");
         t.shared.curop = curop;
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         s.form().Text1[0].text = "1";
         s.form().Text1[1].text = "李四";
@@ -71,7 +71,7 @@ TEST(usermodes, lookup_and_unknown_operations_commit_nothing) {
 TEST(usermodes, every_commit_reads_the_operation_again) {
     testdb t;
     t.shared.curop = "查询会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     t.shared.curop = "添加新会员";
     s.form().Text1[0].text = "5";
@@ -84,7 +84,7 @@ TEST(usermodes, every_commit_reads_the_operation_again) {
 TEST(usermodes, label2_closes_without_saving) {
     testdb t;
     t.shared.curop = "添加新会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     s.form().Text1[1].text = "张三";
     s.label2_click();

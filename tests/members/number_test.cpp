@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "members/membernumber.h"
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "store/dblink.h"
 #include "store/schema.h"
 #include "testdb.h"
@@ -46,7 +46,7 @@ TEST(membernumber, suggestion_when_the_screen_opens_in_add_mode) {
                    {v, dbvalue("会员" + std::to_string(n++))});
         }
         t.shared.curop = "添加新会员";
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         EXPECT_EQ(s.form().Text1[0].text, c.suggested);
         EXPECT_TRUE(t.msg.shown.empty());
@@ -76,7 +76,7 @@ TEST(membernumber, other_modes_suggest_nothing) {
         testdb t;
         t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('41', '甲', '', '', '')");
         t.shared.curop = curop;
-        userscreen s(t.ctx());
+        userdesk s(t.ctx());
         s.load();
         EXPECT_EQ(s.form().Text1[0].text, "") << curop;
     }
@@ -87,7 +87,7 @@ TEST(membernumber, a_store_failure_still_opens_the_screen) {
     RENTORA_FILE_ONLY(t);
     std::filesystem::remove(t.db().file());
     t.shared.curop = "添加新会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     EXPECT_EQ(s.form().qd.text, "       添加");
     EXPECT_EQ(s.form().Text1[0].text, "");

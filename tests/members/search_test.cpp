@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "testdb.h"
 
 using namespace rentora;
@@ -30,7 +30,7 @@ protected:
         s.search_click();
     }
     testdb t;
-    userscreen s{t.ctx()};
+    userdesk s{t.ctx()};
 };
 
 TEST_F(usersearch, finds_by_name_or_by_number_into_the_five_fields) {
@@ -86,7 +86,7 @@ TEST(usersearch_add, works_in_add_mode_and_drops_the_suggestion) {
     testdb t;
     t.exec("insert into 客户 (客户号, 客户姓名, 电话, \"OICQ\", \"Email\") values ('41', '甲', '', '', '')");
     t.shared.curop = "添加新会员";
-    userscreen s(t.ctx());
+    userdesk s(t.ctx());
     s.load();
     ASSERT_EQ(s.form().Text1[0].text, "42");
     s.form().txtselect.text = "甲";

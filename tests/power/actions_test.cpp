@@ -4,11 +4,11 @@
 
 #include <iostream>
 
-#include "admins/manger.h"
-#include "basicdata/setffscreen.h"
-#include "catalogue/cdm.h"
+#include "admins/mangerdesk.h"
+#include "basicdata/setffdesk.h"
+#include "catalogue/cdmdesk.h"
 #include "counter/counter.h"
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 #include "powerrun.h"
 #include "shell/login.h"
 #include "store/dblink.h"
@@ -47,14 +47,14 @@ void counter(context& ctx, const char* op, const char* customer) {
     desk.label1_click();
 }
 
-void catalogue(context& ctx, const char* op, const std::function<void(cdm&)>& act) {
+void catalogue(context& ctx, const char* op, const std::function<void(cdmdesk&)>& act) {
     ctx.shared.curop = op;
-    cdm s(ctx);
+    cdmdesk s(ctx);
     s.load();
     act(s);
 }
 
-void findfilm(cdm& s) {
+void findfilm(cdmdesk& s) {
     s.form.comsel.text = "影片编号";
     s.form.txtselect.text = "F1";
     s.search_click();
@@ -62,7 +62,7 @@ void findfilm(cdm& s) {
 
 void member(context& ctx, const char* op, const char* number) {
     ctx.shared.curop = op;
-    userscreen s(ctx);
+    userdesk s(ctx);
     s.load();
     s.form().Text1[0].text = number;
     s.form().Text1[1].text = "王五";
@@ -73,9 +73,9 @@ void member(context& ctx, const char* op, const char* number) {
 // The same text gives the same stored value, so that the state after is one.
 std::string fixedhash(const std::string& typed) { return "$argon2id$fixed$" + typed; }
 
-void admin(context& ctx, const char* op, const std::function<void(manger&)>& fill) {
+void admin(context& ctx, const char* op, const std::function<void(mangerdesk&)>& fill) {
     ctx.shared.curop = op;
-    manger m(ctx, fixedhash);
+    mangerdesk m(ctx, fixedhash);
     fill(m);
     m.qd_click();
 }
@@ -96,7 +96,7 @@ const actioncase actions[] = {
     {"film_add",
      {},
      [](context& c) {
-         catalogue(c, "添加光盘", [](cdm& s) {
+         catalogue(c, "添加光盘", [](cdmdesk& s) {
              for (int i = 0; i < 9; ++i) s.form.txtinfo[i].text = i == 0 ? "F9" : i == 1 ? "活着" : "1";
              s.form.Combo1.items = {"葛优", "巩俐"};
              s.qd_click();
@@ -105,7 +105,7 @@ const actioncase actions[] = {
     {"film_modify",
      {},
      [](context& c) {
-         catalogue(c, "修改光盘", [](cdm& s) {
+         catalogue(c, "修改光盘", [](cdmdesk& s) {
              findfilm(s);
              s.form.txtinfo[2].text = "张艺谋";
              s.form.Combo1.items = {"李连杰", "张曼玉"};
@@ -115,7 +115,7 @@ const actioncase actions[] = {
     {"film_delete",
      {},
      [](context& c) {
-         catalogue(c, "删除光盘", [](cdm& s) {
+         catalogue(c, "删除光盘", [](cdmdesk& s) {
              findfilm(s);
              s.qd_click();
          });
@@ -126,7 +126,7 @@ const actioncase actions[] = {
     {"admin_add",
      {},
      [](context& c) {
-         admin(c, "添加管理员", [](manger& m) {
+         admin(c, "添加管理员", [](mangerdesk& m) {
              m.Text1[0].text = "新人";
              m.Text1[1].text = "p";
              m.Combo1.text = "普通管理员";
@@ -136,7 +136,7 @@ const actioncase actions[] = {
     {"admin_modify",
      {},
      [](context& c) {
-         admin(c, "修改管理员", [](manger& m) {
+         admin(c, "修改管理员", [](mangerdesk& m) {
              m.txtselect[0].text = "小王";
              m.search_click();
              m.Text1[0].text = "老王";
@@ -144,11 +144,13 @@ const actioncase actions[] = {
              m.Combo1.text = "高级管理员";
          });
      }},
-    {"admin_delete", {}, [](context& c) { admin(c, "删除管理员", [](manger& m) { m.txtselect[0].text = "小王"; }); }},
+    {"admin_delete",
+     {},
+     [](context& c) { admin(c, "删除管理员", [](mangerdesk& m) { m.txtselect[0].text = "小王"; }); }},
     {"basic_data_save",
      {},
      [](context& c) {
-         setffscreen s(c);
+         setffdesk s(c);
          s.load();
          s.form().Combo1[1].text = "蓝光";
          s.combo1_keypress(1, 13);
@@ -162,7 +164,7 @@ const actioncase actions[] = {
          t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
      },
      [](context& c) {
-         loadma form(c);
+         loadmadesk form(c);
          form.Text1 = {control{"老王"}, control{"abc"}};
          form.qd_click();
      }},

@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "admins/manger.h"
-#include "catalogue/cdm.h"
+#include "admins/mangerdesk.h"
+#include "catalogue/cdmdesk.h"
 #include "counter/counter.h"
 #include "counter/undo.h"
 #include "counterpc.h"
@@ -252,7 +252,7 @@ TEST(counters, two_clerks_adding_one_film_number_at_once_make_one_film) {
             threads.emplace_back([&, pc] {
                 counterpc me(t);
                 me.shared.curop = "添加光盘";
-                cdm screen(me.ctx);
+                cdmdesk screen(me.ctx);
                 screen.load();
                 const std::vector<std::string> texts = {
                     number, "片" + number + "-" + std::to_string(pc), "导演", "1993", "171", "5", "30", "2", "介绍"};
@@ -295,7 +295,7 @@ TEST(counters, two_seniors_demoting_each_other_leave_one_senior) {
                 // Each counter is logged in as one of the two.
                 me.shared.curadmin = names[pc];
                 me.shared.adminrow = rows[pc];
-                manger screen(me.ctx);
+                mangerdesk screen(me.ctx);
                 const std::string other = names[1 - pc];
                 screen.txtselect[0].text = other;
                 screen.search_click();

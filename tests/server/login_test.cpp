@@ -23,7 +23,7 @@ std::pair<bool, std::string> logon(store& db) {
     fixedclock clock;
     scriptedfolders folders;
     context ctx{db, shared, msg, clock, folders};
-    loadma login(ctx);
+    loadmadesk login(ctx);
     login.Text1[0].text = rentora::testing::testdb::admin;
     login.Text1[1].text = rentora::testing::testdb::adminpw;
     const bool in = login.qd_click();
@@ -55,7 +55,7 @@ TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
     offline o;
     auto& msg = o.msg;
     auto& shared = o.shared;
-    loadma login(o.ctx);
+    loadmadesk login(o.ctx);
     login.Text1[0].text = "店长";
     login.Text1[1].text = "Secret1";
     EXPECT_FALSE(login.qd_click());
@@ -67,7 +67,7 @@ TEST(serverlogin, an_unreachable_server_is_told_and_the_login_stays) {
 TEST(serverlogin, a_reachable_server_logs_the_administrator_in) {
     rentora::testing::testdb t;
     if (!t.onserver()) GTEST_SKIP() << "needs the throwaway server";
-    loadma login(t.ctx());
+    loadmadesk login(t.ctx());
     login.Text1[0].text = rentora::testing::testdb::admin;
     login.Text1[1].text = rentora::testing::testdb::adminpw;
     EXPECT_TRUE(login.qd_click());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "shell/splash.h"
 #include "testdb.h"
 
@@ -30,14 +30,14 @@ struct aboutopener : openerport {
     bool relogin() override { return false; }
 
     testing::manualticker timer;
-    load about{timer};
+    loaddesk about{timer};
     std::vector<screen> opened;
     std::vector<int> closedafter;
     int quits = 0;
 };
 
 // Everything the About screen must leave as it was.
-std::vector<std::string> state(mainwin& win, const session& shared) {
+std::vector<std::string> state(mainwindesk& win, const session& shared) {
     const counterform& c = win.counter;
     std::vector<std::string> out = {shared.curop,  shared.curadmin,
                                     win.status,    std::to_string(win.tab()),
@@ -53,7 +53,7 @@ TEST(about, it_shows_for_three_ticks_each_time_and_changes_nothing) {
     testdb t;
     t.logon(testdb::admin);
     aboutopener opener;
-    mainwin win(t.ctx(), opener);
+    mainwindesk win(t.ctx(), opener);
     win.loaded();
     win.tabclick(3);
     t.shared.curop = "光盘查询";  // as a catalogue opened from the toolbar leaves it

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/login.h"
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "store/passwords.h"
 #include "testdb.h"
 
@@ -34,7 +34,7 @@ protected:
     }
     testdb t;
     recordingopener opener;
-    mainwin win{t.ctx(), opener};
+    mainwindesk win{t.ctx(), opener};
 };
 
 TEST_F(guard, anyone_below_senior_is_refused_every_guarded_command) {
@@ -94,7 +94,7 @@ TEST_F(guard, an_ordinary_account_sharing_a_senior_name_logs_in_with_its_own_ord
     // An older file can hold two accounts of one name; the level is the logged-in row's.
     t.exec("update 管理员 set 名字 = 'MaRy' where 名字 = '小王'");
     t.exec("update 管理员 set 名字 = 'mary' where 名字 = ?", {dbvalue(std::string(testdb::admin))});
-    loadma form(t.ctx());
+    loadmadesk form(t.ctx());
     form.Text1 = {control{"MARY"}, control{"a"}};
     ASSERT_TRUE(form.qd_click());
     for (command c : guarded) {

@@ -29,7 +29,7 @@ protected:
     }
 
     testdb db;
-    sp lock{db.ctx()};
+    spdesk lock{db.ctx()};
 };
 
 struct lockcase {

@@ -18,7 +18,7 @@ protected:
         return form.qd_click();
     }
     testdb t;
-    loadma form{t.ctx()};
+    loadmadesk form{t.ctx()};
 };
 
 TEST_F(login, the_right_name_and_password_log_in_and_name_the_administrator_as_stored) {
@@ -107,7 +107,7 @@ TEST(login_failures, an_older_account_logs_in_at_every_failing_write_and_its_upg
         std::filesystem::copy_file(pristine, t.db().file(), std::filesystem::copy_options::overwrite_existing);
         t.msg.clear();
         t.shared.curadmin.clear();
-        loadma form(t.ctx());
+        loadmadesk form(t.ctx());
         form.Text1 = {control{"老王"}, control{"abc"}};
         vfs.failafter(n);
         const bool in = form.qd_click();
@@ -136,7 +136,7 @@ TEST(login_failures, an_older_account_logs_in_at_every_failing_write_and_its_upg
 TEST(login_failures, an_older_account_whose_upgrade_cannot_be_written_is_upgraded_at_a_later_login) {
     testdb t;
     t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', 'Lock')");
-    loadma form(t.ctx());
+    loadmadesk form(t.ctx());
     form.Text1 = {control{"老王"}, control{"abc"}};
     {
         rentora::testing::faultvfs refusing;
@@ -153,7 +153,7 @@ TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
     testdb t;
     t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', Null, '高级管理员', Null)");
     t.shared.adminrow = 0;  // nobody has logged in yet
-    loadma form(t.ctx());
+    loadmadesk form(t.ctx());
     form.Text1 = {control{"老王"}, control{""}};
     EXPECT_FALSE(form.qd_click());
     EXPECT_EQ(t.msg.last(), "没有此用户！！！");
@@ -163,7 +163,7 @@ TEST(login_failures, a_null_login_password_of_an_older_account_lets_nobody_in) {
 TEST(login_failures, a_null_unlock_password_of_an_older_account_stays_null_after_the_upgrade) {
     testdb t;
     t.exec("insert into 管理员 (名字, 密码, 级别, 解屏密码) values ('老王', 'Abc', '普通管理员', Null)");
-    loadma form(t.ctx());
+    loadmadesk form(t.ctx());
     form.Text1 = {control{"老王"}, control{"abc"}};
     EXPECT_TRUE(form.qd_click());
     EXPECT_TRUE(verifyhash(t.value("select 密码 from 管理员 where 名字 = '老王'"), "abc"));
@@ -174,14 +174,14 @@ TEST(login_failures, a_database_that_cannot_be_opened_is_explained_and_the_scree
     testdb t;
     store wrong(t.folder(), "xx", pwcost::minimum());
     context ctx{wrong, t.shared, t.msg, t.clock, t.folders};
-    loadma form(ctx);
+    loadmadesk form(ctx);
     form.Text1[0].text = "店长";
     form.Text1[1].text = "Secret1";
     EXPECT_FALSE(form.qd_click());
     EXPECT_EQ(t.msg.last(), "数据库密码错误，无法打开 cd.mdb！！！");
     std::filesystem::remove(t.db().file());
     t.msg.clear();
-    loadma missing(t.ctx());
+    loadmadesk missing(t.ctx());
     missing.Text1 = form.Text1;
     EXPECT_FALSE(missing.qd_click());
     EXPECT_EQ(t.msg.last(), "找不到数据库文件 cd.mdb！！！");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "shell/splash.h"
 #include "store/passwords.h"
 #include "testdb.h"
@@ -19,7 +19,7 @@ protected:
     }
     testdb t;
     recordingopener opener;
-    mainwin win{t.ctx(), opener};
+    mainwindesk win{t.ctx(), opener};
 };
 
 TEST_F(mainwindow, loading_starts_the_counter_in_sale_mode_and_shows_the_administrator) {
@@ -154,7 +154,7 @@ TEST_F(mainwindow, the_link_turns_blue_under_the_pointer_and_black_over_its_fram
 
 TEST(splash, it_closes_itself_on_the_third_tick_and_counts_from_zero_each_time) {
     rentora::testing::manualticker timer;
-    load splash(timer);
+    loaddesk splash(timer);
     int closed = 0;
     for (int round = 0; round < 2; ++round) {
         splash.start([&] { ++closed; });

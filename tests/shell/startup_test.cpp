@@ -36,7 +36,7 @@ TEST(startup, the_key_is_derived_during_the_splash_so_the_first_action_derives_n
     testdb t;
     store fresh(t.folder(), testdb::dbpassword, pwcost::minimum());
     rentora::testing::manualticker timer;
-    load splash(timer);
+    loaddesk splash(timer);
     int prepared = 0;
     splash.start([] {},
                  [&] {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/login.h"
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "store/passwords.h"
 #include "testdb.h"
 
@@ -28,7 +28,7 @@ protected:
         };
     }
     bool loginas(const std::string& name, const std::string& pw) {
-        loadma form(t.ctx());
+        loadmadesk form(t.ctx());
         form.Text1[0].text = name;
         form.Text1[1].text = pw;
         return form.qd_click();
@@ -57,7 +57,7 @@ protected:
 
     testdb t;
     recordingopener opener;
-    mainwin win{t.ctx(), opener};
+    mainwindesk win{t.ctx(), opener};
     std::vector<std::pair<std::string, std::string>> seen;  // curadmin and status while the login showed
 };
 

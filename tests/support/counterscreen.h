@@ -2,7 +2,7 @@
 
 // The counter as the program opens it, for the widget tests.
 #include "fakes.h"
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "testdb.h"
 #include "ui/counterview.h"
 
@@ -13,7 +13,7 @@ namespace rentora::testing {
 struct counterscreen {
     explicit counterscreen(testdb& t) : win(t.ctx(), opener) {}
     recordingopener opener;
-    mainwin win;
+    mainwindesk win;
     bool loaded = (win.loaded(), true);  // before the view, which reads what loading set
     ui::counterview view{win};
 };

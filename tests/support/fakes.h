@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 #include "shell/ports.h"
 
 namespace rentora::testing {

@@ -46,7 +46,7 @@ private slots:
                {dbvalue(hashpw("Clerk2", t.db().cost())), dbvalue(hashpw("Lock2", t.db().cost()))});
         t.clock.time = "09:00:00";
         {
-            loadma login(t.ctx());
+            loadmadesk login(t.ctx());
             login.Text1 = {control{testdb::admin}, control{testdb::adminpw}};
             QVERIFY(login.qd_click());
         }

@@ -348,7 +348,7 @@ private slots:
         ui::qtmsgport boxes;
         context ctx{t.db(), t.shared, boxes, t.clock, t.folders};
         rentora::testing::recordingopener opener;
-        mainwin win(ctx, opener);
+        mainwindesk win(ctx, opener);
         win.loaded();
         ui::counterview view(win);
         view.show();

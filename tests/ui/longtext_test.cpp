@@ -36,7 +36,7 @@ private slots:
     void every_line_field_of_every_screen_takes_a_long_text_whole() {
         testdb t;
         recordingopener opener;
-        mainwin win(t.ctx(), opener);
+        mainwindesk win(t.ctx(), opener);
         win.loaded();
         struct screen {
             const char* name;

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(child<QComboBox>(view, "Combo1")->count(), 2);
         QCOMPARE(QString::fromStdString(t.value("select 级别 from 管理员 where 名字 = '小王'")), QString("值班经理"));
 
-        loadma login(t.ctx());
+        loadmadesk login(t.ctx());
         login.Text1[0].text = "小王";
         login.Text1[1].text = "Old-pw";
         QVERIFY(login.qd_click());

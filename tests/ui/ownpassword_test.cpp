@@ -30,13 +30,13 @@ private:
             w.show();
         }
         bool loginas(const std::string& name, const std::string& pw) {
-            loadma form(t.ctx());
+            loadmadesk form(t.ctx());
             form.Text1[0].text = name;
             form.Text1[1].text = pw;
             return form.qd_click();
         }
         bool unlocks(const std::string& typed) {
-            sp lock(t.ctx());
+            spdesk lock(t.ctx());
             lock.Text1.text = typed;
             return lock.Command1_click();
         }

@@ -53,7 +53,7 @@ private:
                    {dbvalue(hashpw("Clerk2", t.db().cost())), dbvalue(hashpw("Lock2", t.db().cost()))});
             t.exec("update 管理员 set 解屏密码 = ? where 名字 = '店长'", {dbvalue(hashpw("Lock1", t.db().cost()))});
             t.addfilm("1", "影片");
-            loadma first(t.ctx());
+            loadmadesk first(t.ctx());
             first.Text1[0].text = testdb::admin;
             first.Text1[1].text = testdb::adminpw;
             first.qd_click();

@@ -50,7 +50,7 @@ private slots:
         t.addfilm("F1", "英雄", 5);
         t.addfilm("F2", "无间道", 1);
         {
-            loadma login(t.ctx());
+            loadmadesk login(t.ctx());
             login.Text1 = {control{testdb::admin}, control{testdb::adminpw}};
             QVERIFY(login.qd_click());
         }

@@ -64,7 +64,7 @@ void cmd_stocktake(cmdcontext& ctx) {
     context c{ctx.db, shared, msg, clock, folders};
     // The account is checked before anything is written.
     if (apply) {
-        loadma login(c);
+        loadmadesk login(c);
         login.Text1[0].text = admin;
         login.Text1[1].text = from_stdin ? readline_stdin() : prompt("管理员“" + admin + "”的密码：");
         if (!login.qd_click()) fail(msg.said.empty() ? "没有此用户！！！" : msg.said);

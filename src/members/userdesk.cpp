@@ -1,4 +1,4 @@
-#include "members/userscreen.h"
+#include "members/userdesk.h"
 
 #include "data/dberror.h"
 #include "members/membernumber.h"
@@ -31,16 +31,16 @@ usermode usermodeof(const std::string& curop) {
     return usermode::none;
 }
 
-userscreen::userscreen(context& ctx) : ctx_(ctx) {}
+userdesk::userdesk(context& ctx) : ctx_(ctx) {}
 
-userscreen::~userscreen() = default;
+userdesk::~userdesk() = default;
 
-dblink& userscreen::link() {
+dblink& userdesk::link() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     return *link_;
 }
 
-void userscreen::load() {
+void userdesk::load() {
     const usermode mode = usermodeof(ctx_.shared.curop);
     if (mode == usermode::none) return;  // every control keeps its design state
 
@@ -86,7 +86,7 @@ void userscreen::load() {
     }
 }
 
-void userscreen::search_click() {
+void userdesk::search_click() {
     form_.clearfields();
     const std::string& column = form_.comsel.text;
     if (column != "客户姓名" && column != "客户号") {
@@ -108,7 +108,7 @@ void userscreen::search_click() {
     }
 }
 
-void userscreen::qd_click() {
+void userdesk::qd_click() {
     const usermode mode = usermodeof(ctx_.shared.curop);
     if (mode == usermode::none || mode == usermode::lookup) return;
     if (mode == usermode::add && (form_.Text1[0].text.empty() || form_.Text1[1].text.empty())) {
@@ -155,7 +155,7 @@ void userscreen::qd_click() {
     }
 }
 
-userscreen::outcome userscreen::add() {
+userdesk::outcome userdesk::add() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
     dbclose closer(l);
@@ -173,7 +173,7 @@ userscreen::outcome userscreen::add() {
     return outcome::done;
 }
 
-userscreen::outcome userscreen::modify() {
+userdesk::outcome userdesk::modify() {
     // The row is found by its number and that number is written back, so a
     // modify never gives a member another member's number.
     dbtxn txn(ctx_.db);
@@ -188,7 +188,7 @@ userscreen::outcome userscreen::modify() {
     return outcome::done;
 }
 
-userscreen::outcome userscreen::remove() {
+userdesk::outcome userdesk::remove() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
     dbclose closer(l);
@@ -200,17 +200,17 @@ userscreen::outcome userscreen::remove() {
     return outcome::done;
 }
 
-void userscreen::failed(const dberror& e) {
+void userdesk::failed(const dberror& e) {
     ctx_.msg.show("操作没有完成，会员资料没有任何改动！！！\n" + describe(e), icon::information);
 }
 
-bool userscreen::text1_keypress(int index, char32_t key) {
+bool userdesk::text1_keypress(int index, char32_t key) {
     if (index != 0 && index != 2 && index != 3) return true;
     if (isdigitkey(key)) return true;
     ctx_.msg.show("请输入数字！！！", icon::information);
     return false;
 }
 
-void userscreen::label2_click() { closed_ = true; }
+void userdesk::label2_click() { closed_ = true; }
 
 }  // namespace rentora

@@ -1,4 +1,4 @@
-#include "admins/ownpassword.h"
+#include "admins/ownpassworddesk.h"
 
 #include "data/dberror.h"
 #include "shell/ports.h"
@@ -18,11 +18,11 @@ bool loginmatches(const std::string& stored, const std::string& typed) {
 
 }  // namespace
 
-ownpassword::ownpassword(context& ctx, hasher hash) : ctx_(ctx), hash_(std::move(hash)) {
+ownpassworddesk::ownpassworddesk(context& ctx, hasher hash) : ctx_(ctx), hash_(std::move(hash)) {
     if (!hash_) hash_ = [&db = ctx_.db](const std::string& typed) { return hashpw(typed, db.cost()); };
 }
 
-ownpassword::outcome ownpassword::save() {
+ownpassworddesk::outcome ownpassworddesk::save() {
     const bool newunlock = !Text1[unlockpw].text.empty();
     dbtxn txn(ctx_.db);
     dblink link(ctx_.db);
@@ -38,7 +38,7 @@ ownpassword::outcome ownpassword::save() {
     return outcome::saved;
 }
 
-bool ownpassword::qd_click() {
+bool ownpassworddesk::qd_click() {
     const auto say = [this](const char* text) {
         ctx_.msg.show(text, icon::information);
         return false;

@@ -33,16 +33,16 @@ inline const char* curop_of(cdmmode mode) { return cdm_modes[static_cast<std::si
 // input rules, the search and result grid, the commit, and the grid's actions.
 // It works on `form`; the view copies widget text in before each handler and
 // shows `form` afterwards.
-class cdm {
+class cdmdesk {
 public:
-    explicit cdm(context& ctx);
-    ~cdm();
-    cdm(const cdm&) = delete;
-    cdm& operator=(const cdm&) = delete;
+    explicit cdmdesk(context& ctx);
+    ~cdmdesk();
+    cdmdesk(const cdmdesk&) = delete;
+    cdmdesk& operator=(const cdmdesk&) = delete;
 
     cdmform form;
 
-    // --- modes (cdm.cpp)
+    // --- modes (cdmdesk.cpp)
     void load();             // the opening, by curop
     void tabclick(int tab);  // selecting a tab of TabStrip1; the selected one runs nothing
     // Control names in focus order.

@@ -1,4 +1,4 @@
-#include "basicdata/setffscreen.h"
+#include "basicdata/setffdesk.h"
 
 #include <string>
 
@@ -19,16 +19,16 @@ constexpr const char* discard = "要放弃所做的修改并关闭此窗口吗�
 
 }  // namespace
 
-setffscreen::setffscreen(context& ctx) : ctx_(ctx) {}
+setffdesk::setffdesk(context& ctx) : ctx_(ctx) {}
 
-setffscreen::~setffscreen() = default;
+setffdesk::~setffdesk() = default;
 
-dblink& setffscreen::link() {
+dblink& setffdesk::link() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     return *link_;
 }
 
-void setffscreen::load() {
+void setffdesk::load() {
     setffform loaded;
     try {
         dblink& l = link();
@@ -54,20 +54,20 @@ void setffscreen::load() {
     form_ = std::move(loaded);
 }
 
-void setffscreen::combo1_keypress(int list, char32_t key) {
+void setffdesk::combo1_keypress(int list, char32_t key) {
     if (key != 13) return;
     auto& c = form_.Combo1[list];
     c.items.push_back(c.text);
     c.text.clear();
 }
 
-void setffscreen::combo1_click(int list, int entry) {
+void setffdesk::combo1_click(int list, int entry) {
     auto& c = form_.Combo1[list];
     c.selected = entry >= 0 && entry < static_cast<int>(c.items.size()) ? entry : -1;
     lastlist_ = list;
 }
 
-void setffscreen::del_click() {
+void setffdesk::del_click() {
     if (lastlist_ < 0) return;
     auto& c = form_.Combo1[lastlist_];
     if (c.selected < 0 || c.selected >= static_cast<int>(c.items.size())) return;
@@ -75,7 +75,7 @@ void setffscreen::del_click() {
     c.selected = -1;
 }
 
-void setffscreen::qd_click() {
+void setffdesk::qd_click() {
     bool allowed = false;
     try {
         dbtxn txn(ctx_.db);
@@ -98,7 +98,7 @@ void setffscreen::qd_click() {
     closed_ = true;
 }
 
-void setffscreen::save(dblink& l) {
+void setffdesk::save(dblink& l) {
     dbclose closer(l);
     l.opendb("select * from 自定义");
     if (!l.myrec.eof()) {

@@ -1,6 +1,6 @@
 // The catalogue screen's modes: the opening, the four mode configurations,
 // the basic-data lists and default prices, and the focus order.
-#include "catalogue/cdm.h"
+#include "catalogue/cdmdesk.h"
 
 #include <algorithm>
 
@@ -52,11 +52,11 @@ listcontrol cdmform::searchfields() {
     return l;
 }
 
-cdm::cdm(context& ctx) : ctx_(ctx) {}
+cdmdesk::cdmdesk(context& ctx) : ctx_(ctx) {}
 
-cdm::~cdm() = default;
+cdmdesk::~cdmdesk() = default;
 
-dblink& cdm::link() {
+dblink& cdmdesk::link() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     return *link_;
 }
@@ -68,7 +68,7 @@ std::optional<cdmmode> cdmmode_of(const std::string& curop) {
     return std::nullopt;
 }
 
-void cdm::load() {
+void cdmdesk::load() {
     const auto mode = cdmmode_of(ctx_.shared.curop);
     form.caption = "光盘管理" + ctx_.shared.curop;
     if (mode == cdmmode::add) {
@@ -88,13 +88,13 @@ void cdm::load() {
     }
 }
 
-void cdm::tabclick(int tab) {
+void cdmdesk::tabclick(int tab) {
     if (tab < 1 || tab > 4 || tab == form.tab) return;
     form.tab = tab;
     configure(tab);
 }
 
-void cdm::configure(int tab) {
+void cdmdesk::configure(int tab) {
     const modesetting& m = modes[tab - 1];
     ctx_.shared.curop = cdm_modes[tab - 1];
     form.caption = "   光盘管理---------" + ctx_.shared.curop;
@@ -130,7 +130,7 @@ void cdm::configure(int tab) {
 
 // A step that fails is passed over: the screen opens and works on without the
 // list or the prices it could not read, and shows no message for them.
-void cdm::loadlists() {
+void cdmdesk::loadlists() {
     const std::pair<const char*, listcontrol*> lists[] = {
         {"影片类型", &form.Combo2}, {"影片格式", &form.Combo3}, {"影片语言", &form.Combo4}};
     for (const auto& [table, combo] : lists) {
@@ -146,7 +146,7 @@ void cdm::loadlists() {
     }
 }
 
-void cdm::loadprices() {
+void cdmdesk::loadprices() {
     try {
         dbclose closer(link());
         link().opendb("select * from 自定义");
@@ -158,7 +158,7 @@ void cdm::loadprices() {
     }
 }
 
-std::vector<std::string> cdm::focusorder() const {
+std::vector<std::string> cdmdesk::focusorder() const {
     std::vector<std::string> order = designed_order;
     if (form.searchfirst) {
         std::erase(order, "txtselect(0)");
@@ -168,7 +168,7 @@ std::vector<std::string> cdm::focusorder() const {
     return order;
 }
 
-void cdm::show(const outcome& o) {
+void cdmdesk::show(const outcome& o) {
     if (!o.text.empty()) ctx_.msg.show(o.text, o.kind);
 }
 

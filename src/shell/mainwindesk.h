@@ -99,10 +99,10 @@ struct menuentry {
 const std::vector<menuentry>& menubar();
 
 // The logic of the main window `main`.
-class mainwin {
+class mainwindesk {
 public:
-    mainwin(context& ctx, openerport& opener);
-    ~mainwin();
+    mainwindesk(context& ctx, openerport& opener);
+    ~mainwindesk();
 
     counterform counter;
     std::string status;  // panel 1 of the status bar

@@ -11,16 +11,16 @@ class dblink;
 
 // The basic-data screen `setff`: the genre, format and language lists and the
 // two default prices. Edits stay on the screen until the commit writes them.
-class setffscreen {
+class setffdesk {
 public:
     // The list tables, in the order of Combo1(0) to Combo1(2); each table's
     // one column is named like the table.
     static constexpr const char* tables[3] = {"影片类型", "影片格式", "影片语言"};
 
-    explicit setffscreen(context& ctx);
-    ~setffscreen();
-    setffscreen(const setffscreen&) = delete;
-    setffscreen& operator=(const setffscreen&) = delete;
+    explicit setffdesk(context& ctx);
+    ~setffdesk();
+    setffdesk(const setffdesk&) = delete;
+    setffdesk& operator=(const setffdesk&) = delete;
 
     setffform& form() { return form_; }
     const setffform& form() const { return form_; }

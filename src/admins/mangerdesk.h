@@ -15,7 +15,7 @@ class dberror;
 
 // The administrator screen `manger`: adds, changes, deletes and looks up the
 // accounts of 管理员. Its mode comes from `curop`.
-class manger {
+class mangerdesk {
 public:
     enum class mode { add, modify, remove, lookup, none };
     static mode modeof(const std::string& curop);
@@ -25,10 +25,10 @@ public:
     using hasher = std::function<std::string(const std::string&)>;
 
     // Opening the screen runs the mode set-up.
-    explicit manger(context& ctx, hasher hash = {});
-    ~manger();
-    manger(const manger&) = delete;
-    manger& operator=(const manger&) = delete;
+    explicit mangerdesk(context& ctx, hasher hash = {});
+    ~mangerdesk();
+    mangerdesk(const mangerdesk&) = delete;
+    mangerdesk& operator=(const mangerdesk&) = delete;
 
     std::array<control, 1> txtselect;   // the name to look for, and the account modify and delete act on
     std::array<listcontrol, 1> comsel;  // the searched column, shown only

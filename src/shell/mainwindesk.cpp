@@ -1,4 +1,4 @@
-#include "shell/mainwin.h"
+#include "shell/mainwindesk.h"
 
 #include <stdexcept>
 
@@ -81,22 +81,22 @@ const std::vector<menuentry>& menubar() {
     return bar;
 }
 
-mainwin::mainwin(context& ctx, openerport& opener) : ctx_(ctx), opener_(opener) {}
+mainwindesk::mainwindesk(context& ctx, openerport& opener) : ctx_(ctx), opener_(opener) {}
 
-mainwin::~mainwin() = default;
+mainwindesk::~mainwindesk() = default;
 
-dblink& mainwin::link() {
+dblink& mainwindesk::link() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     return *link_;
 }
 
-void mainwin::loaded() {
+void mainwindesk::loaded() {
     ctx_.shared.curop = "销售光盘";
     counter.Label1.text = "销售光盘";
     status = "当前的管理员：" + ctx_.shared.curadmin;
 }
 
-void mainwin::run(command c) {
+void mainwindesk::run(command c) {
     const commandinfo& what = info(c);
     // While the lock or the login is shown nothing of the main window runs:
     // neither a change of administrator nor anything else gets past them.
@@ -147,25 +147,25 @@ private:
 
 }  // namespace
 
-void mainwin::open(screen s) {
+void mainwindesk::open(screen s) {
     showscope shown(showing_, s);
     opener_.open(s);
 }
 
-bool mainwin::cashupon() const { return cashup_enabled(ctx_.db.folder()); }
+bool mainwindesk::cashupon() const { return cashup_enabled(ctx_.db.folder()); }
 
-bool mainwin::cashedup() {
+bool mainwindesk::cashedup() {
     if (ctx_.shared.curadmin.empty() || !cashupon()) return true;
     showscope shown(showing_, screen::cashup);
     return opener_.cashup();
 }
 
-bool mainwin::leaving() {
+bool mainwindesk::leaving() {
     if (showing_ == screen::sp || showing_ == screen::loadma) return true;
     return cashedup();
 }
 
-void mainwin::togglecashup() {
+void mainwindesk::togglecashup() {
     const bool on = !cashupon();
     try {
         set_cashup_enabled(ctx_.db.folder(), on);
@@ -177,7 +177,7 @@ void mainwin::togglecashup() {
                   icon::information);
 }
 
-void mainwin::switchadmin() {
+void mainwindesk::switchadmin() {
     // Cancelling the cash-up cancels the change of shift; what was sold stays.
     if (!cashedup()) return;
     // The next clerk starts from an empty counter, and nobody is logged in
@@ -199,7 +199,7 @@ void mainwin::switchadmin() {
     status = "当前的管理员：" + ctx_.shared.curadmin;
 }
 
-void mainwin::tabclick(int tab) {
+void mainwindesk::tabclick(int tab) {
     if (tab < 1 || tab > 3) return;
     tab_ = tab;
     counter.Label1.text = tabs[tab - 1];
@@ -211,8 +211,8 @@ void mainwin::tabclick(int tab) {
     counter.focus = 0;
 }
 
-void mainwin::pd_hover() { counter.pdcolour = colour::blue; }
+void mainwindesk::pd_hover() { counter.pdcolour = colour::blue; }
 
-void mainwin::xsgp_hover() { counter.pdcolour = colour::black; }
+void mainwindesk::xsgp_hover() { counter.pdcolour = colour::black; }
 
 }  // namespace rentora

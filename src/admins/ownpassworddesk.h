@@ -13,7 +13,7 @@ namespace rentora {
 // account changes its own login password, and its unlock password if it wants,
 // after proving the login password it has now. The account is the session's
 // row, whatever name it goes by.
-class ownpassword {
+class ownpassworddesk {
 public:
     // The fields, in the order the dialog shows them.
     enum field { oldpw, newpw, newpw2, unlockpw, unlockpw2 };
@@ -22,7 +22,7 @@ public:
     // with the store's work factor.
     using hasher = std::function<std::string(const std::string&)>;
 
-    explicit ownpassword(context& ctx, hasher hash = {});
+    explicit ownpassworddesk(context& ctx, hasher hash = {});
 
     std::array<control, 5> Text1;  // all masked
 

@@ -1,4 +1,4 @@
-#include "admins/manger.h"
+#include "admins/mangerdesk.h"
 
 #include <exception>
 
@@ -22,7 +22,7 @@ constexpr std::array<int, 3> textfields = {0, 1, 3};
 
 }  // namespace
 
-manger::mode manger::modeof(const std::string& curop) {
+mangerdesk::mode mangerdesk::modeof(const std::string& curop) {
     if (curop == "添加管理员") return mode::add;
     if (curop == "修改管理员") return mode::modify;
     if (curop == "删除管理员") return mode::remove;
@@ -30,19 +30,19 @@ manger::mode manger::modeof(const std::string& curop) {
     return mode::none;
 }
 
-manger::manger(context& ctx, hasher hash) : ctx_(ctx), hash_(std::move(hash)) {
+mangerdesk::mangerdesk(context& ctx, hasher hash) : ctx_(ctx), hash_(std::move(hash)) {
     if (!hash_) hash_ = [&db = ctx_.db](const std::string& typed) { return hashpw(typed, db.cost()); };
     load();
 }
 
-manger::~manger() = default;
+mangerdesk::~mangerdesk() = default;
 
-dblink& manger::link() {
+dblink& mangerdesk::link() {
     if (!link_) link_ = std::make_unique<dblink>(ctx_.db);
     return *link_;
 }
 
-void manger::load() {
+void mangerdesk::load() {
     // The design state first; a mode then changes what it needs.
     txtselect[0] = control{};
     comsel[0] = listcontrol{};
@@ -83,7 +83,7 @@ void manger::load() {
     }
 }
 
-void manger::fill() {
+void mangerdesk::fill() {
     // The passwords themselves never reach the screen, only the mask.
     const recordset& r = link_->myrec;
     Text1[0].text = r.text("名字");
@@ -92,12 +92,12 @@ void manger::fill() {
     Text1[3].text = pwmask;
 }
 
-void manger::clearfields() {
+void mangerdesk::clearfields() {
     for (int i : textfields) Text1[i].text.clear();
     Combo1.text.clear();
 }
 
-void manger::failed(const dberror& e, bool writing) {
+void mangerdesk::failed(const dberror& e, bool writing) {
     if (writing && (e.enginefault() || e.what_kind() == dberror::kind::misuse || e.fromserver())) {
         ctx_.msg.show("数据库写入失败，本次操作没有保存任何内容！！！", icon::information);
         return;
@@ -105,7 +105,7 @@ void manger::failed(const dberror& e, bool writing) {
     ctx_.msg.show(describe(e), icon::information);
 }
 
-void manger::search_click() {
+void mangerdesk::search_click() {
     try {
         dblink& l = link();
         dbclose closer(l);
@@ -121,7 +121,7 @@ void manger::search_click() {
     }
 }
 
-int manger::seniors(dblink& l) {
+int mangerdesk::seniors(dblink& l) {
     dbclose closer(l);
     l.opendb(bylevel, {dbvalue(std::string(senior_level))});
     int n = 0;
@@ -129,7 +129,7 @@ int manger::seniors(dblink& l) {
     return n;
 }
 
-bool manger::typable(bool changing) {
+bool mangerdesk::typable(bool changing) {
     // A field that still shows the mask keeps what is stored, which is not looked at.
     const struct {
         const std::string& text;
@@ -149,7 +149,7 @@ bool manger::typable(bool changing) {
     return true;
 }
 
-manger::outcome manger::add() {
+mangerdesk::outcome mangerdesk::add() {
     const std::string pw = typedpw(Text1[1].text);
     const std::string unlock = typedpw(Text1[3].text);
     if (Text1[0].text.empty() || pw.empty() || Combo1.text.empty() || unlock.empty()) return outcome::incomplete;
@@ -171,7 +171,7 @@ manger::outcome manger::add() {
     return outcome::added;
 }
 
-manger::outcome manger::modify() {
+mangerdesk::outcome mangerdesk::modify() {
     if (!typable(true)) return outcome::untypable;
     dbtxn txn(ctx_.db);
     dblink& l = link();
@@ -202,7 +202,7 @@ manger::outcome manger::modify() {
     return outcome::modified;
 }
 
-manger::outcome manger::remove() {
+mangerdesk::outcome mangerdesk::remove() {
     dbtxn txn(ctx_.db);
     dblink& l = link();
     if (!issenior(l, ctx_.shared.adminrow)) return outcome::denied;
@@ -218,7 +218,7 @@ manger::outcome manger::remove() {
     return outcome::deleted;
 }
 
-void manger::qd_click() {
+void mangerdesk::qd_click() {
     // The mode is read again here, as every commit does.
     const mode m = modeof(ctx_.shared.curop);
     outcome done = outcome::none;

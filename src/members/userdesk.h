@@ -17,12 +17,12 @@ usermode usermodeof(const std::string& curop);
 
 // The member screen `user`: registers, changes, deletes and looks up the rows
 // of 客户. The mode comes from curop; every commit reads it again.
-class userscreen {
+class userdesk {
 public:
-    explicit userscreen(context& ctx);
-    ~userscreen();
-    userscreen(const userscreen&) = delete;
-    userscreen& operator=(const userscreen&) = delete;
+    explicit userdesk(context& ctx);
+    ~userdesk();
+    userdesk(const userdesk&) = delete;
+    userdesk& operator=(const userdesk&) = delete;
 
     userform& form() { return form_; }
     const userform& form() const { return form_; }
