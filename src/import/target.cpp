@@ -79,6 +79,11 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 void fill(dbconn& conn, std::vector<newtable>& tables, importplan& plan, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
     fileengine& file = *conn.file();
+    // The sorts of the name index's build at the end go to temporary files,
+    // not to memory, where Debian's engine keeps them and where they grew
+    // with the rows. The connection is new: nothing of it is temporary yet,
+    // so the setting can still change within the transaction.
+    file.usetempfiles(true);
     // The new file's name index and its triggers go before the rows come:
     // the rebuild at the end makes them whole from all the rows at once, so
     // that no row's insert counts its names or queues them on its way in.
@@ -139,6 +144,9 @@ void fill(dbconn& conn, std::vector<newtable>& tables, importplan& plan, const i
         ++ti;
     }
     // The names' search index, filled once from all the rows rather than name by name.
+    // The build's sorts take as much memory as the cache before they spill
+    // to their files: with the rows in, the cache goes back to the engine's 2 MB.
+    conn.execute("PRAGMA cache_size = -2000");
     file.attach_index();
     file.rebuild_index();
     if (o.progress && films >= 10000) o.progress("名称检索索引已建立");
