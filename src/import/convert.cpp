@@ -2,6 +2,7 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -108,45 +109,58 @@ std::map<std::string, std::vector<std::size_t>> groups(const newtable& t) {
     return all;
 }
 
+}  // namespace
+
+std::vector<std::string> columnsof(const table& t) {
+    std::vector<std::string> names;
+    for (const auto& c : t.columns) names.push_back(c.name);
+    return names;
+}
+
 std::string nameof(const dbparams& row) {
     const std::string* n = textof(row[1]);
     return n ? "“" + *n + "”" : "（无名称）";
 }
 
-}  // namespace
+std::string convertrow(const table& schema, const std::vector<int>& types, const oldrow& row, dbparams& values,
+                       std::size_t& rounded) {
+    values.clear();
+    std::string trouble;
+    for (std::size_t k = 0; k < schema.columns.size() && trouble.empty(); ++k) {
+        const column& c = schema.columns[k];
+        const auto& cell = row.cells[k];
+        if (!cell) {
+            values.emplace_back(std::monostate{});
+        } else if (c.number) {
+            long long n = 0;
+            bool fraction = false;
+            if (trim(*cell).empty() && types[k] == MDB_TEXT)
+                values.emplace_back(std::monostate{});
+            else if (!wholenumber(*cell, n, fraction))
+                trouble = "列“" + c.name + "”不是数字：" + *cell;
+            else
+                values.emplace_back(n), rounded += fraction;
+        } else if (c.name == "借盘时期" && types[k] != MDB_DATETIME) {
+            std::string iso;
+            if (trim(*cell).empty())
+                values.emplace_back(std::monostate{});
+            else if (!isodate(*cell, iso))
+                trouble = "列“借盘时期”不是日期：" + *cell;
+            else
+                values.emplace_back(iso);
+        } else {
+            values.emplace_back(*cell);
+        }
+    }
+    return trouble;
+}
 
 newtable convert(const oldtable& old, std::vector<badrow>& bad, std::size_t& rounded) {
     const table* schema = find_table(old.name);
     newtable out{old.name, {}, {}};
     for (const auto& row : old.rows) {
         dbparams values;
-        std::string trouble;
-        for (std::size_t k = 0; k < schema->columns.size() && trouble.empty(); ++k) {
-            const column& c = schema->columns[k];
-            const auto& cell = row.cells[k];
-            if (!cell) {
-                values.emplace_back(std::monostate{});
-            } else if (c.number) {
-                long long n = 0;
-                bool fraction = false;
-                if (trim(*cell).empty() && old.types[k] == MDB_TEXT)
-                    values.emplace_back(std::monostate{});
-                else if (!wholenumber(*cell, n, fraction))
-                    trouble = "列“" + c.name + "”不是数字：" + *cell;
-                else
-                    values.emplace_back(n), rounded += fraction;
-            } else if (c.name == "借盘时期" && old.types[k] != MDB_DATETIME) {
-                std::string iso;
-                if (trim(*cell).empty())
-                    values.emplace_back(std::monostate{});
-                else if (!isodate(*cell, iso))
-                    trouble = "列“借盘时期”不是日期：" + *cell;
-                else
-                    values.emplace_back(iso);
-            } else {
-                values.emplace_back(*cell);
-            }
-        }
+        const std::string trouble = convertrow(*schema, old.types, row, values, rounded);
         if (!trouble.empty()) {
             bad.push_back({old.name, row.position, trouble});
             continue;
@@ -183,8 +197,11 @@ std::vector<std::string> duplicates(const std::vector<newtable>& tables) {
 
 std::vector<renumbered> renumber(std::vector<newtable>& tables) {
     std::vector<renumbered> out;
+    const auto held = [&](const char* name) {
+        return std::any_of(tables.begin(), tables.end(), [&](const newtable& t) { return t.name == name; });
+    };
     // Films: a new number is the old one with "-2", "-3" ... added.
-    {
+    if (held("影片资料")) {
         newtable& films = tableof(tables, "影片资料");
         newtable& actors = tableof(tables, "演员");
         newtable& rentals = tableof(tables, "客户日志");
@@ -245,7 +262,7 @@ std::vector<renumbered> renumber(std::vector<newtable>& tables) {
         }
     }
     // Members: rentals name the customer, not the number, so nothing else moves.
-    {
+    if (held("客户")) {
         newtable& members = tableof(tables, "客户");
         std::set<std::string> used;
         long long top = 0;

@@ -1,8 +1,11 @@
 #include "import/import.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "import/convert.h"
+#include "import/keys.h"
 #include "store/passwords.h"
 #include "store/schema.h"
 #include "store/store.h"
@@ -33,6 +36,32 @@ void shoptables(const jetfile& old, const importoptions& o) {
     throw importerror(o.source.string() + " 不是本店的 Access 文件：其中没有本店九个表（" + wanted +
                           "）中的任何一个，没有写入任何数据。",
                       lines);
+}
+
+// The names of the rows in the groups, by row as written, read again from
+// the old file; nothing is read for no groups.
+std::map<std::size_t, std::string> namesof(jetfile& old, const table& t,
+                                           const std::vector<std::vector<std::size_t>>& groups) {
+    std::map<std::size_t, std::string> out;
+    std::set<std::size_t> wanted;
+    for (const auto& g : groups) wanted.insert(g.begin(), g.end());
+    if (wanted.empty()) return out;
+    std::size_t i = 0, rounded = 0;
+    dbparams values;
+    old.read(t.name, columnsof(t), {}, [&](const oldtable& meta, oldrow& row) {
+        if (!convertrow(t, meta.types, row, values, rounded).empty()) return;
+        if (wanted.count(i)) out[i] = nameof(values);
+        ++i;
+    });
+    return out;
+}
+
+// Whether a member's number is of digits alone, and the highest of them.
+void highest(const dbvalue& key, long long& top) {
+    const std::string* n = std::get_if<std::string>(&key);
+    if (n && !n->empty() && n->size() < 18 && n->find_first_not_of("0123456789") == std::string::npos) {
+        top = std::max(top, std::stoll(*n));
+    }
 }
 
 // A file that holds some of the shop's tables but not all is named with every one it lacks.
@@ -93,8 +122,13 @@ importreport import_jet(store& target, const importoptions& o) {
             "文件夹中有未完成的操作留下的 cd.mdb-journal；要导入，请加 --force（它会被保留为 .bak-journal）。");
     }
     importreport report;
-    std::vector<newtable> tables;
+    std::vector<newtable> tables;  // the accounts, which the checks below change; every other table is read again
+    importplan plan;
     std::vector<badrow> bad;
+    std::vector<std::string> dups;
+    std::vector<std::vector<std::size_t>> filmgroups, membergroups;
+    std::map<std::size_t, std::string> filmnames, membernames;
+    long long top = 0;  // the highest member number of digits alone
     {
         // Closed again before the new file is built: the old file may be the
         // very cd.mdb that is then kept as the .bak.
@@ -109,19 +143,51 @@ importreport import_jet(store& target, const importoptions& o) {
         }
         for (const auto& t : schema_tables()) {
             if (t.added) continue;  // newer than the shop's Access file: the new file starts it empty
-            std::vector<std::string> names;
-            for (const auto& c : t.columns) names.push_back(c.name);
             const auto progress = [&](std::size_t n) {
                 if (o.progress) o.progress("读取 " + t.name + "：" + std::to_string(n) + " 行");
             };
-            oldtable rows = old.read(t.name, names, progress);
+            // Only what the checks need is kept of a row: a large table's
+            // number, the accounts whole.
+            newtable held{t.name, {}, {}};
+            const bool whole = t.name == "管理员", members = t.name == "客户";
+            keylist* keys = t.name == "影片资料" ? &plan.films : members ? &plan.members : nullptr;
+            std::vector<badrow> unconverted;
+            std::size_t readable = 0, kept = 0;
+            dbparams values;
+            oldtable rows = old.read(t.name, columnsof(t), progress, [&](const oldtable& meta, oldrow& row) {
+                ++readable;
+                std::string trouble = convertrow(t, meta.types, row, values, report.rounded);
+                if (!trouble.empty()) {
+                    unconverted.push_back({t.name, row.position, std::move(trouble)});
+                    return;
+                }
+                ++kept;
+                if (keys) keys->add(values[0], row.position);
+                if (members) highest(values[0], top);
+                if (whole) {
+                    held.positions.push_back(row.position);
+                    held.rows.push_back(std::move(values));
+                }
+            });
             for (const auto& c : rows.others) report.left.push_back("表“" + t.name + "”的列“" + c + "”");
             bad.insert(bad.end(), rows.bad.begin(), rows.bad.end());
+            bad.insert(bad.end(), unconverted.begin(), unconverted.end());
             report.counts.push_back({t.name, rows.seen, 0, rows.stated});
-            tables.push_back(convert(rows, bad, report.rounded));
-            if (o.progress && rows.rows.size() >= 10000) {
-                o.progress("读取 " + t.name + " 完成：" + std::to_string(rows.rows.size()) + " 行");
+            plan.written.push_back(kept);
+            if (whole) tables.push_back(std::move(held));
+            if (o.progress && readable >= 10000) {
+                o.progress("读取 " + t.name + " 完成：" + std::to_string(readable) + " 行");
             }
+        }
+        if (bad.empty() || o.skipbad) {
+            // The names of duplicates are read again, only where there are any.
+            filmgroups = plan.films.groups();
+            membergroups = plan.members.groups();
+            filmnames = namesof(old, *find_table("影片资料"), filmgroups);
+            membernames = namesof(old, *find_table("客户"), membergroups);
+            duplicatelines(plan.films, filmgroups, filmnames, "影片资料", "影片编号", dups);
+            duplicatelines(plan.members, membergroups, membernames, "客户", "客户号", dups);
+            for (auto& line : duplicates(tables)) dups.push_back(std::move(line));
         }
     }
     if (!bad.empty() && !o.skipbad) {
@@ -133,7 +199,6 @@ importreport import_jet(store& target, const importoptions& o) {
     }
     report.skipped = bad;
 
-    const auto dups = duplicates(tables);
     if (!dups.empty() && !o.renumber) {
         const bool names =
             std::any_of(dups.begin(), dups.end(), [](const std::string& d) { return d.rfind("管理员 ", 0) == 0; });
@@ -144,7 +209,13 @@ importreport import_jet(store& target, const importoptions& o) {
                     "要给后出现的重复者新编号，请加 --renumber。",
             dups);
     }
-    if (!dups.empty()) report.renumbering = renumber(tables);
+    if (!dups.empty()) {
+        renumberfilms(plan.films, filmgroups, filmnames, report.renumbering, plan.changes);
+        for (auto& r : renumber(tables)) report.renumbering.push_back(std::move(r));
+        renumbermembers(plan.members, membergroups, membernames, top, report.renumbering, plan.changes);
+    }
+    plan.films = keylist{};
+    plan.members = keylist{};
     senior(tables, target, o, report);
 
     for (const auto& r :
@@ -153,7 +224,7 @@ importreport import_jet(store& target, const importoptions& o) {
         const std::string* unlock = std::get_if<std::string>(&r[3]);
         if ((pw && !ishash(*pw)) || (unlock && !ishash(*unlock))) ++report.plainpasswords;
     }
-    build(target, tables, o, report);
+    build(target, tables, plan, o, report);
     return report;
 }
 

@@ -241,7 +241,8 @@ std::vector<std::string> jetfile::tables() const {
 }
 
 oldtable jetfile::read(const std::string& name, const std::vector<std::string>& columns,
-                       const std::function<void(std::size_t)>& progress) {
+                       const std::function<void(std::size_t)>& progress,
+                       const std::function<void(const oldtable&, oldrow&)>& each) {
     auto* mdb_ = static_cast<MdbHandle*>(handle_);
     oldtable out;
     out.name = name;
@@ -269,12 +270,17 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
     std::vector<MdbField> fields(t->num_cols + 1);
     const int pgsize = static_cast<int>(mdb_->fmt->pg_size);
     const int rco = mdb_->fmt->row_count_offset;
-    std::size_t position = 0;
+    std::size_t position = 0, readable = 0;
     // The rows are read whatever the definition's count says: a file Access
     // did not close cleanly keeps a stale count over pages that hold the rows.
     // libmdb speaks of a row it cannot crack, which is reported below; what
     // else it says is heard as for every other call.
     mdbparts::voice v;
+    voice_ = &v;
+    struct unset {
+        void*& p;
+        ~unset() { p = nullptr; }
+    } done{voice_};
     const std::vector<std::uint32_t> pages = mdbparts::datapages(mdb_, t);
     std::vector<unsigned char> page(static_cast<std::size_t>(pgsize));
     const auto load = [&](std::uint32_t pg) {
@@ -344,8 +350,12 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                 out.bad.push_back({name, position, trouble});
                 continue;
             }
-            out.rows.push_back(std::move(row));
-            if (progress && out.rows.size() % 10000 == 0) v.outside([&] { progress(out.rows.size()); });
+            ++readable;
+            if (each)
+                each(out, row);
+            else
+                out.rows.push_back(std::move(row));
+            if (progress && readable % 10000 == 0) v.outside([&] { progress(readable); });
         }
     }
     std::vector<std::string> said;
@@ -360,6 +370,11 @@ oldtable jetfile::read(const std::string& name, const std::vector<std::string>& 
                                " 行（文件被截断或已损坏）"});
     }
     return out;
+}
+
+void jetfile::outside(const std::function<void()>& f) {
+    if (voice_ == nullptr) return f();
+    static_cast<mdbparts::voice*>(voice_)->outside(f);
 }
 
 std::string jetfile::cell(void* column, const void* field, const std::string& colname, const std::string& table,

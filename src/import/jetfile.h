@@ -64,9 +64,16 @@ public:
     std::vector<std::string> tables() const;
 
     // Reads every row of a table, the named columns in the order given.
-    // `progress` is told the rows read so far every 10,000 rows.
+    // `progress` is told the rows read so far every 10,000 rows. With `each`,
+    // every readable row goes to it as it is read and none is kept in `rows`,
+    // so that a table of any size takes the memory of one row. What `each`
+    // has to say goes through `outside`: libmdb's voice is caught meanwhile.
     oldtable read(const std::string& name, const std::vector<std::string>& columns,
-                  const std::function<void(std::size_t)>& progress = {});
+                  const std::function<void(std::size_t)>& progress = {},
+                  const std::function<void(const oldtable&, oldrow&)>& each = {});
+
+    // Runs `f` with standard error as it was, also from within `each`.
+    void outside(const std::function<void()>& f);
 
 private:
     void open(const std::string& codepage);
@@ -80,6 +87,7 @@ private:
     int version_ = 0;
     std::string codepage_;
     std::uintmax_t pages_ = 0;  // the whole pages in the file; bytes after the last one are not read
+    void* voice_ = nullptr;     // the mdbparts::voice of the read under way
 };
 
 }  // namespace rentora

@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "data/dbconn.h"
 #include "engine/file/fileengine.h"
 #include "import/convert.h"
+#include "import/jetfile.h"
+#include "import/keys.h"
 #include "shell/backup.h"
 #include "shell/diskio.h"
 #include "shell/ports.h"
@@ -73,9 +76,14 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 }
 
 // Everything in the transaction that creates the file: it is complete or not there.
-void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+void fill(dbconn& conn, std::vector<newtable>& tables, importplan& plan, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
     fileengine& file = *conn.file();
+    // The sorts of the name index's build at the end go to temporary files,
+    // not to memory, where Debian's engine keeps them and where they grew
+    // with the rows. The connection is new: nothing of it is temporary yet,
+    // so the setting can still change within the transaction.
+    file.usetempfiles(true);
     // The new file's name index and its triggers go before the rows come:
     // the rebuild at the end makes them whole from all the rows at once, so
     // that no row's insert counts its names or queues them on its way in.
@@ -84,39 +92,76 @@ void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, i
     // cache of 64 MB (the engine's default is 2 MB) keeps the pages they
     // touch decrypted in memory until the commit, at any size of shop.
     conn.execute("PRAGMA cache_size = -65536");
-    for (std::size_t ti = 0; ti < tables.size(); ++ti) {
-        const newtable& t = tables[ti];
-        const table* schema = find_table(t.name);
-        std::string sql = "insert into " + quoteid(t.name) + " values (";
-        for (std::size_t k = 0; k < schema->columns.size(); ++k) sql += k ? ",?" : "?";
+    // The rows are read a second time, one at a time, as they were read to be
+    // checked; closed again with the transaction, before any file is renamed.
+    jetfile old(o.source, o.codepage);
+    std::size_t ti = 0, films = 0;
+    for (const auto& schema : schema_tables()) {
+        if (schema.added) continue;
+        std::string sql = "insert into " + quoteid(schema.name) + " values (";
+        for (std::size_t k = 0; k < schema.columns.size(); ++k) sql += k ? ",?" : "?";
         dbstmt insert(conn, sql + ")");
         std::size_t n = 0;
-        for (const auto& row : t.rows) {
+        const auto write = [&](const dbparams& row) {
             insert.rebind(row);
             insert.step();
-            if (o.progress && ++n % 10000 == 0) o.progress("写入 " + t.name + "：" + std::to_string(n) + " 行");
+            if (++n % 10000 == 0 && o.progress) {
+                old.outside([&] { o.progress("写入 " + schema.name + "：" + std::to_string(n) + " 行"); });
+            }
+        };
+        const auto held =
+            std::find_if(tables.begin(), tables.end(), [&](const newtable& t) { return t.name == schema.name; });
+        if (held != tables.end()) {
+            for (const auto& row : held->rows) write(row);
+        } else {
+            const bool isfilms = schema.name == "影片资料", ismembers = schema.name == "客户";
+            const bool dependent = (schema.name == "演员" || schema.name == "客户日志") && !plan.changes.moved.empty();
+            const auto& numbers = isfilms ? plan.changes.films : plan.changes.members;
+            std::size_t i = 0, rounded = 0;
+            dbparams values;
+            old.read(schema.name, columnsof(schema), {}, [&](const oldtable& meta, oldrow& row) {
+                if (!convertrow(schema, meta.types, row, values, rounded).empty()) return;
+                if (isfilms || ismembers) {
+                    const auto to = numbers.find(i);
+                    if (to != numbers.end()) values[0] = to->second;
+                }
+                if (dependent) follow(values, plan.changes, report.renumbering);
+                ++i;
+                write(values);
+            });
+            if (i != plan.written[ti]) {
+                throw importerror("旧文件的表“" + schema.name +
+                                  "”在导入过程中被改动（两次读出的行数不同），没有写入任何数据。" +
+                                  "请关闭正在使用旧文件的程序后再导入一次。");
+            }
         }
-        report.counts[ti].written = t.rows.size();
-        if (t.name == "自定义" && t.rows.empty()) {
+        report.counts[ti].written = n;
+        if (schema.name == "影片资料") films = n;
+        if (schema.name == "自定义" && n == 0) {
             conn.execute("insert into 自定义 (购买价格, 出租价格) values (0, 0)");
             report.addedprices = true;
         }
+        ++ti;
     }
     // The names' search index, filled once from all the rows rather than name by name.
+    // The build's sorts take as much memory as the cache before they spill
+    // to their files: with the rows in, the cache goes back to the engine's 2 MB.
+    conn.execute("PRAGMA cache_size = -2000");
     file.attach_index();
     file.rebuild_index();
-    if (o.progress && tables.front().rows.size() >= 10000) o.progress("名称检索索引已建立");
+    if (o.progress && films >= 10000) o.progress("名称检索索引已建立");
 }
 
 }  // namespace
 
-void build(store& target, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
+void build(store& target, std::vector<newtable>& tables, importplan& plan, const importoptions& o,
+           importreport& report) {
     diskio& io = o.io ? *o.io : diskio::system();
     const auto folder = target.folder();
     remove_stale(io, folder);
     workfile work(io, folder);
     const auto& built = work.path();
-    build_database(built, target.password(), [&](dbconn& conn) { fill(conn, tables, o, report); });
+    build_database(built, target.password(), [&](dbconn& conn) { fill(conn, tables, plan, o, report); });
     if (!sync(io, built, false)) throw importerror("新文件无法写入磁盘（fsync 失败），没有替换任何文件。");
     const auto final = target.file();
     const auto journal = folder / "cd.mdb-journal";
