@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "data/dbconn.h"
-#include "data/schema.h"
+#include "data/tables.h"
 #include "import/import.h"
 
 namespace rentora {
