@@ -28,24 +28,39 @@ dblink& setffdesk::link() {
     return *link_;
 }
 
+namespace {
+
+// The column of a row read by tablerows (the row id comes first) of that name.
+int columnof(const dbstmt& q, std::string_view column) {
+    for (int i = 1; i < q.columns(); ++i) {
+        if (q.name(i) == column) return i;
+    }
+    throw dberror(dberror::kind::misuse, "no column " + std::string(column));
+}
+
+}  // namespace
+
+// The four tables are read on one connection, one after the other: the
+// screen only shows them, so a link (and a connection taken and given back)
+// for each would be four where one does.
 void setffdesk::load() {
     setffform loaded;
     try {
-        dblink& l = link();
-        dbclose closer(l);
+        std::shared_ptr<dbconn> conn = ctx_.db.transaction_connection();
+        if (!conn) conn = ctx_.db.connect();
         for (int i = 0; i < 3; ++i) {
             const std::string table = tables[i];
-            l.opendb("select * from " + table);
-            for (; !l.myrec.eof(); l.myrec.movenext()) {
-                if (auto v = l.myrec.get(table)) loaded.Combo1[i].items.push_back(std::move(*v));
+            dbstmt q(conn->tablerows(table, "", {}));
+            const int at = columnof(q, table);
+            while (q.step()) {
+                if (auto v = q.get(at)) loaded.Combo1[i].items.push_back(std::move(*v));
             }
-            l.closedb();
         }
-        l.opendb("select * from 自定义");
-        if (!l.myrec.eof()) {
-            for (int i = 0; i < 2; ++i) loaded.Text1[i].text = l.myrec.text(prices[i]);
+        dbstmt q(conn->tablerows("自定义", "", {}));
+        const int at[2] = {columnof(q, prices[0]), columnof(q, prices[1])};
+        if (q.step()) {
+            for (int i = 0; i < 2; ++i) loaded.Text1[i].text = q.get(at[i]).value_or("");
         }
-        l.closedb();
     } catch (const dberror& e) {
         ctx_.msg.show("基本数据读取失败，无法设置！！！\n" + describe(e), icon::information);
         closed_ = true;

@@ -28,7 +28,9 @@ std::vector<bucket> buckets(const period& p, bool months) {
     std::vector<bucket> out;
     // Counted on the calendar, not on the text, which at the year 9999 would
     // write the next day as 10000-01-01 and never reach the end.
-    for (const std::string& d : months ? monthsof(p) : daysof(p)) out.push_back({months ? d.substr(0, 7) : d, d});
+    auto firsts = months ? monthsof(p) : daysof(p);
+    out.reserve(firsts.size());
+    for (std::string& d : firsts) out.push_back({months ? d.substr(0, 7) : d, std::move(d)});
     return out;
 }
 
@@ -95,16 +97,16 @@ reportsheet takings(store& db, dbconn& c, const reportoptions& o) {
     else
         sumlines(c, o.range.from, until, all.data(), all.data() + all.size(), 10);
     bucket sum{"合计", ""};
-    for (const auto& b : all) {
-        reportrow r;
-        r.cells = {b.key,
-                   number(b.sales),
-                   number(b.salesum),
-                   number(b.rentals),
-                   number(b.rentsum),
-                   number(plus(b.salesum, b.rentsum))};
-        s.rows.push_back(std::move(r));
+    s.rows.reserve(all.size());
+    s.bars.reserve(all.size());
+    for (auto& b : all) {
+        // The bucket is not read again: its key moves into the row.
         s.bars.push_back({months ? b.key : b.key.substr(5), plus(b.salesum, b.rentsum)});
+        reportrow& r = s.rows.emplace_back();
+        r.cells.reserve(6);
+        r.cells.push_back(std::move(b.key));
+        for (long long n : {b.sales, b.salesum, b.rentals, b.rentsum, plus(b.salesum, b.rentsum)})
+            r.cells.push_back(number(n));
         sum.sales += b.sales;
         sum.salesum = plus(sum.salesum, b.salesum);
         sum.rentals += b.rentals;

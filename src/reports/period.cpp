@@ -66,7 +66,20 @@ std::string dayafter(const std::string& iso) {
 
 std::vector<std::string> daysof(const period& p) {
     std::vector<std::string> out;
-    for (long n = *daynumber(p.from), last = *daynumber(p.to); n <= last; ++n) out.push_back(isodate(n));
+    const long first = *daynumber(p.from), last = *daynumber(p.to);
+    if (last >= first) out.reserve(static_cast<std::size_t>(last - first + 1));
+    // Each month's first day in the period is written out in full; the days
+    // after it in the same month differ only in their last two digits.
+    for (long n = first; n <= last;) {
+        std::string text = isodate(n);
+        const year_month_day d{sys_days(days(n))};
+        const unsigned end = static_cast<unsigned>(year_month_day_last(d.year(), month_day_last(d.month())).day());
+        for (unsigned at = static_cast<unsigned>(d.day()); at <= end && n <= last; ++at, ++n) {
+            text[8] = static_cast<char>('0' + at / 10);
+            text[9] = static_cast<char>('0' + at % 10);
+            out.push_back(text);
+        }
+    }
     return out;
 }
 

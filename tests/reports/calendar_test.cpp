@@ -103,6 +103,33 @@ TEST(calendar, a_period_of_two_months_goes_by_day_and_a_longer_one_by_month) {
     }
 }
 
+// The days of a sheet by day are written a month at a time: across each
+// month's end, a leap day and the new year, every day comes once, in order.
+TEST(calendar, a_sheet_by_day_has_every_day_of_its_period_once) {
+    const struct {
+        const char *from, *to;
+    } cases[] = {
+        {"2026-07-15", "2026-09-13"},  // two months' ends, of 31 days each
+        {"2028-01-31", "2028-03-30"},  // a leap February
+        {"2027-02-01", "2027-03-31"},  // a February of 28 days
+        {"2026-12-09", "2027-02-08"},  // the new year
+        {"9999-11-01", "9999-12-31"},  // to the calendar's last day
+        {"2026-04-30", "2026-04-30"},  // one day, a month's last
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> want;
+        for (std::string d = c.from; d <= c.to; d = dayafter(d)) want.push_back(d);
+        EXPECT_EQ(daysof({c.from, c.to}), want) << c.from << " " << c.to;
+        testdb t;
+        const auto s = runreport(t.db(), reportkind::takings, in(c.from, c.to));
+        ASSERT_EQ(s.rows.size(), want.size()) << c.from << " " << c.to;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(s.rows[i].cells.front(), want[i]) << c.from << " " << c.to;
+            EXPECT_EQ(s.bars[i].label, want[i].substr(5)) << c.from << " " << c.to;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(calendar, one_end_of_a_period_speaks_of_that_ends_month) {

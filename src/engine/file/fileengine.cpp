@@ -319,8 +319,10 @@ std::unique_ptr<dbcursor> fileengine::tablerows(const std::string& table, const 
 
 void fileengine::beginread() {
     execute("BEGIN");
-    // The file is locked for reading at the first read, not at BEGIN.
-    touch();
+    // The file is locked for reading at the first read, not at BEGIN. The
+    // header's schema counter is the cheapest read that takes the lock: a
+    // count of the schema's rows walks its pages, on every report.
+    execute("PRAGMA schema_version");
 }
 
 void fileengine::beginwrite(writescope) { execute("BEGIN IMMEDIATE"); }
