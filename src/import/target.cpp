@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "data/dbconn.h"
-#include "engine/file/fileengine.h"
 #include "import/convert.h"
 #include "shell/backup.h"
 #include "shell/diskio.h"
@@ -75,7 +74,7 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
-    fileengine& file = *conn.file();
+    fileonly& file = *conn.file();
     // The new file's name index and its triggers go before the rows come:
     // the rebuild at the end makes them whole from all the rows at once, so
     // that no row's insert counts its names or queues them on its way in.
