@@ -149,7 +149,7 @@ double compacted_bytes(benchdb& b, bool with_index) {
         auto conn = copy.connect();
         if (!with_index) {
             conn->execute("begin");
-            find::drop_index(conn->file()->handle());
+            find::drop_index(fileengine::of(*conn)->handle());
             conn->execute("commit");
         }
         conn->execute("VACUUM");

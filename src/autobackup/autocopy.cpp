@@ -14,7 +14,6 @@
 #include "base/syswords.h"
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "engine/file/fileengine.h"
 #include "shell/access.h"
 #include "shell/backup.h"
 #include "shell/leftovers.h"

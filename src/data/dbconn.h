@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "data/dberror.h"
+#include "data/fileonly.h"
 #include "data/nameindex.h"
 
 namespace rentora {
-
-class fileengine;
 
 // A value bound to a statement: Null, text, or a number.
 using dbvalue = std::variant<std::monostate, std::string, long long, double>;
@@ -129,9 +128,9 @@ public:
     virtual std::unique_ptr<rowsink> bulk(const std::string& table, const std::vector<std::string>& columns);
     // Its index of names, for find as you type (data/nameindex.h).
     virtual nameindex& names() = 0;
-    // What only a file has (its keys, its own check, its index's tables);
+    // What only a file has (its index's tables, its bytes on the disc);
     // none on a server.
-    virtual fileengine* file() { return nullptr; }
+    virtual fileonly* file() { return nullptr; }
 };
 
 // A prepared statement that finalises itself, on either engine.

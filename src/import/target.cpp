@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include "data/dbconn.h"
-#include "engine/file/fileengine.h"
 #include "import/convert.h"
 #include "import/jetfile.h"
 #include "import/keys.h"
@@ -78,7 +77,7 @@ bool sync(diskio& io, const std::filesystem::path& p, bool folder) {
 // Everything in the transaction that creates the file: it is complete or not there.
 void fill(dbconn& conn, std::vector<newtable>& tables, importplan& plan, const importoptions& o, importreport& report) {
     conn.execute("delete from 自定义");  // the old file's own rows replace the new file's default
-    fileengine& file = *conn.file();
+    fileonly& file = *conn.file();
     // The sorts of the name index's build at the end go to temporary files,
     // not to memory, where Debian's engine keeps them and where they grew
     // with the rows. The connection is new: nothing of it is temporary yet,

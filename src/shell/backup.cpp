@@ -87,7 +87,7 @@ bool dbcopy::backup(const copyprogress& progress) {
         std::error_code ec;
         const std::uint64_t size = fs::file_size(working, ec);
         failed = offloop(progress, 0, 2 * size, [&](const copyprogress& report) -> outcome {
-            return copy_live(io_, *conn->file(), target, temp, report, made);
+            return copy_live(io_, *conn, target, temp, report, made);
         });
     } catch (const dberror& e) {
         if (!temp.empty()) io_.unlink(temp.string());

@@ -13,9 +13,8 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "engine/file/fileengine.h"
-#include "engine/file/pageone.h"
-#include "engine/file/rawfile.h"
+#include "data/fileonly.h"
+#include "store/filebytes.h"
 
 namespace rentora {
 
@@ -37,13 +36,11 @@ struct pagelayout {
     std::size_t mark = 4096 - 80;  // where a page's IV begins
 };
 
-pagelayout layout(fileengine& conn) {
+pagelayout layout(dbconn& conn) {
     dbstmt q(conn, "PRAGMA page_size");
     pagelayout l;
     if (q.step()) l.size = static_cast<std::size_t>(q.integer(0));
-    const cipherformat f = static_cast<int>(l.size) == format_pagesize(cipherformat::legacy) ? cipherformat::legacy
-                                                                                             : cipherformat::current;
-    l.mark = l.size - static_cast<std::size_t>(format_reserve(f));
+    l.mark = l.size - page_reserve(l.size);
     return l;
 }
 
@@ -147,7 +144,7 @@ struct changed {
 // taken. A step's pages are written at once; a whole pass keeps them until
 // its lock is given up. False with errno on a failed read or write; `more`
 // tells that a whole pass gave up its lock early and is to be made again.
-bool pass(fileengine& conn, const rawfile& raw, int fd, marks& m, bool whole, std::uint64_t& size, bool& more) {
+bool pass(dbconn& conn, fileonly& raw, int fd, marks& m, bool whole, std::uint64_t& size, bool& more) {
     more = false;
     const std::size_t page = m.layout().size;
     std::vector<char> buffer(step);
@@ -155,16 +152,16 @@ bool pass(fileengine& conn, const rawfile& raw, int fd, marks& m, bool whole, st
     std::uint64_t heldbytes = 0;
     std::optional<readlock> lock;
     if (whole) lock.emplace(conn);
-    if (!raw.size(size)) return false;
+    if (!raw.rawsize(size)) return false;
     for (std::uint64_t at = 0; at < size && !more;) {
         std::optional<readlock> steplock;
         if (!whole) {
             steplock.emplace(conn);
-            if (!raw.size(size)) return false;
+            if (!raw.rawsize(size)) return false;
             if (at >= size) break;
         }
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(step, size - at));
-        if (!raw.read(buffer.data(), n, at)) return false;
+        if (!raw.rawread(buffer.data(), n, at)) return false;
         steplock.reset();
         std::vector<changed> mine;
         for (std::size_t off = 0; off + page <= n; off += page) {
@@ -236,22 +233,22 @@ std::optional<bool> readback(diskio& io, const fs::path& temp, const marks& m, s
 }
 
 template <class Fail>
-outcome copy_open(diskio& io, fileengine& conn, const rawfile& raw, marks& m, int& fd, const fs::path& temp,
+outcome copy_open(diskio& io, dbconn& conn, fileonly& raw, marks& m, int& fd, const fs::path& temp,
                   const copyprogress& progress, livecopy& out, Fail fail) {
     const std::size_t page = m.layout().size;
     // The first pass writes the copy in order, a step under each read lock.
     std::uint64_t size = 0;
-    if (!raw.size(size)) return fail(readfail());
+    if (!raw.rawsize(size)) return fail(readfail());
     std::vector<char> buffer(step);
     for (std::uint64_t at = 0;; at += step) {
         if (progress && !progress(std::min(at, size), 2 * size)) return fail(failure{false, ECANCELED});
         std::size_t n = 0;
         {
             readlock lock(conn);
-            if (!raw.size(size)) return fail(readfail());
+            if (!raw.rawsize(size)) return fail(readfail());
             if (at >= size) break;
             n = static_cast<std::size_t>(std::min<std::uint64_t>(step, size - at));
-            if (!raw.read(buffer.data(), n, at)) return fail(readfail());
+            if (!raw.rawread(buffer.data(), n, at)) return fail(readfail());
         }
         for (std::size_t off = 0; off + page <= n; off += page) m.set((at + off) / page, buffer.data() + off);
         if (!putall(io, fd, buffer.data(), n)) return fail(writefail());
@@ -284,9 +281,9 @@ outcome copy_open(diskio& io, fileengine& conn, const rawfile& raw, marks& m, in
 
 }  // namespace
 
-outcome copy_live(diskio& io, fileengine& conn, const fs::path& target, fs::path& temp, const copyprogress& progress,
+outcome copy_live(diskio& io, dbconn& conn, const fs::path& target, fs::path& temp, const copyprogress& progress,
                   livecopy& out) {
-    const rawfile raw(conn);
+    fileonly& raw = *conn.file();
     marks m(layout(conn));
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; ++tries) {

@@ -8,7 +8,7 @@
 
 namespace rentora {
 
-class fileengine;
+class dbconn;
 
 // What a live copy came to.
 struct livecopy {
@@ -27,7 +27,7 @@ struct livecopy {
 // file (never a descriptor of this program's, whose close would drop the
 // engine's locks). The copy is synced, read back from the disc and compared
 // with what was copied. The progress counts the copy, then its reading back.
-copysteps::outcome copy_live(diskio& io, fileengine& conn, const std::filesystem::path& target,
-                             std::filesystem::path& temp, const copyprogress& progress, livecopy& out);
+copysteps::outcome copy_live(diskio& io, dbconn& conn, const std::filesystem::path& target, std::filesystem::path& temp,
+                             const copyprogress& progress, livecopy& out);
 
 }  // namespace rentora

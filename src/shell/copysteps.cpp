@@ -12,7 +12,7 @@
 
 #include "base/syswords.h"
 #include "data/dberror.h"
-#include "engine/file/rawfile.h"
+#include "store/filebytes.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -134,7 +134,7 @@ outcome keepaside(diskio& io, const fs::path& working, fs::path& kept) {
     }
     if (fd < 0) return writefail();
     outcome result;
-    const bool read = engine_read_whole(working, [&](const char* bytes, std::size_t n) {
+    const bool read = read_through_engine(working, [&](const char* bytes, std::size_t n) {
         while (n > 0) {
             const ssize_t put = io.write(fd, bytes, n);
             if (put < 0 && errno == EINTR) continue;

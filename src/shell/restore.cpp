@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "data/dberror.h"
-#include "engine/file/pageone.h"
 #include "shell/access.h"
 #include "shell/copysteps.h"
 #include "shell/ports.h"
 #include "shell/restorecheck.h"
 #include "shell/serverbackup.h"
 #include "store/dblink.h"
+#include "store/filebytes.h"
 #include "store/schema.h"
 #include "store/store.h"
 
@@ -31,7 +31,7 @@ void dbcopy::prune() {
 
 std::string dbcopy::first_page_fault(int in, std::uint64_t size) {
     const std::string notours = "所选的 cd.mdb 不是本系统的数据库文件";
-    std::string head(static_cast<std::size_t>(format_pagesize(cipherformat::current)), '\0');
+    std::string head(firstpage_bytes(), '\0');
     const ssize_t got = ::pread(in, head.data(), head.size(), 0);
     if (got < 0) return reason(*readfail(), "程序文件夹", "所选的 cd.mdb");
     head.resize(static_cast<std::size_t>(got));
@@ -39,13 +39,12 @@ std::string dbcopy::first_page_fault(int in, std::uint64_t size) {
         (head.compare(4, 15, "Standard Jet DB") == 0 || head.compare(4, 15, "Standard ACE DB") == 0)) {
         return "所选的 cd.mdb 是 Access 格式的数据库文件，请先用“rentora-db import”转换它";
     }
-    if (size < 512 || size % 512 != 0 || head.size() < salt_size || head.compare(0, 15, "SQLite format 3") == 0)
+    if (size < 512 || size % 512 != 0 || head.size() < salt_bytes() || head.compare(0, 15, "SQLite format 3") == 0)
         return notours;
-    const auto p =
-        decode_head(head, [this](const std::string& salt, cipherformat f) { return ctx_.db.rawkey(salt, f); });
+    const auto p = read_firstpage(ctx_.db, head);
     // In the words of the check in a child, which says what else is wrong.
     if (!p) return "所选的 cd.mdb 与本系统的数据库密码不符";
-    if (!pageone_fault(*p).empty()) return "所选的 cd.mdb 已经损坏";
+    if (!p->sound) return "所选的 cd.mdb 已经损坏";
     if (p->pages > 0 && size > static_cast<std::uint64_t>(p->pages) * static_cast<std::uint64_t>(p->pagesize))
         return "所选的 cd.mdb 已经损坏（文件比数据库长）";
     return {};

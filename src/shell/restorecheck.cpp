@@ -18,7 +18,6 @@
 
 #include "data/dbconn.h"
 #include "data/dberror.h"
-#include "engine/file/fileengine.h"
 #include "store/migrate.h"
 #include "store/schema.h"
 #include "store/store.h"

@@ -132,7 +132,7 @@ std::shared_ptr<dbconn> fileopener::connect() {
     if (!taken) {
         std::shared_ptr<dbconn> opened = open(main_);
         ++mainopens_;
-        auto* file = opened->file();
+        auto* file = fileengine::of(*opened);
         // Kept only when cd.mdb is still the file it was just before the open.
         if (!now || file == nullptr || !engine_files_only() ||
             identity_of(folder_, main_, now->generation, &stamp) != now)

@@ -85,7 +85,7 @@ void init_database(store& s, const std::string& admin, const std::string& passwo
 
 void fill_demo(store& s, const demosize& size) {
     auto conn = s.connect();
-    fileengine* file = conn->file();
+    fileengine* file = fileengine::of(*conn);
     if (file == nullptr) throw dberror(dberror::kind::misuse, "a demo shop is made in a file only");
     conn->beginwrite();
     if (empty_table(*conn, "影片类型")) {

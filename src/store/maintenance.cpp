@@ -68,7 +68,7 @@ void rekey(store& s, const std::string& password, diskio& io) {
         store fresh(s.folder(), password, s.cost());
         const std::string key = fresh.rawkey(filesalt(s.file()));
         auto conn = s.connect();
-        fileengine* file = conn->file();
+        fileengine* file = fileengine::of(*conn);
         if (file == nullptr) throw dberror(dberror::kind::misuse, "only a file has a key of its own");
         file->rekey(key);
         s.setpassword(password);
@@ -164,7 +164,7 @@ void compact(store& s) {
     // In a temporary file it costs about the same time and a few MB. The
     // connection then goes back to the store as it was, its index's trigger
     // made again, for the next action's short statements.
-    fileengine* file = conn->file();
+    fileengine* file = fileengine::of(*conn);
     const bool infiles = file->usetempfiles(true);
     try {
         conn->execute("VACUUM");

@@ -3,10 +3,12 @@
 # a header of a folder above, included from below, is a loop the linker never
 # sees. Each row: a folder, then the folders it may include besides its own.
 # The two engines stand side by side under the store, and neither includes the
-# other; only they include their engine's own header.
+# other; only they include their engine's own header. Nothing above the store
+# includes an engine's header: the logic reaches what only a file can do
+# through the seam (data/fileonly.h) or the store.
 set -uo pipefail
 src=$1
-logic="base find data engine/file store"
+logic="base find data store"
 declare -A may=(
   [base]=""
   [find]="base"
@@ -41,7 +43,9 @@ while IFS= read -r dir; do
     [ "$other" = "$area" ] && continue
     [ -d "$src/$other" ] || continue
     case " ${may[$area]} " in *" $other "*) ;; *)
-      echo "FAIL: ${file#"$src"/} includes $other/, which stands above or beside $area/: $line"; fails=$((fails + 1)) ;;
+      why="which stands above or beside $area/"
+      case "$area:$other" in engine/*) ;; *:engine/*) why="an engine's folder, which only src/store/ includes" ;; esac
+      echo "FAIL: ${file#"$src"/} includes $other/, $why: $line"; fails=$((fails + 1)) ;;
     esac
   done < <(grep -H '^#include "[a-z/]*/' "$dir"/*.h "$dir"/*.cpp 2>/dev/null)
 done < <(find "$src" -mindepth 1 -type d -exec sh -c 'ls "$1"/*.h "$1"/*.cpp >/dev/null 2>&1' _ {} \; -print | sort)

@@ -49,7 +49,7 @@ TEST(schemacheck, only_the_program_own_tables_and_indexes_pass) {
         testdb t;
         if (c.change != nullptr) {
             auto conn = t.db().connect();
-            ASSERT_EQ(sqlite3_exec(conn->file()->handle(), c.change, nullptr, nullptr, nullptr), 0);
+            ASSERT_EQ(sqlite3_exec(fileengine::of(*conn)->handle(), c.change, nullptr, nullptr, nullptr), 0);
         }
         std::string why;
         EXPECT_EQ(check_database(t.db().file(), testdb::dbpassword, &why), c.accepted) << why;

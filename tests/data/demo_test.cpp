@@ -46,7 +46,7 @@ TEST(demo, the_connection_it_gives_back_is_as_it_was) {
     ASSERT_TRUE(q.step());
     EXPECT_EQ(q.integer(0), 0);
     conn->execute("insert into 影片资料 (影片编号, 影片名称) values ('F9', '英雄')");
-    EXPECT_FALSE(conn->file()->index_stale());
+    EXPECT_FALSE(fileengine::of(*conn)->index_stale());
     EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
 }
 

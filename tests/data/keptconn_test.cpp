@@ -40,7 +40,7 @@ long long films(store& s) {
 // when it is inside a transaction or has a statement still running.
 bool pending(store& s) {
     auto conn = s.connect();
-    if (auto* file = conn->file()) {
+    if (auto* file = fileengine::of(*conn)) {
         sqlite3* db = file->handle();
         for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st != nullptr; st = sqlite3_next_stmt(db, st)) {
             if (sqlite3_stmt_busy(st)) return true;
@@ -272,7 +272,7 @@ TEST(keptconnections, a_connection_kept_from_before_a_rebuild_indexes_what_it_wr
         b->execute("insert into 影片资料 (影片编号, 影片名称, 总数) values (?, ?, 1)",
                    {dbvalue("M" + std::to_string(i)), dbvalue(std::string(i ? "新片丁" : "新片丙"))});
     }
-    EXPECT_FALSE(t.db().connect()->file()->index_stale());
+    EXPECT_FALSE(fileengine::of(*t.db().connect())->index_stale());
     EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
 }
 
@@ -296,7 +296,7 @@ TEST(keptconnections, temporary_files_reach_a_connection_kept_from_before) {
     EXPECT_EQ(t.db().fileopens(), opens);
     EXPECT_EQ(temp_store(*conn), 1);
     conn->execute("insert into 影片资料 (影片编号, 影片名称, 总数) values ('N1', '新片甲', 1)");
-    EXPECT_FALSE(conn->file()->index_stale());
+    EXPECT_FALSE(fileengine::of(*conn)->index_stale());
     EXPECT_EQ(t.value("select count(*) from 检索待办"), "0");
     EXPECT_EQ(pick_names(t.db(), "影片名称", "新片").size(), 1u);
 }

@@ -97,7 +97,7 @@ TEST_F(filechanges, a_rekey_stopped_at_either_side_of_the_file_change_is_settled
     write_pending_password(t.folder(), "新的");
     {
         auto conn = t.db().connect();
-        ASSERT_EQ(sqlite3_rekey(conn->file()->handle(), "新的", static_cast<int>(std::string("新的").size())),
+        ASSERT_EQ(sqlite3_rekey(fileengine::of(*conn)->handle(), "新的", static_cast<int>(std::string("新的").size())),
                   SQLITE_OK);
     }
     ASSERT_TRUE(opens_as_started(t.folder(), &used));

@@ -25,7 +25,7 @@ namespace {
 
 std::vector<std::string> films(testdb& t, const std::string& text) {
     auto conn = t.db().connect();
-    return names(find::complete_films(conn->file()->handle(), text));
+    return names(find::complete_films(fileengine::of(*conn)->handle(), text));
 }
 
 struct shop : ::testing::Test {
@@ -238,7 +238,7 @@ TEST_F(shop, a_long_text_by_its_rarest_runs_and_nothing_else) {
 TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
     {
         auto conn = t.db().connect();
-        EXPECT_FALSE(find::stale(conn->file()->handle()));
+        EXPECT_FALSE(find::stale(fileengine::of(*conn)->handle()));
         EXPECT_FALSE(refresh_search_index(t.db()));
     }
     t.exec_elsewhere({"insert into 影片资料 (影片编号, 影片名称) values ('F40', '英雄')",
@@ -246,7 +246,7 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
                       "insert into 演员 (演员, 影片编号) values ('甄子丹', 'F40')"});
     {
         auto conn = t.db().connect();
-        EXPECT_TRUE(find::stale(conn->file()->handle()));
+        EXPECT_TRUE(find::stale(fileengine::of(*conn)->handle()));
     }
     EXPECT_EQ(films(t, "yx"), (std::vector<std::string>{"银行风云", "西游降魔"}));  // 英雄 unknown yet
     EXPECT_TRUE(films(t, "大话").empty());  // the old entry is never shown for the new name
@@ -258,8 +258,8 @@ TEST_F(shop, a_write_behind_the_programs_back_is_noticed_and_caught_up) {
     EXPECT_EQ(films(t, "bwbj"), (std::vector<std::string>{"霸王别姬"}));
     EXPECT_TRUE(films(t, "大话").empty());
     auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->file()->handle()));
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zzd")),
+    EXPECT_FALSE(find::stale(fileengine::of(*conn)->handle()));
+    EXPECT_EQ(names(find::complete_people(fileengine::of(*conn)->handle(), "演员", "zzd")),
               (std::vector<std::string>{"甄子丹"}));
 }
 
@@ -307,15 +307,15 @@ TEST_F(shop, an_older_file_gets_its_index) {
     t.addfilm("F50", "卧虎藏龙", 1, {"章子怡"});  // no index to keep: the write still succeeds
     {
         auto conn = t.db().connect();
-        EXPECT_FALSE(find::has_index(conn->file()->handle()));
-        EXPECT_TRUE(find::stale(conn->file()->handle()));
+        EXPECT_FALSE(find::has_index(fileengine::of(*conn)->handle()));
+        EXPECT_TRUE(find::stale(fileengine::of(*conn)->handle()));
     }
     EXPECT_TRUE(refresh_search_index(t.db()));
     EXPECT_EQ(films(t, "whcl"), (std::vector<std::string>{"卧虎藏龙"}));
     t.addfilm("F51", "卧虎");
     EXPECT_EQ(films(t, "wh"), (std::vector<std::string>{"卧虎", "卧虎藏龙"}));
     auto conn = t.db().connect();
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "zzy")),
+    EXPECT_EQ(names(find::complete_people(fileengine::of(*conn)->handle(), "演员", "zzy")),
               (std::vector<std::string>{"章子怡"}));
 }
 
@@ -328,20 +328,22 @@ TEST_F(shop, an_index_without_people_gets_them) {
     t.exec("update 检索状态 set 版本 = 2");
     {
         auto conn = t.db().connect();
-        EXPECT_TRUE(find::stale(conn->file()->handle()));
+        EXPECT_TRUE(find::stale(fileengine::of(*conn)->handle()));
     }
     t.addfilm("F60", "英雄", 1, {"李连杰"});  // the older index goes on as it was
     EXPECT_TRUE(refresh_search_index(t.db()));
     auto conn = t.db().connect();
-    EXPECT_FALSE(find::stale(conn->file()->handle()));
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "导演", "ym")), (std::vector<std::string>{"张艺谋"}));
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "l")),
+    EXPECT_FALSE(find::stale(fileengine::of(*conn)->handle()));
+    EXPECT_EQ(names(find::complete_people(fileengine::of(*conn)->handle(), "导演", "ym")),
+              (std::vector<std::string>{"张艺谋"}));
+    EXPECT_EQ(names(find::complete_people(fileengine::of(*conn)->handle(), "演员", "l")),
               (std::vector<std::string>{"李连杰", "巩俐"}));
     EXPECT_EQ(t.value("select 次数 from 演员名单 where 名 = '巩俐'"), "2");
     t.exec("delete from 演员 where 影片编号 = 'F1'");
-    EXPECT_EQ(names(find::complete_people(conn->file()->handle(), "演员", "gl")), (std::vector<std::string>{"巩俐"}));
+    EXPECT_EQ(names(find::complete_people(fileengine::of(*conn)->handle(), "演员", "gl")),
+              (std::vector<std::string>{"巩俐"}));
     t.exec("delete from 演员 where 影片编号 = 'F2'");
-    EXPECT_TRUE(find::complete_people(conn->file()->handle(), "演员", "gl").empty());
+    EXPECT_TRUE(find::complete_people(fileengine::of(*conn)->handle(), "演员", "gl").empty());
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
         const std::string why = disagreement(work);
         if (!why.empty()) {
             auto conn = work.db().connect();
-            if (!(may_stay_stale && find::stale(conn->file()->handle()))) ADD_FAILURE() << "write " << n << ": " << why;
+            if (!(may_stay_stale && find::stale(fileengine::of(*conn)->handle())))
+                ADD_FAILURE() << "write " << n << ": " << why;
         }
         if (!tripped) break;
     }
@@ -130,10 +131,10 @@ void underfaults(testdb& fixture, const std::function<void(context&)>& action, c
     for (const auto& [typed, shown] : after) {
         // The first letter says which list: f films, m members, d directors, a actors.
         const std::string text = typed.substr(1);
-        const auto picks = typed[0] == 'm'   ? find::complete_members(conn->file()->handle(), text)
-                           : typed[0] == 'd' ? find::complete_people(conn->file()->handle(), "导演", text)
-                           : typed[0] == 'a' ? find::complete_people(conn->file()->handle(), "演员", text)
-                                             : find::complete_films(conn->file()->handle(), text);
+        const auto picks = typed[0] == 'm'   ? find::complete_members(fileengine::of(*conn)->handle(), text)
+                           : typed[0] == 'd' ? find::complete_people(fileengine::of(*conn)->handle(), "导演", text)
+                           : typed[0] == 'a' ? find::complete_people(fileengine::of(*conn)->handle(), "演员", text)
+                                             : find::complete_films(fileengine::of(*conn)->handle(), text);
         EXPECT_EQ(rentora::testing::names(picks), shown) << typed;
     }
 }
@@ -280,10 +281,10 @@ TEST_F(faults, the_start_catches_up_with_what_another_tool_wrote) {
         EXPECT_EQ(what.caught_up, c.queued);
         EXPECT_EQ(disagreement(work), "");
         auto conn = work.db().connect();
-        EXPECT_EQ(find::need(conn->file()->handle()), find::indexneed::none);
+        EXPECT_EQ(find::need(fileengine::of(*conn)->handle()), find::indexneed::none);
         const std::string text = c.after.first.substr(1);
-        const auto picks = c.after.first[0] == 'm' ? find::complete_members(conn->file()->handle(), text)
-                                                   : find::complete_films(conn->file()->handle(), text);
+        const auto picks = c.after.first[0] == 'm' ? find::complete_members(fileengine::of(*conn)->handle(), text)
+                                                   : find::complete_films(fileengine::of(*conn)->handle(), text);
         EXPECT_EQ(rentora::testing::names(picks), c.after.second);
         // The file holds the same objects as before: the catch-up's scaffolding is gone.
         EXPECT_TRUE(check_schema(*conn, nullptr));

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> films(testdb& t, const std::string& text) {
     auto conn = t.db().connect();
-    return names(find::complete_films(conn->file()->handle(), text));
+    return names(find::complete_films(fileengine::of(*conn)->handle(), text));
 }
 
 TEST(runs, short_parts_past_the_first_rows_wherever_they_stand) {

@@ -54,7 +54,7 @@ TEST_P(versions, every_row_of_every_table_arrives_as_it_was_numbers_whole_dates_
     // The search index of names is current: find-as-you-type finds the imported films and members.
     {
         auto conn = s.db.db().connect();
-        EXPECT_FALSE(rentora::find::stale(conn->file()->handle()));
+        EXPECT_FALSE(rentora::find::stale(rentora::fileengine::of(*conn)->handle()));
     }
     const auto films = rentora::pick_names(s.db.db(), "影片名称", "英");
     ASSERT_FALSE(films.empty());

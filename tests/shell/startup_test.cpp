@@ -152,9 +152,9 @@ TEST(startup, long_work_is_told_step_by_step_and_a_catch_up_is_not_long) {
         }
         EXPECT_FALSE(long_start(s));  // done once, for good
         auto conn = s.connect();
-        EXPECT_EQ(find::need(conn->file()->handle()), find::indexneed::none);
+        EXPECT_EQ(find::need(fileengine::of(*conn)->handle()), find::indexneed::none);
         if (std::string(c.what) == "a name written by another tool") {
-            const auto picks = find::complete_films(conn->file()->handle(), "yx");
+            const auto picks = find::complete_films(fileengine::of(*conn)->handle(), "yx");
             ASSERT_EQ(picks.size(), 1u);
             EXPECT_EQ(picks[0].name, "英雄");
         }

@@ -29,7 +29,7 @@ struct fileopening {
 };
 
 // The engine of cd.mdb: SQLCipher, in this process.
-class fileengine final : public dbconn {
+class fileengine final : public dbconn, public fileonly {
 public:
     // Opens and keys a file with its raw key; throws dberror.
     static std::shared_ptr<fileengine> open(const std::filesystem::path& path, const std::string& rawkey,
@@ -60,23 +60,28 @@ public:
     void rowids_copied(const std::string&) override {}
     nameindex& names() override { return names_; }
     fileengine* file() override { return this; }
+    // The engine of a connection to a file, for the store and the tests; none on a server.
+    static fileengine* of(dbconn& conn) { return dynamic_cast<fileengine*>(&conn); }
 
     // What a file alone can do.
     // Encrypts the whole file again with another raw key, in place.
     void rekey(const std::string& rawkey);
     // The index of names lives in the file's own tables (index.h).
-    void attach_index();
-    void detach_index();
+    void attach_index() override;
+    void detach_index() override;
     bool has_index();
     void pause_index();
     bool index_stale();
-    void drop_index();
-    void rebuild_index();
+    void drop_index() override;
+    void rebuild_index() override;
+    // Through a rawfile of this connection (rawfile.h).
+    bool rawsize(std::uint64_t& bytes) override;
+    bool rawread(void* buffer, std::size_t bytes, std::uint64_t offset) override;
     // From now on this connection keeps the engine's temporary data (an index's
     // sort, a statement's journal) in temporary files, or again where the engine
     // keeps it by default: for a long operation on a connection opened before it
     // began. Outside a transaction only. True when they were in files before.
-    bool usetempfiles(bool files);
+    bool usetempfiles(bool files) override;
 
     // The engine's own handle, for the name search's statements and for tests.
     sqlite3* handle() const { return db_; }

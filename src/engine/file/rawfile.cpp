@@ -98,4 +98,10 @@ bool rawfile::read(void* buffer, std::size_t bytes, std::uint64_t offset) const 
     return true;
 }
 
+bool fileengine::rawsize(std::uint64_t& bytes) { return rawfile(*this).size(bytes); }
+
+bool fileengine::rawread(void* buffer, std::size_t bytes, std::uint64_t offset) {
+    return rawfile(*this).read(buffer, bytes, offset);
+}
+
 }  // namespace rentora
