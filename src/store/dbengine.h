@@ -41,6 +41,13 @@ public:
     // A long report reads faster split over connections of their own: the
     // file decrypts its pages on one core per connection; a server reads in one.
     virtual bool reads_in_parts() const = 0;
+    // The program compacts the data itself (a file's VACUUM); a server
+    // reclaims its own space.
+    virtual bool compacted_by_program() const = 0;
+    // An index of names a pick list could not read is marked and built anew
+    // at the next start (the file's own tables); a server keeps its indexes
+    // sound itself, so a pick list that cannot read them has lost the server.
+    virtual bool rebuilds_names_at_start() const = 0;
     // Where the server is; none for a file.
     virtual const serversettings* server() const = 0;
 };
@@ -75,6 +82,8 @@ public:
     bool copied_whole() const override { return true; }
     bool may_start_long() const override { return true; }
     bool reads_in_parts() const override { return true; }
+    bool compacted_by_program() const override { return true; }
+    bool rebuilds_names_at_start() const override { return true; }
     const serversettings* server() const override { return nullptr; }
 
     // Opens a file with this password: its first page checked before the
@@ -141,6 +150,8 @@ public:
     bool copied_whole() const override { return false; }
     bool may_start_long() const override { return false; }
     bool reads_in_parts() const override { return false; }
+    bool compacted_by_program() const override { return false; }
+    bool rebuilds_names_at_start() const override { return false; }
     const serversettings* server() const override { return &where_; }
 
 private:

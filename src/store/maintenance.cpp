@@ -157,7 +157,7 @@ levelchange setlevel(store& s, const std::string& name, const std::string& level
 }
 
 void compact(store& s) {
-    if (s.onserver()) return;
+    if (!s.compacted_by_program()) return;
     auto conn = s.connect();
     // The engine as Debian builds it keeps temporary tables in memory, and a
     // VACUUM builds its whole new copy there: about 1 GB at a million films.

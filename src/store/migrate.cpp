@@ -152,10 +152,10 @@ fs::path kept_already(const fs::path& file) {
 
 }  // namespace
 
-bool needs_migration(store& s) { return !s.onserver() && islegacy(s, s.file()); }
+bool needs_migration(store& s) { return s.may_start_long() && islegacy(s, s.file()); }
 
 fs::path migrate_legacy(store& s, diskio& io) {
-    if (s.onserver()) return {};
+    if (!s.may_start_long()) return {};
     const fs::path file = s.file();
     sweep(file, io);
     if (!islegacy(s, file)) return {};

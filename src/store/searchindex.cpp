@@ -46,7 +46,7 @@ std::vector<find::pick> pick_names(store& s, const std::string& column, const st
 
 std::string pick_failed(store& s) {
     if (!s.first_pick_failure()) return {};
-    if (s.onserver()) return "候选名称暂时无法读取，请检查与服务器的连接";
+    if (!s.rebuilds_names_at_start()) return "候选名称暂时无法读取，请检查与服务器的连接";
     try {
         dbtxn txn(s);
         s.transaction_connection()->names().mark_broken();

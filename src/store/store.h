@@ -80,6 +80,8 @@ public:
     bool copied_whole() const { return engine_->copied_whole(); }
     bool may_start_long() const { return engine_->may_start_long(); }
     bool reads_in_parts() const { return engine_->reads_in_parts(); }
+    bool compacted_by_program() const { return engine_->compacted_by_program(); }
+    bool rebuilds_names_at_start() const { return engine_->rebuilds_names_at_start(); }
     // The data is to be made still: the folder's cd.mdb is not there (rentora-db
     // init makes it). A server's tables are checked at the login.
     bool awaits_data() const;
