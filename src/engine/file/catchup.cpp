@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/dberror.h"
+#include "engine/file/fileengine.h"
 #include "engine/file/index.h"
 #include "engine/file/indexrows.h"
 
@@ -34,67 +35,42 @@ struct queued {
 
 std::vector<queued> read_queue(sqlite3* db) {
     std::vector<queued> out;
-    sqlite3_stmt* st = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db, "select rowid, 对象, 行号, 旧名, 新名 from 检索待办 order by rowid", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = SQLITE_ROW;
-    while (rc == SQLITE_ROW && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        queued q{sqlite3_column_int64(st, 0),
-                 sqlite3_column_int64(st, 1),
-                 sqlite3_column_int64(st, 2),
-                 sqlite3_column_type(st, 3) != SQLITE_NULL,
-                 sqlite3_column_type(st, 4) != SQLITE_NULL,
-                 {},
-                 {}};
-        if (q.hasold) q.oldname = text_arg(sqlite3_column_value(st, 3));
-        if (q.hasnew) q.newname = text_arg(sqlite3_column_value(st, 4));
-        out.push_back(std::move(q));
+    const auto q = engine_cursor(db, "select rowid, 对象, 行号, 旧名, 新名 from 检索待办 order by rowid");
+    while (q->step()) {
+        const auto oldname = q->get(3), newname = q->get(4);
+        out.push_back({q->integer(0), q->integer(1), q->integer(2), oldname.has_value(), newname.has_value(),
+                       oldname.value_or(std::string()), newname.value_or(std::string())});
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) run(db, "select count(*) from 检索待办");  // raises the engine's reason
     return out;
 }
 
 // The name a row holds now; nothing when the row is gone or has no name.
 std::optional<std::string> current_name(sqlite3* db, const subject& s, long long row) {
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = std::string("select ") + s.column + " from " + s.table + " where rowid = ?";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(st, 1, row);
-    std::optional<std::string> out;
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) out = text_arg(sqlite3_column_value(st, 0));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) run(db, sql);  // raises the engine's reason
-    return out;
-}
-
-void check(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK) throw dberror(dberror::kind::engine, std::string("search index: ") + sqlite3_errmsg(db), rc);
+    const auto q =
+        engine_cursor(db, std::string("select ") + s.column + " from " + s.table + " where rowid = ?", {row});
+    if (!q->step()) return std::nullopt;
+    return q->get(0);
 }
 
 }  // namespace
 
 indexneed need(sqlite3* db) {
     if (!has_index(db)) return indexneed::rebuild;
-    sqlite3_stmt* st = nullptr;
     const std::string sql = "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
                             ", (select count(*) from (select 1 from 检索待办 limit " +
                             std::to_string(catchup_limit + 1) + "))";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    // An index that cannot be read is built anew.
+    try {
+        const auto q = engine_cursor(db, sql);
+        if (!q->step() || q->integer(0) != 1) return indexneed::rebuild;
+        const long long queued = q->integer(1);
+        return queued == 0                ? indexneed::none
+               : queued > catchup_limit   ? indexneed::rebuild
+               : queued > catchup_at_once ? indexneed::long_catchup
+                                          : indexneed::catchup;
+    } catch (const dberror&) {
         return indexneed::rebuild;
     }
-    indexneed out = indexneed::rebuild;
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1) {
-        const long long queued = sqlite3_column_int64(st, 1);
-        out = queued == 0                ? indexneed::none
-              : queued > catchup_limit   ? indexneed::rebuild
-              : queued > catchup_at_once ? indexneed::long_catchup
-                                         : indexneed::catchup;
-    }
-    sqlite3_finalize(st);
-    return out;
 }
 
 long catch_up(sqlite3* db, const rebuildprogress& progress) {
@@ -141,11 +117,11 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
         progress(0, static_cast<int>(order.size()),
                  "名称索引的待办中有 " + std::to_string(unknown) + " 条不属于任何名称，已跳过并删除");
     }
-    run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
+    engine_run(db, "create table 检索旧名 (对象 INTEGER, 行号 INTEGER, 名 TEXT, PRIMARY KEY (对象, 行号))");
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!subject_touched[i]) continue;
-        run(db, std::string("drop view ") + all[i].prefix + "检索源");
-        run(db, source_view(all[i], i, true));
+        engine_run(db, std::string("drop view ") + all[i].prefix + "检索源");
+        engine_run(db, source_view(all[i], i, true));
     }
     const int count = static_cast<int>(order.size());
     int done = 0;
@@ -161,20 +137,20 @@ long catch_up(sqlite3* db, const rebuildprogress& progress) {
         const auto now = current_name(db, s, row);
         if (now && std::find(r.names.begin(), r.names.end(), *now) == r.names.end()) r.names.push_back(*now);
         if (r.held) {
-            check(db, step_once(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, *r.held}));
-            check(db, remove_runs(db, s, row));
+            engine_run(db, "insert or replace into 检索旧名 values (?, ?, ?)", {which, row, *r.held});
+            remove_runs(db, s, row);
         }
-        for (const auto& n : r.names) check(db, remove_initials(db, s, row, n));
-        if (now) check(db, add_name(db, s, row, *now));
+        for (const auto& n : r.names) remove_initials(db, s, row, n);
+        if (now) add_name(db, s, row, *now);
     }
     // The views go back to exactly what the file held.
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (!subject_touched[i]) continue;
-        run(db, std::string("drop view ") + all[i].prefix + "检索源");
-        run(db, source_view(all[i], i, false));
+        engine_run(db, std::string("drop view ") + all[i].prefix + "检索源");
+        engine_run(db, source_view(all[i], i, false));
     }
-    run(db, "drop table 检索旧名");
-    run(db, "delete from 检索待办 where rowid <= " + std::to_string(queue.back().rowid));
+    engine_run(db, "drop table 检索旧名");
+    engine_run(db, "delete from 检索待办 where rowid <= " + std::to_string(queue.back().rowid));
     return static_cast<long>(queue.size());
 }
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/dberror.h"
+#include "engine/file/fileengine.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
 
@@ -19,44 +20,20 @@ namespace {
 // of the range of names that start with it.
 const std::string past_all = "\xf4\x8f\xbf\xbf";
 
+// A statement of the search through the engine's own cursor, its values all
+// texts; a Null column reads as empty text.
 class query {
 public:
-    query(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) : db_(db) {
-        const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr);
-        if (rc != SQLITE_OK) fail(rc);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const int brc = sqlite3_bind_text(st_, static_cast<int>(i) + 1, texts[i].data(),
-                                              static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
-            if (brc != SQLITE_OK) fail(brc);
-        }
-    }
-    ~query() { sqlite3_finalize(st_); }
-    query(const query&) = delete;
-    query& operator=(const query&) = delete;
+    query(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts)
+        : cursor_(engine_cursor(db, sql, dbparams(texts.begin(), texts.end()))) {}
 
-    bool step() {
-        const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail(rc);
-        return false;
-    }
-    std::string text(int c) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
-        return p != nullptr ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))) : std::string();
-    }
-    long long integer(int c) const { return sqlite3_column_int64(st_, c); }
-    bool null(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+    bool step() { return cursor_->step(); }
+    std::string text(int c) const { return std::string(cursor_->view(c)); }
+    long long integer(int c) const { return cursor_->integer(c); }
+    bool null(int c) const { return cursor_->null(c); }
 
 private:
-    // Also from the constructor, where no destructor follows: the statement goes here.
-    [[noreturn]] void fail(int rc) {
-        const std::string message = std::string("search: ") + sqlite3_errmsg(db_);
-        sqlite3_finalize(st_);
-        st_ = nullptr;
-        throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine, message, rc);
-    }
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
+    std::unique_ptr<dbcursor> cursor_;
 };
 
 // A searched table: the names, and the columns that tell two rows apart.

@@ -194,6 +194,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<dbcursor> engine_cursor(sqlite3* db, const std::string& sql, const dbparams& params) {
+    return std::make_unique<filecursor>(db, sql, params);
+}
+
+void engine_run(sqlite3* db, const std::string& sql, const dbparams& params) {
+    filecursor statement(db, sql, params);
+    while (statement.step()) {
+    }
+}
+
 std::shared_ptr<fileengine> fileengine::open(const std::filesystem::path& path, const std::string& rawkey,
                                              const fileopening& how) {
     sqlite3* db = nullptr;

@@ -118,6 +118,12 @@ private:
 dberror::kind engine_kind(int rc, bool file_exists);
 // Throws the dberror that matches an engine result code.
 [[noreturn]] void raise_engine(sqlite3* db, int rc, const std::string& context);
+// One statement on a connection through the engine's own cursor, raising its
+// reason as a dberror: for the index of names, which is given the connection's
+// handle (its functions and triggers run on it) rather than the engine.
+std::unique_ptr<dbcursor> engine_cursor(sqlite3* db, const std::string& sql, const dbparams& params = {});
+// The same, run to its end.
+void engine_run(sqlite3* db, const std::string& sql, const dbparams& params = {});
 
 // The engine's own guards against a file made to attack it, set on every
 // connection before its first statement: no writes to the schema or to a

@@ -3,13 +3,12 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include "base/dberror.h"
+#include "engine/file/fileengine.h"
 #include "engine/file/indexrows.h"
 #include "find/keys.h"
 #include "find/pinyin.h"
@@ -17,16 +16,6 @@
 namespace rentora::find {
 
 namespace detail {
-
-void run(sqlite3* db, const std::string& sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return;
-    std::string text = message != nullptr ? message : sqlite3_errstr(rc);
-    sqlite3_free(message);
-    throw dberror((rc & 0xff) == SQLITE_NOTADB ? dberror::kind::wrongkey : dberror::kind::engine,
-                  "search index: " + text, rc);
-}
 
 std::string text_arg(sqlite3_value* v) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -100,64 +89,34 @@ void initial_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-// One statement on the connection the trigger fired on, inside the write's
-// own statement and so undone with it.
-int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<long long, std::string>> values) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    int at = 0;
-    for (const auto& v : values) {
-        if (rc != SQLITE_OK) break;
-        ++at;
-        if (const auto* n = std::get_if<long long>(&v))
-            rc = sqlite3_bind_int64(st, at, *n);
-        else
-            rc = sqlite3_bind_text(st, at, std::get<std::string>(v).data(),
-                                   static_cast<int>(std::get<std::string>(v).size()), SQLITE_TRANSIENT);
-    }
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
-    }
-    sqlite3_finalize(st);
-    return rc;
+// Each statement runs on the connection the trigger fired on, inside the
+// write's own statement and so undone with it.
+void remove_runs(sqlite3* db, const subject& s, long long rowid) {
+    engine_run(db, "delete from " + std::string(s.prefix) + "检索 where rowid = ?", {rowid});
 }
 
-int remove_runs(sqlite3* db, const subject& s, long long rowid) {
-    return step_once(db, ("delete from " + std::string(s.prefix) + "检索 where rowid = ?").c_str(), {rowid});
-}
-
-int remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+void remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
-    int rc = step_once(db, ("delete from " + p + "拼写 where 行号 = ?").c_str(), {rowid});
-    for (const auto& v : initials_variants(name, spellings)) {
-        if (rc != SQLITE_OK) break;
-        rc = step_once(db, ("delete from " + p + "首字母 where 首字母 = ? and 行号 = ?").c_str(), {v, rowid});
-    }
-    return rc;
+    engine_run(db, "delete from " + p + "拼写 where 行号 = ?", {rowid});
+    for (const auto& v : initials_variants(name, spellings))
+        engine_run(db, "delete from " + p + "首字母 where 首字母 = ? and 行号 = ?", {v, rowid});
 }
 
-int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
-    const int rc = remove_runs(db, s, rowid);
-    return rc != SQLITE_OK ? rc : remove_initials(db, s, rowid, name);
+void remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+    remove_runs(db, s, rowid);
+    remove_initials(db, s, rowid, name);
 }
 
-int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
+void add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name) {
     const std::string p = s.prefix;
     const auto variants = initials_variants(name, spellings);
-    int rc = step_once(db, ("insert into " + p + "检索 (rowid, 词) values (?, ?)").c_str(),
-                       {rowid, name_runs(name, variants)});
+    engine_run(db, "insert into " + p + "检索 (rowid, 词) values (?, ?)", {rowid, name_runs(name, variants)});
     std::string line;
     for (const auto& v : variants) line += v + ' ';
-    if (rc == SQLITE_OK) {
-        rc = step_once(db, ("insert or replace into " + p + "拼写 (行号, 验, 拼写) values (?, ?, ?)").c_str(),
-                       {rowid, name_check(name), line});
-    }
-    for (const auto& v : variants) {
-        if (rc != SQLITE_OK) break;
-        rc = step_once(db, ("insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)").c_str(), {v, rowid});
-    }
-    return rc;
+    engine_run(db, "insert or replace into " + p + "拼写 (行号, 验, 拼写) values (?, ?, ?)",
+               {rowid, static_cast<long long>(name_check(name)), line});
+    for (const auto& v : variants)
+        engine_run(db, "insert or ignore into " + p + "首字母 (首字母, 行号) values (?, ?)", {v, rowid});
 }
 
 const char* const index_now =
@@ -176,26 +135,28 @@ void index_fn(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const subject& s = subjects()[static_cast<std::size_t>(which)];
     const long long rowid = sqlite3_value_int64(argv[1]);
-    int rc = SQLITE_OK;
-    if (sqlite3_value_type(argv[2]) != SQLITE_NULL) rc = remove_name(db, s, rowid, text_arg(argv[2]));
-    if (rc == SQLITE_OK && sqlite3_value_type(argv[3]) != SQLITE_NULL) rc = add_name(db, s, rowid, text_arg(argv[3]));
-    if (rc != SQLITE_OK) {
+    // No exception leaves the engine's call: the failure goes back as the
+    // function's, and so fails the write that fired the trigger.
+    try {
+        if (sqlite3_value_type(argv[2]) != SQLITE_NULL) remove_name(db, s, rowid, text_arg(argv[2]));
+        if (sqlite3_value_type(argv[3]) != SQLITE_NULL) add_name(db, s, rowid, text_arg(argv[3]));
+    } catch (const dberror& e) {
         sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        sqlite3_result_error_code(ctx, rc);
+        sqlite3_result_error_code(ctx, e.code() != 0 ? e.code() : SQLITE_ERROR);
         return;
     }
     sqlite3_result_null(ctx);
 }
 
 // True when the file's index is of this version, one row read.
+// A file whose index cannot be read has none of this version.
 bool current(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "select 版本 = " + std::to_string(index_version) + " from 检索状态";
-    bool out = false;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK)
-        out = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
-    sqlite3_finalize(st);
-    return out;
+    try {
+        const auto q = engine_cursor(db, "select 版本 = " + std::to_string(index_version) + " from 检索状态");
+        return q->step() && q->integer(0) == 1;
+    } catch (const dberror&) {
+        return false;
+    }
 }
 
 }  // namespace detail
@@ -203,18 +164,7 @@ bool current(sqlite3* db) {
 using namespace detail;
 
 bool has_index(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "select 1 from sqlite_master where type = 'table' and name = '检索待办'", -1, &st,
-                                nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(st);
-        run(db, "select 1");  // raises the engine's reason
-        return false;
-    }
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) run(db, "select count(*) from sqlite_master");
-    return rc == SQLITE_ROW;
+    return engine_cursor(db, "select 1 from sqlite_master where type = 'table' and name = '检索待办'")->step();
 }
 
 void detach(sqlite3* db) {
@@ -247,47 +197,47 @@ void attach(sqlite3* db) {
     // connections this one trigger indexes it at once and takes it off the
     // queue, in the same statement as the write. A file without the index
     // (older, or not ours) refuses it, and then there is nothing to keep.
-    sqlite3_exec(db, index_now, nullptr, nullptr, nullptr);
+    try {
+        engine_run(db, index_now);
+    } catch (const dberror&) {
+    }
 }
 
 void pause(sqlite3* db) {
     if (!has_index(db)) return;  // nothing is queued, and the rebuild makes the index
     // Each queued name is taken off at once, so that a million of them leave
     // no pages behind: the rebuild reads the tables themselves.
-    run(db,
-        "drop trigger if exists temp.检索待办_即办; "
-        "create temp trigger if not exists 检索待办_稍后 after insert on main.检索待办 begin "
-        "delete from 检索待办 where rowid = new.rowid; end");
+    engine_run(db, "drop trigger if exists temp.检索待办_即办");
+    engine_run(db,
+               "create temp trigger if not exists 检索待办_稍后 after insert on main.检索待办 begin "
+               "delete from 检索待办 where rowid = new.rowid; end");
 }
 
 bool stale(sqlite3* db) {
     if (!has_index(db)) return true;
-    sqlite3_stmt* st = nullptr;
-    const std::string sql = "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
-                            " and not exists (select 1 from 检索待办)";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
+    // An index that cannot be read is behind.
+    try {
+        const auto q = engine_cursor(db, "select (select 版本 from 检索状态) = " + std::to_string(index_version) +
+                                             " and not exists (select 1 from 检索待办)");
+        return !(q->step() && q->integer(0) == 1);
+    } catch (const dberror&) {
         return true;
     }
-    const bool current = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == 1;
-    sqlite3_finalize(st);
-    return !current;
 }
 
 namespace {
 
-// The text a query of one row and column gives, empty for none.
+// The text a query of one row and column gives, empty for none or for a
+// query the engine fails (a Null reads as "1": a row is there).
 std::string one(sqlite3* db, const std::string& sql, const std::string& bound) {
-    sqlite3_stmt* st = nullptr;
-    std::string out;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_bind_text(st, 1, bound.data(), static_cast<int>(bound.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        out = p != nullptr ? p : "1";
+    try {
+        const auto q = engine_cursor(db, sql, {bound});
+        if (!q->step()) return {};
+        const auto text = q->get(0);
+        return text ? std::string(text->c_str()) : "1";
+    } catch (const dberror&) {
+        return {};
     }
-    sqlite3_finalize(st);
-    return out;
 }
 
 // The tables an FTS5 table of this index keeps its runs in (it reads its
@@ -308,7 +258,7 @@ constexpr std::pair<const char*, const char*> fts5_shadows[] = {
 void drop_fulltext(sqlite3* db, const std::string& name) {
     const std::string drop = "drop table if exists \"" + name + "\"";
     try {
-        run(db, drop);
+        engine_run(db, drop);
         return;
     } catch (const dberror&) {
         const std::string made = one(db, "select sql from sqlite_master where type = 'table' and name = ?", name);
@@ -321,18 +271,18 @@ void drop_fulltext(sqlite3* db, const std::string& name) {
         for (const auto& [suffix, columns] : fts5_shadows) {
             const std::string shadow = name + suffix;
             if (one(db, "select 1 from sqlite_master where name = ?", shadow).empty())
-                run(db, "create table \"" + shadow + "\"" + columns);
+                engine_run(db, "create table \"" + shadow + "\"" + columns);
         }
         // A cookie and no levels, no segments, no writes; and the version of the settings.
-        run(db, "insert or replace into \"" + name +
-                    "_data\" (id, block) values (10, x'00000000000000'); delete from \"" + name +
-                    "_config\"; insert into \"" + name + "_config\" (k, v) values ('version', 4)");
+        engine_run(db, "insert or replace into \"" + name + "_data\" (id, block) values (10, x'00000000000000')");
+        engine_run(db, "delete from \"" + name + "_config\"");
+        engine_run(db, "insert into \"" + name + "_config\" (k, v) values ('version', 4)");
     } catch (const dberror&) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, guarded, nullptr);
         throw;
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, guarded, nullptr);
-    run(db, drop);
+    engine_run(db, drop);
 }
 
 }  // namespace
@@ -357,7 +307,7 @@ void drop_index(sqlite3* db) {
             if (prefix == "create virtual table ")
                 drop_fulltext(db, name);
             else
-                run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
+                engine_run(db, std::string("drop ") + kind + " if exists \"" + name + "\"");
         }
     }
 }
@@ -374,7 +324,7 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
     // this version makes it: one of another version may keep its runs in
     // tables of another kind, and a damaged one cannot be refilled.
     if (has_index(db)) drop_index(db);
-    for (const auto& statement : index_ddl()) run(db, statement);
+    for (const auto& statement : index_ddl()) engine_run(db, statement);
     attach(db);
     // Every name is indexed below at once: the names the rolls write meanwhile
     // leave the queue as they come, and what another tool queued goes at the end.
@@ -382,8 +332,9 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
     for (const roll& r : rolls()) {
         const std::string l = r.list, t = r.table, c = r.column;
         tell("正在清点" + l);
-        run(db, "delete from " + l + "; insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t +
-                    " where " + c + " <> '' group by " + c);
+        engine_run(db, "delete from " + l);
+        engine_run(db, "insert into " + l + " (名, 次数) select " + c + ", count(*) from " + t + " where " + c +
+                           " <> '' group by " + c);
     }
     std::string numbers;
     for (int i = 0; i < spellings; ++i)
@@ -391,24 +342,26 @@ void rebuild(sqlite3* db, const rebuildprogress& progress) {
     for (const auto& s : subjects()) {
         const std::string t = s.table, c = s.column, p = s.prefix;
         tell("正在为" + t + "的名称建立检索");
-        run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
+        engine_run(db, "insert into " + p + "检索 (" + p + "检索) values ('rebuild')");
         tell("正在为" + t + "的名称建立首字母");
         // Each row outside, its sixteen spellings inside (a cross join keeps
         // that order): the spellings of one name are then worked out once,
         // not once for each of the sixteen passes over the table.
-        run(db, "delete from " + p + "首字母; insert or ignore into " + p +
-                    "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
-                    ", n.i) v, t.rowid r from " + t + " t cross join (" + numbers +
-                    ") n) where v is not null; insert into " + p + "检索 (" + p +
-                    "检索) values ('optimize'); delete from " + p + "拼写; insert into " + p +
-                    "拼写 (行号, 验, 拼写) select rowid, rentora_check(" + c + "), rentora_spelling(" + c + ") from " +
-                    t + " where " + c + " is not null;");
+        engine_run(db, "delete from " + p + "首字母");
+        engine_run(db, "insert or ignore into " + p +
+                           "首字母 (首字母, 行号) select v, r from (select rentora_initial(" + c +
+                           ", n.i) v, t.rowid r from " + t + " t cross join (" + numbers + ") n) where v is not null");
+        engine_run(db, "insert into " + p + "检索 (" + p + "检索) values ('optimize')");
+        engine_run(db, "delete from " + p + "拼写");
+        engine_run(db, "insert into " + p + "拼写 (行号, 验, 拼写) select rowid, rentora_check(" + c +
+                           "), rentora_spelling(" + c + ") from " + t + " where " + c + " is not null");
     }
     tell("正在完成名称索引");
-    run(db, "delete from 检索待办; delete from 检索状态; insert into 检索状态 values (" +
-                std::to_string(index_version) + ")");
-    run(db, "drop trigger if exists temp.检索待办_稍后");
-    run(db, index_now);
+    engine_run(db, "delete from 检索待办");
+    engine_run(db, "delete from 检索状态");
+    engine_run(db, "insert into 检索状态 values (" + std::to_string(index_version) + ")");
+    engine_run(db, "drop trigger if exists temp.检索待办_稍后");
+    engine_run(db, index_now);
 }
 
 }  // namespace rentora::find

@@ -3,13 +3,12 @@
 // The index's own statements, shared by the files that keep it (ddl.cpp
 // says what it is made of, index.cpp builds and attaches it, catchup.cpp
 // indexes what another tool queued).
-// Not for use outside src/find.
+// Not for use outside src/engine/file. Their statements go through the
+// engine's own cursor (engine_cursor, fileengine.h), which raises dberror.
 
 #include <sqlcipher/sqlite3.h>
 
-#include <initializer_list>
 #include <string>
-#include <variant>
 
 #include "engine/file/index.h"
 
@@ -24,19 +23,15 @@ namespace rentora::find::detail {
 constexpr int index_version = 5;
 constexpr int spellings = 16;
 
-// Runs statements, raising the engine's reason as a dberror.
-void run(sqlite3* db, const std::string& sql);
 std::string text_arg(sqlite3_value* v);
-// One statement with its values bound, stepped once; the engine's code.
-int step_once(sqlite3* db, const char* sql, std::initializer_list<std::variant<long long, std::string>> values);
 // A row's runs out of the full-text index, read from its view: the runs of
 // the name the index holds for it, and of no other. A row's initials (any
 // name's: keys that are not there cost nothing), its whole name, and its
-// name into the index.
-int remove_runs(sqlite3* db, const subject& s, long long rowid);
-int remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name);
-int remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
-int add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
+// name into the index. Each raises the engine's reason as a dberror.
+void remove_runs(sqlite3* db, const subject& s, long long rowid);
+void remove_initials(sqlite3* db, const subject& s, long long rowid, const std::string& name);
+void remove_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
+void add_name(sqlite3* db, const subject& s, long long rowid, const std::string& name);
 // The statement of subject i's source view; `with_old` also reads the names
 // held for the moment in 检索旧名.
 std::string source_view(const subject& s, std::size_t i, bool with_old);
