@@ -184,7 +184,13 @@ std::vector<pg_result*> pgsession::pipeline(const std::vector<call>& batch, std:
     for (std::size_t i = from; i < to && failed == nullptr && !gone; ++i) {
         auto& [key, name] = parsing[i - from];
         if (!name.empty()) {
-            if (a < answers.size() && PQresultStatus(answers[a]) == PGRES_COMMAND_OK) prepared_.emplace(key, name);
+            // The parse's own answer says only whether it took: it is let go
+            // here (and left out of the clearing below, should a later one fail).
+            if (a < answers.size()) {
+                if (PQresultStatus(answers[a]) == PGRES_COMMAND_OK) prepared_.emplace(key, name);
+                PQclear(answers[a]);
+                answers[a] = nullptr;
+            }
             ++a;
         }
         if (a < answers.size() && PQresultStatus(answers[a]) == PGRES_PIPELINE_ABORTED) aborted = true;
