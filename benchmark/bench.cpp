@@ -77,12 +77,7 @@ void rawclose(sqlite3* db) {
     keptfree.push_back(db);
 }
 
-namespace {
-
-// Steps `sql` through at most `rows` rows, reading every column; gives the
-// first column of the first row, and the rows read in `read`.
-std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows,
-                    long* read = nullptr) {
+sqlite3_stmt* rawprepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
@@ -92,6 +87,16 @@ std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::
         sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
                           SQLITE_TRANSIENT);
     }
+    return st;
+}
+
+namespace {
+
+// Steps `sql` through at most `rows` rows, reading every column; gives the
+// first column of the first row, and the rows read in `read`.
+std::string rawstep(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, long rows,
+                    long* read = nullptr) {
+    sqlite3_stmt* st = rawprepare(db, sql, texts);
     std::string first;
     long n = 0;
     for (; n < rows && sqlite3_step(st) == SQLITE_ROW; ++n) {

@@ -88,15 +88,7 @@ bool ranks(sqlite3_stmt* st, find::rank wanted, const std::string& text, bool le
 // the rule; gives the rows listed.
 int steprows(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts, int listed, find::rank wanted,
              const std::string& text, bool letters, std::set<long long>& seen) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "floor: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-        std::abort();
-    }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        sqlite3_bind_text(st, static_cast<int>(i) + 1, texts[i].data(), static_cast<int>(texts[i].size()),
-                          SQLITE_TRANSIENT);
-    }
+    sqlite3_stmt* st = rawprepare(db, sql, texts);
     while (listed < 20 && sqlite3_step(st) == SQLITE_ROW) {
         const long long rowid = sqlite3_column_int64(st, 0);
         if (seen.count(rowid) || !ranks(st, wanted, text, letters)) continue;

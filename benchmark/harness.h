@@ -9,6 +9,7 @@
 #include "store/store.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace rentora::bench {
 
@@ -70,6 +71,9 @@ void keptclose();
 sqlite3* freshopen(benchdb& b);
 void freshclose(sqlite3* db);
 // Runs one statement on a raw connection, stepping through every row.
+// A statement prepared with `texts` bound in order; a floor that cannot be
+// prepared stops the bench, saying why.
+sqlite3_stmt* rawprepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts);
 void rawexec(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts = {});
 // Prepares, binds and steps once, reading the row, as opening a cursor does.
 // Gives the first column of that row (the rowid of a "select rowid, *"), if any.

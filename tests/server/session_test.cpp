@@ -8,34 +8,16 @@
 #include <string>
 
 #include "counter/counter.h"
-#include "counterpc.h"
 #include "engine/server/serverengine.h"
 #include "store/dblink.h"
 #include "testdb.h"
+#include "till.h"
 
 using namespace rentora;
-using rentora::testing::counterpc;
 using rentora::testing::testdb;
+using rentora::testing::till;
 
 namespace {
-
-struct till : counterpc {
-    counterform form;
-    dblink link{db};
-    counterdesk desk{ctx, form, link};
-
-    explicit till(testdb& t) : counterpc(t) {}
-    std::string sell(const char* film, const char* number) {
-        form.Label1.text = "销售光盘";
-        form.txtselect = {control{film}, control{"张三"}};
-        form.txtinfo[0].text = number;
-        msg.clear();
-        desk.label1_click();
-        return msg.last();
-    }
-    // The session the counter's next action will use, and its server process.
-    pgsession& session() { return static_cast<serverengine&>(*db.connect()).session(); }
-};
 
 std::string pid_of(pgsession& s) { return std::to_string(PQbackendPID(s.handle())); }
 

@@ -9,36 +9,19 @@
 #include <thread>
 
 #include "counter/counter.h"
-#include "counterpc.h"
 #include "engine/server/serverengine.h"
 #include "picks.h"
 #include "store/dblink.h"
 #include "store/searchindex.h"
 #include "testdb.h"
+#include "till.h"
 
 using namespace rentora;
-using rentora::testing::counterpc;
 using rentora::testing::names;
 using rentora::testing::testdb;
+using rentora::testing::till;
 
 namespace {
-
-// One counter PC with its own connection to the server, at its counter screen.
-struct till : counterpc {
-    counterform form;
-    dblink link{db};
-    counterdesk desk{ctx, form, link};
-
-    explicit till(testdb& t) : counterpc(t) {}
-    std::string click(const char* op, const char* film, const char* number, const char* customer = "张三") {
-        form.Label1.text = op;
-        form.txtselect = {control{film}, control{customer}};
-        form.txtinfo[0].text = number;
-        msg.clear();
-        desk.label1_click();
-        return msg.last();
-    }
-};
 
 // True once a session of the server waits for a lock (the counter's, here).
 bool someone_waits(serverengine& look) {
